@@ -1,0 +1,41 @@
+#include "platform/rx/MainThread.h"
+
+#include <utility>
+
+#include "platform/rx/Error.h"
+
+namespace rx {
+
+void MainThread::Post(std::function<void()> action) {
+  if (!action) return;
+  std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(action));
+}
+
+void MainThread::Pump(double now) {
+  timers_.AdvanceTo(now);
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(queue_);
+  }
+  for (auto& action : batch) {
+    try {
+      action();
+    } catch (...) {
+      ReportUnhandledError(std::current_exception());
+    }
+  }
+}
+
+std::size_t MainThread::PendingCount() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+MainThread& MainThread::Default() {
+  static MainThread instance;
+  return instance;
+}
+
+}  // namespace rx

@@ -1,0 +1,43 @@
+#pragma once
+// The main-thread context. Other threads (database answers, advertising events) hand work to the
+// main thread with Post; the engine calls Pump once per frame on the main thread, which first
+// runs the timers that fell due, then the work posted so far. Work posted while pumping waits for
+// the next frame, so a handler that posts again cannot stall a frame.
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/rx/ManualScheduler.h"
+
+namespace rx {
+
+class MainThread {
+ public:
+  MainThread() = default;
+  MainThread(const MainThread&) = delete;
+  MainThread& operator=(const MainThread&) = delete;
+
+  // Queues an action for the next Pump. Safe from any thread.
+  void Post(std::function<void()> action);
+
+  // Main thread only: advances Timers() to now, then runs the actions queued before this point.
+  // An action that throws is reported to the unhandled-error hook; the rest still run.
+  void Pump(double now);
+
+  // The timer scheduler pumped by this context (main thread only).
+  ManualScheduler& Timers() { return timers_; }
+
+  std::size_t PendingCount() const;
+
+  // The context the engine pumps.
+  static MainThread& Default();
+
+ private:
+  ManualScheduler timers_;
+  mutable std::mutex mutex_;
+  std::vector<std::function<void()>> queue_;
+};
+
+}  // namespace rx
