@@ -1,0 +1,2 @@
+// Placeholder entry point; replaced by the game's command line.
+int main() { return 0; }

@@ -1,0 +1,70 @@
+#include "platform/engine/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+std::mutex& SinkMutex() {
+    static std::mutex m;
+    return m;
+}
+Log::Sink& CurrentSink() {
+    static Log::Sink sink;
+    return sink;
+}
+LogLevel& MinimumLevel() {
+    static LogLevel level = LogLevel::Info;
+    return level;
+}
+const char* Prefix(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view line) {
+    std::lock_guard lock(SinkMutex());
+    if (static_cast<int>(level) < static_cast<int>(MinimumLevel())) return;
+    std::string text(line);
+    if (CurrentSink()) {
+        CurrentSink()(level, text);
+    } else {
+        std::fprintf(stderr, "[%s] %s\n", Prefix(level), text.c_str());
+    }
+}
+
+Log::Sink Log::SetSink(Sink sink) {
+    std::lock_guard lock(SinkMutex());
+    Sink previous = std::move(CurrentSink());
+    CurrentSink() = std::move(sink);
+    return previous;
+}
+
+void Log::SetMinimumLevel(LogLevel level) {
+    std::lock_guard lock(SinkMutex());
+    MinimumLevel() = level;
+}
+
+LogCapture::LogCapture() {
+    previous_ = Log::SetSink([this](LogLevel level, const std::string& line) {
+        text_ += line;
+        text_ += '\n';
+        ++counts_[static_cast<int>(level)];
+    });
+}
+
+LogCapture::~LogCapture() { Log::SetSink(std::move(previous_)); }
+
+void LogCapture::Clear() {
+    text_.clear();
+    counts_[0] = counts_[1] = counts_[2] = 0;
+}
+
+}  // namespace engine
