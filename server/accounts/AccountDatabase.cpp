@@ -1,0 +1,345 @@
+#include "server/accounts/AccountDatabase.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <unordered_map>
+
+namespace accounts {
+namespace {
+
+constexpr const char* SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS documents(path TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS credentials(name TEXT PRIMARY KEY, hash TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, name TEXT NOT NULL,
+                                    created INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS sessions_by_name ON sessions(name, created);
+)sql";
+
+// A prepared statement borrowed from a connection's cache; reset when it goes out of scope.
+class Statement {
+ public:
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ~Statement() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int index, const std::string& text) {
+    Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& Bind(int index, std::int64_t value) {
+    Check(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+  }
+  // True while a row is available.
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Check(rc);
+    return false;
+  }
+  void Run() { while (Step()) {} }
+  std::string Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                : std::string();
+  }
+
+ private:
+  void Check(int rc) const {
+    if (rc != SQLITE_OK) throw DatabaseError(sqlite3_errmsg(db_));
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    throw DatabaseError(text);
+  }
+}
+
+}  // namespace
+
+struct AccountDatabase::Connection {
+  sqlite3* db = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> cache;
+
+  ~Connection() {
+    for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
+    if (db) sqlite3_close(db);
+  }
+  // Statements are cached by the address of their literal text.
+  Statement Prepare(const char* sql) {
+    auto it = cache.find(sql);
+    if (it == cache.end()) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        throw DatabaseError(sqlite3_errmsg(db));
+      }
+      it = cache.emplace(sql, stmt).first;
+    }
+    return Statement(db, it->second);
+  }
+};
+
+// BEGIN IMMEDIATE ... COMMIT, rolled back when left by an exception.
+class AccountDatabase::Transaction {
+ public:
+  explicit Transaction(Connection& c) : c_(c) { Exec(c_.db, "BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Commit() {
+    Exec(c_.db, "COMMIT");
+    done_ = true;
+  }
+
+ private:
+  Connection& c_;
+  bool done_ = false;
+};
+
+AccountDatabase::AccountDatabase() = default;
+AccountDatabase::~AccountDatabase() { Close(); }
+
+std::unique_ptr<AccountDatabase::Connection> AccountDatabase::OpenConnection(std::string* error) {
+  auto connection = std::make_unique<Connection>();
+  const int rc = sqlite3_open_v2(path_.c_str(), &connection->db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    if (error) *error = connection->db ? sqlite3_errmsg(connection->db) : "cannot open database";
+    return nullptr;
+  }
+  sqlite3_busy_timeout(connection->db, 5000);
+  try {
+    Exec(connection->db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  } catch (const DatabaseError& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+  return connection;
+}
+
+bool AccountDatabase::Open(const std::string& path, std::string* error) {
+  Close();
+  path_ = path;
+  // The file holds password and token hashes: create it readable by the owner only. SQLite
+  // gives its -wal and -shm files the same mode.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *error = "cannot create database file " + path;
+    return false;
+  }
+  ::close(fd);
+  writer_ = OpenConnection(error);
+  if (!writer_) return false;
+  try {
+    Exec(writer_->db, "PRAGMA journal_mode=WAL;");
+    Exec(writer_->db, SCHEMA);
+  } catch (const DatabaseError& e) {
+    *error = e.what();
+    writer_.reset();
+    return false;
+  }
+  return true;
+}
+
+void AccountDatabase::Close() {
+  std::scoped_lock lock(writerMutex_, readersMutex_);
+  readers_.clear();
+  writer_.reset();
+}
+
+std::unique_ptr<AccountDatabase::Connection> AccountDatabase::AcquireReader() {
+  {
+    std::lock_guard lock(readersMutex_);
+    if (!readers_.empty()) {
+      auto connection = std::move(readers_.back());
+      readers_.pop_back();
+      return connection;
+    }
+  }
+  std::string error;
+  auto connection = OpenConnection(&error);
+  if (!connection) throw DatabaseError(error);
+  return connection;
+}
+
+void AccountDatabase::ReleaseReader(std::unique_ptr<Connection> connection) {
+  std::lock_guard lock(readersMutex_);
+  readers_.push_back(std::move(connection));
+}
+
+template <class F>
+auto AccountDatabase::WithReader(F&& f) {
+  auto connection = AcquireReader();
+  struct Return {
+    AccountDatabase* self;
+    std::unique_ptr<Connection>& c;
+    ~Return() { self->ReleaseReader(std::move(c)); }
+  } giveBack{this, connection};
+  return f(*connection);
+}
+
+std::optional<std::string> AccountDatabase::Get(const std::string& path) {
+  return WithReader([&](Connection& c) -> std::optional<std::string> {
+    Statement s = c.Prepare("SELECT value FROM documents WHERE path = ?1");
+    s.Bind(1, path);
+    if (!s.Step()) return std::nullopt;
+    return s.Text(0);
+  });
+}
+
+void AccountDatabase::Put(const std::string& path, const std::string& value) {
+  std::lock_guard lock(writerMutex_);
+  Statement s = writer_->Prepare(
+      "INSERT INTO documents(path, value) VALUES(?1, ?2) "
+      "ON CONFLICT(path) DO UPDATE SET value = excluded.value");
+  s.Bind(1, path).Bind(2, value).Run();
+}
+
+bool AccountDatabase::Remove(const std::string& path) {
+  std::lock_guard lock(writerMutex_);
+  Statement s = writer_->Prepare("DELETE FROM documents WHERE path = ?1");
+  s.Bind(1, path).Run();
+  return sqlite3_changes(writer_->db) > 0;
+}
+
+bool AccountDatabase::InsertIfAbsent(const std::string& path, const std::string& value) {
+  std::lock_guard lock(writerMutex_);
+  Statement s = writer_->Prepare(
+      "INSERT INTO documents(path, value) VALUES(?1, ?2) ON CONFLICT(path) DO NOTHING");
+  s.Bind(1, path).Bind(2, value).Run();
+  return sqlite3_changes(writer_->db) > 0;
+}
+
+std::optional<std::string> AccountDatabase::Modify(const std::string& path, const Change& change) {
+  std::lock_guard lock(writerMutex_);
+  Transaction transaction(*writer_);
+  std::optional<std::string> current;
+  {
+    Statement s = writer_->Prepare("SELECT value FROM documents WHERE path = ?1");
+    s.Bind(1, path);
+    if (s.Step()) current = s.Text(0);
+  }
+  std::optional<std::string> next = change(current);
+  if (next) {
+    Statement s = writer_->Prepare(
+        "INSERT INTO documents(path, value) VALUES(?1, ?2) "
+        "ON CONFLICT(path) DO UPDATE SET value = excluded.value");
+    s.Bind(1, path).Bind(2, *next).Run();
+    current = std::move(next);
+  }
+  transaction.Commit();
+  return current;
+}
+
+bool AccountDatabase::CreateAccount(const std::string& name, const std::string& record,
+                                    const std::string& passwordHash, const std::string& tokenHash,
+                                    std::int64_t now) {
+  std::lock_guard lock(writerMutex_);
+  Transaction transaction(*writer_);
+  {
+    Statement s = writer_->Prepare(
+        "INSERT INTO documents(path, value) VALUES(?1, ?2) ON CONFLICT(path) DO NOTHING");
+    s.Bind(1, "users/" + name).Bind(2, record).Run();
+  }
+  if (sqlite3_changes(writer_->db) == 0) return false;  // taken; the transaction rolls back
+  {
+    Statement s = writer_->Prepare(
+        "INSERT INTO credentials(name, hash) VALUES(?1, ?2) "
+        "ON CONFLICT(name) DO UPDATE SET hash = excluded.hash");
+    s.Bind(1, name).Bind(2, passwordHash).Run();
+  }
+  {
+    // Sessions left from an account of the same name that an operator deleted must not open
+    // the new one.
+    Statement s = writer_->Prepare("DELETE FROM sessions WHERE name = ?1");
+    s.Bind(1, name).Run();
+  }
+  {
+    Statement s = writer_->Prepare(
+        "INSERT INTO sessions(token_hash, name, created) VALUES(?1, ?2, ?3)");
+    s.Bind(1, tokenHash).Bind(2, name).Bind(3, now).Run();
+  }
+  transaction.Commit();
+  return true;
+}
+
+std::optional<std::string> AccountDatabase::PasswordHash(const std::string& name) {
+  return WithReader([&](Connection& c) -> std::optional<std::string> {
+    Statement s = c.Prepare("SELECT hash FROM credentials WHERE name = ?1");
+    s.Bind(1, name);
+    if (!s.Step()) return std::nullopt;
+    return s.Text(0);
+  });
+}
+
+std::vector<std::string> AccountDatabase::TrimSessions(const std::string& name, int maxPerUser) {
+  std::vector<std::string> dropped;
+  {
+    Statement s = writer_->Prepare(
+        "SELECT token_hash FROM sessions WHERE name = ?1 "
+        "ORDER BY created DESC, rowid DESC LIMIT -1 OFFSET ?2");
+    s.Bind(1, name).Bind(2, static_cast<std::int64_t>(maxPerUser));
+    while (s.Step()) dropped.push_back(s.Text(0));
+  }
+  for (const std::string& hash : dropped) {
+    Statement s = writer_->Prepare("DELETE FROM sessions WHERE token_hash = ?1");
+    s.Bind(1, hash).Run();
+  }
+  return dropped;
+}
+
+std::vector<std::string> AccountDatabase::AddSession(const std::string& tokenHash,
+                                                     const std::string& name, std::int64_t now,
+                                                     int maxPerUser) {
+  std::lock_guard lock(writerMutex_);
+  Transaction transaction(*writer_);
+  {
+    Statement s = writer_->Prepare(
+        "INSERT INTO sessions(token_hash, name, created) VALUES(?1, ?2, ?3)");
+    s.Bind(1, tokenHash).Bind(2, name).Bind(3, now).Run();
+  }
+  std::vector<std::string> dropped = TrimSessions(name, maxPerUser);
+  transaction.Commit();
+  return dropped;
+}
+
+bool AccountDatabase::RemoveSession(const std::string& tokenHash) {
+  std::lock_guard lock(writerMutex_);
+  Statement s = writer_->Prepare("DELETE FROM sessions WHERE token_hash = ?1");
+  s.Bind(1, tokenHash).Run();
+  return sqlite3_changes(writer_->db) > 0;
+}
+
+std::vector<std::string> AccountDatabase::RemoveSessions(const std::string& name) {
+  std::lock_guard lock(writerMutex_);
+  Transaction transaction(*writer_);
+  std::vector<std::string> removed = TrimSessions(name, 0);
+  transaction.Commit();
+  return removed;
+}
+
+std::vector<std::pair<std::string, std::string>> AccountDatabase::AllSessions() {
+  return WithReader([&](Connection& c) {
+    std::vector<std::pair<std::string, std::string>> all;
+    Statement s = c.Prepare("SELECT token_hash, name FROM sessions");
+    while (s.Step()) all.emplace_back(s.Text(0), s.Text(1));
+    return all;
+  });
+}
+
+}  // namespace accounts

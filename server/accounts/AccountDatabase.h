@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+namespace accounts {
+
+// Raised when SQLite fails; the HTTP layer turns it into a 500 and keeps serving.
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The service's SQLite file (WAL): records as JSON text keyed by their path ("config",
+// "users/<name>", "security/blockedHardware/<id>", ...), the password hashes of the accounts
+// and the hashes of the live session tokens. Reads run on a pool of reader connections in
+// parallel; writes go through one writer connection, each in its own transaction.
+class AccountDatabase {
+ public:
+  AccountDatabase();
+  ~AccountDatabase();
+  AccountDatabase(const AccountDatabase&) = delete;
+  AccountDatabase& operator=(const AccountDatabase&) = delete;
+
+  // Opens (creating with mode 0600 when missing) and prepares the schema.
+  bool Open(const std::string& path, std::string* error);
+  void Close();
+
+  std::optional<std::string> Get(const std::string& path);
+  void Put(const std::string& path, const std::string& value);
+  // Returns false when the path held nothing.
+  bool Remove(const std::string& path);
+  // Stores the value only when the path is empty; returns whether it did.
+  bool InsertIfAbsent(const std::string& path, const std::string& value);
+
+  // Read-modify-write of one record in one transaction, so that concurrent writers (a client
+  // saving its record, an operator banning it) never lose each other's change. `change` sees
+  // the current value (none when absent) and returns the new one, or none to leave it.
+  // Returns the value stored at the end (none when absent).
+  using Change = std::function<std::optional<std::string>(const std::optional<std::string>&)>;
+  std::optional<std::string> Modify(const std::string& path, const Change& change);
+
+  // Creates an account: the record at "users/<name>", its password hash and a first session,
+  // all or nothing. Returns false when the name is taken.
+  bool CreateAccount(const std::string& name, const std::string& record,
+                     const std::string& passwordHash, const std::string& tokenHash,
+                     std::int64_t now);
+  std::optional<std::string> PasswordHash(const std::string& name);
+
+  // Sessions by token hash. AddSession drops the oldest sessions of the name beyond maxPerUser
+  // and returns the hashes it dropped.
+  std::vector<std::string> AddSession(const std::string& tokenHash, const std::string& name,
+                                      std::int64_t now, int maxPerUser);
+  bool RemoveSession(const std::string& tokenHash);
+  // Removes every session of the name; returns the hashes removed.
+  std::vector<std::string> RemoveSessions(const std::string& name);
+  // Every live session as (token hash, name).
+  std::vector<std::pair<std::string, std::string>> AllSessions();
+
+ private:
+  struct Connection;
+  class Transaction;
+
+  std::unique_ptr<Connection> OpenConnection(std::string* error);
+  std::unique_ptr<Connection> AcquireReader();
+  void ReleaseReader(std::unique_ptr<Connection> connection);
+  template <class F>
+  auto WithReader(F&& f);
+  std::vector<std::string> TrimSessions(const std::string& name, int maxPerUser);
+
+  std::string path_;
+  std::mutex writerMutex_;
+  std::unique_ptr<Connection> writer_;
+  std::mutex readersMutex_;
+  std::vector<std::unique_ptr<Connection>> readers_;
+};
+
+}  // namespace accounts

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/accounts/AccountServerOptions.h"
+
+namespace accounts {
+
+// The accounts service: HTTP with JSON bodies on a background thread, records in SQLite.
+//
+// Public routes (clients):
+//   GET  /v1/health                      {"status":"ok"}
+//   GET  /v1/config                      the "config" record; 404 when there is none
+//   POST /v1/signup {"name","password"}  201 {"token","user"}; 409 name taken; 400 bad input
+//   POST /v1/login  {"name","password"}  200 {"token","user"}; 403 banned (tested before the
+//                                        password); 401 wrong password or no such account
+//                                        (same body); 429 too many failed attempts
+//   POST /v1/logout                      ends the session of the bearer token
+//   GET  /v1/users/<name>                the caller's own record   (Authorization: Bearer token)
+//   PUT  /v1/users/<name>                saves the caller's own record; the stored password and
+//                                        groups are kept (a client may add "banned" only)
+//   GET  /v1/blocked/<device id>         {"blocked": true|false}
+// Operator routes (Authorization: Bearer <admin token>; 403 while no admin token is set):
+//   GET|PUT /v1/admin/config
+//   GET     /v1/admin/users/<name>
+//   POST    /v1/admin/users/<name>/ban | /unban | /revoke
+//   PUT|DELETE /v1/admin/users/<name>/groups/<group>
+//   PUT|DELETE /v1/admin/blocked/<device id>
+// Every refusal is a 4xx with {"error": "..."} and changes nothing. The "password" member of a
+// user record is always "" on the wire and in the stored record; the hash is kept apart.
+class AccountServer {
+ public:
+  explicit AccountServer(AccountServerOptions options);
+  ~AccountServer();
+  AccountServer(const AccountServer&) = delete;
+  AccountServer& operator=(const AccountServer&) = delete;
+
+  // Opens the database, seeds the configuration, binds and starts serving. False with a
+  // reason in `error` when any of it fails.
+  bool Start(std::string* error);
+  // The bound port (useful with port 0); 0 before Start.
+  int Port() const;
+  // Stops serving and closes the database; safe to call twice.
+  void Stop();
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace accounts

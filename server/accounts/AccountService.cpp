@@ -1,0 +1,379 @@
+#include "server/accounts/AccountService.h"
+
+#include <sodium.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "server/accounts/AdminTokenFile.h"
+
+namespace accounts {
+namespace {
+
+using rules::Json;
+
+constexpr const char* CONFIG_PATH = "config";
+constexpr const char* BLOCKED_PREFIX = "security/blockedHardware/";
+constexpr const char* WRONG_LOGIN = "wrong name or password";
+
+std::string UserPath(const std::string& name) { return "users/" + name; }
+
+Reply Error(int status, const std::string& message) {
+  Reply reply;
+  reply.status = status;
+  reply.body = Json{{"error", message}};
+  return reply;
+}
+
+Reply Ok(Json body, int status = 200) {
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
+}
+
+// The token of an "Authorization: Bearer <token>" header, or empty.
+std::string BearerToken(const std::string& header) {
+  static constexpr std::string_view SCHEME = "bearer ";
+  if (header.size() <= SCHEME.size()) return {};
+  for (std::size_t i = 0; i < SCHEME.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(header[i])) != SCHEME[i]) return {};
+  }
+  const auto start = header.find_first_not_of(' ', SCHEME.size());
+  if (start == std::string::npos) return {};
+  const auto end = header.find_last_not_of(' ');
+  return header.substr(start, end - start + 1);
+}
+
+std::string DigestHex(const std::string& text) { return SessionStore::HashOf(text); }
+
+// A stored record read back; an object, or null when the stored text is unreadable.
+Json ParseStored(const std::string& text) {
+  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  return parsed.is_discarded() ? Json() : parsed;
+}
+
+bool HasGroup(const Json& record, const char* group) {
+  const auto it = record.find("groups");
+  if (it == record.end() || !it->is_array()) return false;
+  for (const Json& g : *it) {
+    if (g.is_string() && g.get_ref<const std::string&>() == group) return true;
+  }
+  return false;
+}
+
+// Reads {"name": string, "password": string} from a body.
+std::optional<Reply> ReadCredentials(const std::string& body, int maxDepth, std::string* name,
+                                     std::string* password) {
+  std::string error;
+  const auto parsed = rules::ParseObject(body, maxDepth, &error);
+  if (!parsed) return Error(400, error);
+  const auto n = parsed->find("name");
+  const auto p = parsed->find("password");
+  if (n == parsed->end() || !n->is_string()) return Error(400, "name must be a string");
+  if (p == parsed->end() || !p->is_string()) return Error(400, "password must be a string");
+  *name = n->get<std::string>();
+  *password = p->get<std::string>();
+  if (password->size() > rules::MAX_PASSWORD_BYTES) return Error(400, "password too long");
+  return std::nullopt;
+}
+
+}  // namespace
+
+AccountService::AccountService(const AccountServerOptions& options)
+    : options_(options),
+      sessions_(db_, options.maxSessionsPerUser),
+      accountThrottle_(options.loginFailuresPerAccount,
+                       std::chrono::seconds(options.loginFailureWindowSeconds)),
+      addressThrottle_(options.loginFailuresPerAddress,
+                       std::chrono::seconds(options.loginFailureWindowSeconds)) {}
+
+void AccountService::Log(const std::string& line) const {
+  if (options_.log) options_.log(line);
+}
+
+bool AccountService::Open(std::string* error) {
+  if (sodium_init() < 0) {
+    *error = "libsodium failed to initialise";
+    return false;
+  }
+  if (options_.dbPath.empty()) {
+    *error = "no database path given";
+    return false;
+  }
+  if (!options_.adminToken.empty()) {
+    if (options_.adminToken.size() < MIN_ADMIN_TOKEN_CHARS) {
+      *error = "admin token must be at least 16 characters";
+      return false;
+    }
+    adminTokenHash_ = DigestHex(options_.adminToken);
+  }
+  if (!db_.Open(options_.dbPath, error)) return false;
+  try {
+    sessions_.Load();
+    if (!SeedConfig(error)) return false;
+  } catch (const DatabaseError& e) {
+    *error = std::string("database: ") + e.what();
+    return false;
+  }
+  hasher_ = std::make_unique<PasswordHasher>(options_.hashOpsLimit, options_.hashMemLimit,
+                                             options_.maxConcurrentHashes);
+  return true;
+}
+
+void AccountService::Close() { db_.Close(); }
+
+bool AccountService::SeedConfig(std::string* error) {
+  if (options_.seedConfigPath.empty() || db_.Get(CONFIG_PATH)) return true;
+  std::ifstream in(options_.seedConfigPath, std::ios::binary);
+  if (!in) {
+    *error = "cannot read the default configuration " + options_.seedConfigPath;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string reason;
+  const auto config = rules::ParseObject(text.str(), options_.maxJsonDepth, &reason);
+  if (config) reason = rules::CheckConfigRecord(*config);
+  if (!config || !reason.empty()) {
+    *error = "default configuration " + options_.seedConfigPath + ": " + reason;
+    return false;
+  }
+  if (db_.InsertIfAbsent(CONFIG_PATH, config->dump())) {
+    Log("seeded the configuration from " + options_.seedConfigPath);
+  }
+  return true;
+}
+
+std::optional<std::string> AccountService::SessionUser(const std::string& authorization) const {
+  const std::string token = BearerToken(authorization);
+  if (token.empty()) return std::nullopt;
+  return sessions_.UserOf(token);
+}
+
+std::optional<Reply> AccountService::RefuseAdmin(const std::string& authorization) const {
+  if (adminTokenHash_.empty()) return Error(403, "operator endpoints are disabled");
+  const std::string token = BearerToken(authorization);
+  if (token.empty()) return Error(401, "admin token required");
+  const std::string digest = DigestHex(token);
+  // Both digests have the same length, so the comparison time says nothing about the token.
+  if (sodium_memcmp(digest.data(), adminTokenHash_.data(), digest.size()) != 0) {
+    return Error(401, "admin token required");
+  }
+  return std::nullopt;
+}
+
+Reply AccountService::Health() const { return Ok(Json{{"status", "ok"}}); }
+
+Reply AccountService::GetConfig() {
+  const auto text = db_.Get(CONFIG_PATH);
+  if (!text) return Error(404, "no configuration");
+  Json config = ParseStored(*text);
+  if (!config.is_object()) return Error(500, "stored configuration is unreadable");
+  return Ok(std::move(config));
+}
+
+Reply AccountService::Signup(const std::string& body) {
+  std::string name, password;
+  if (auto refused = ReadCredentials(body, options_.maxJsonDepth, &name, &password)) {
+    return *refused;
+  }
+  if (!rules::IsValidUserName(name)) return Error(400, "bad name");
+  if (password.empty()) return Error(400, "empty password");
+  // Cheap answer for a taken name before paying for a hash; the insert below decides.
+  if (db_.Get(UserPath(name))) return Error(409, "name taken");
+
+  const auto hash = hasher_->Hash(password);
+  if (!hash) return Error(503, "busy, try again");
+  const Json record = rules::NewUserRecord(name, NEW_RECORD_VERSION, rules::LocalDate());
+  const std::string token = SessionStore::NewToken();
+  const std::string tokenHash = SessionStore::HashOf(token);
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  if (!db_.CreateAccount(name, record.dump(), *hash, tokenHash, now)) {
+    return Error(409, "name taken");
+  }
+  sessions_.Remember(tokenHash, name);
+  Log("account created: " + name);
+  return Ok(Json{{"token", token}, {"user", rules::ClientView(record)}}, 201);
+}
+
+Reply AccountService::Login(const std::string& body, const std::string& address) {
+  std::string name, password;
+  if (auto refused = ReadCredentials(body, options_.maxJsonDepth, &name, &password)) {
+    return *refused;
+  }
+  // A name that cannot be stored has no account; no password check is needed to say so.
+  if (!rules::IsValidUserName(name)) return Error(401, WRONG_LOGIN);
+
+  const auto now = LoginThrottle::Clock::now();
+  const std::string accountKey = name;
+  const std::string addressKey = address;
+  const int wait = std::max(accountThrottle_.RetryAfter(accountKey, now),
+                            addressThrottle_.RetryAfter(addressKey, now));
+  if (wait > 0) {
+    Reply reply = Error(429, "too many failed attempts, try later");
+    reply.retryAfterSeconds = wait;
+    return reply;
+  }
+
+  const auto text = db_.Get(UserPath(name));
+  Json record = text ? ParseStored(*text) : Json();
+  if (record.is_object() && HasGroup(record, "banned")) return Error(403, "banned");
+
+  const auto hash = record.is_object() ? db_.PasswordHash(name) : std::nullopt;
+  bool accepted = false;
+  if (hash) {
+    accepted = hasher_->Verify(*hash, password);
+  } else {
+    hasher_->VerifyDummy(password);
+  }
+  if (!accepted) {
+    const auto failedAt = LoginThrottle::Clock::now();
+    accountThrottle_.RecordFailure(accountKey, failedAt);
+    addressThrottle_.RecordFailure(addressKey, failedAt);
+    return Error(401, WRONG_LOGIN);
+  }
+  const std::string token = sessions_.Open(name);
+  return Ok(Json{{"token", token}, {"user", rules::ClientView(std::move(record))}});
+}
+
+Reply AccountService::Logout(const std::string& authorization) {
+  const std::string token = BearerToken(authorization);
+  if (token.empty() || !sessions_.Revoke(token)) return Error(401, "not signed in");
+  return Ok(Json{{"ok", true}});
+}
+
+Reply AccountService::GetUser(const std::string& name, const std::string& authorization) {
+  if (!rules::IsValidUserName(name)) return Error(400, "bad name");
+  const auto caller = SessionUser(authorization);
+  if (!caller) return Error(401, "not signed in");
+  if (*caller != name) return Error(403, "not your record");
+  const auto text = db_.Get(UserPath(name));
+  if (!text) return Error(404, "no such user");
+  Json record = ParseStored(*text);
+  if (!record.is_object()) return Error(500, "stored record is unreadable");
+  return Ok(rules::ClientView(std::move(record)));
+}
+
+Reply AccountService::PutUser(const std::string& name, const std::string& authorization,
+                              const std::string& body) {
+  if (!rules::IsValidUserName(name)) return Error(400, "bad name");
+  const auto caller = SessionUser(authorization);
+  if (!caller) return Error(401, "not signed in");
+  if (*caller != name) return Error(403, "not your record");
+  if (body.size() > options_.maxUserRecordBytes) return Error(413, "record too large");
+  std::string error;
+  auto incoming = rules::ParseObject(body, options_.maxJsonDepth, &error);
+  if (!incoming) return Error(400, error);
+  error = rules::CheckUserRecord(*incoming);
+  if (!error.empty()) return Error(400, error);
+  const auto sentName = incoming->find("name");
+  if (sentName != incoming->end() && sentName->get_ref<const std::string&>() != name) {
+    return Error(400, "name does not match the record's path");
+  }
+
+  bool unreadable = false;
+  const auto stored = db_.Modify(UserPath(name), [&](const std::optional<std::string>& current)
+                                                     -> std::optional<std::string> {
+    if (!current) return std::nullopt;
+    const Json before = ParseStored(*current);
+    if (!before.is_object()) {
+      unreadable = true;
+      return std::nullopt;
+    }
+    return rules::MergeClientWrite(before, std::move(*incoming)).dump();
+  });
+  if (unreadable) return Error(500, "stored record is unreadable");
+  if (!stored) return Error(404, "no such user");
+  return Ok(rules::ClientView(ParseStored(*stored)));
+}
+
+Reply AccountService::IsBlocked(const std::string& deviceId) {
+  if (!rules::IsValidKey(deviceId, rules::MAX_DEVICE_ID_CHARS)) return Error(400, "bad device id");
+  // Presence alone blocks: a stored false or 0 blocks as well.
+  const bool blocked = db_.Get(BLOCKED_PREFIX + deviceId).has_value();
+  return Ok(Json{{"blocked", blocked}});
+}
+
+Reply AccountService::AdminGetConfig(const std::string& authorization) {
+  if (auto refused = RefuseAdmin(authorization)) return *refused;
+  return GetConfig();
+}
+
+Reply AccountService::AdminPutConfig(const std::string& authorization, const std::string& body) {
+  if (auto refused = RefuseAdmin(authorization)) return *refused;
+  std::string error;
+  const auto config = rules::ParseObject(body, options_.maxJsonDepth, &error);
+  if (!config) return Error(400, error);
+  error = rules::CheckConfigRecord(*config);
+  if (!error.empty()) return Error(400, error);
+  db_.Put(CONFIG_PATH, config->dump());
+  Log("operator set the configuration");
+  return Ok(*config);
+}
+
+Reply AccountService::AdminGetUser(const std::string& authorization, const std::string& name) {
+  if (auto refused = RefuseAdmin(authorization)) return *refused;
+  if (!rules::IsValidUserName(name)) return Error(400, "bad name");
+  const auto text = db_.Get(UserPath(name));
+  if (!text) return Error(404, "no such user");
+  return Ok(rules::ClientView(ParseStored(*text)));
+}
+
+Reply AccountService::AdminSetGroup(const std::string& authorization, const std::string& name,
+                                    const std::string& group, bool member) {
+  if (auto refused = RefuseAdmin(authorization)) return *refused;
+  if (!rules::IsValidUserName(name)) return Error(400, "bad name");
+  if (!rules::IsValidKey(group, rules::MAX_GROUP_CHARS)) return Error(400, "bad group");
+  bool unreadable = false;
+  const auto stored = db_.Modify(UserPath(name), [&](const std::optional<std::string>& current)
+                                                     -> std::optional<std::string> {
+    if (!current) return std::nullopt;
+    Json record = ParseStored(*current);
+    if (!record.is_object()) {
+      unreadable = true;
+      return std::nullopt;
+    }
+    const bool changed = member ? rules::AddGroup(record, group) : rules::RemoveGroup(record, group);
+    if (!changed) return std::nullopt;
+    return record.dump();
+  });
+  if (unreadable) return Error(500, "stored record is unreadable");
+  if (!stored) return Error(404, "no such user");
+  Log(std::string("operator ") + (member ? "added " : "removed ") + name + " " +
+      (member ? "to" : "from") + " group " + group);
+  return Ok(rules::ClientView(ParseStored(*stored)));
+}
+
+Reply AccountService::AdminRevoke(const std::string& authorization, const std::string& name) {
+  if (auto refused = RefuseAdmin(authorization)) return *refused;
+  if (!rules::IsValidUserName(name)) return Error(400, "bad name");
+  const int count = sessions_.RevokeAll(name);
+  Log("operator revoked " + std::to_string(count) + " sessions of " + name);
+  return Ok(Json{{"revoked", count}});
+}
+
+Reply AccountService::AdminSetBlocked(const std::string& authorization,
+                                      const std::string& deviceId, bool blocked,
+                                      const std::string& body) {
+  if (auto refused = RefuseAdmin(authorization)) return *refused;
+  if (!rules::IsValidKey(deviceId, rules::MAX_DEVICE_ID_CHARS)) return Error(400, "bad device id");
+  if (blocked) {
+    Json value = true;
+    if (body.find_first_not_of(" \t\r\n") != std::string::npos) {
+      std::string error;
+      auto parsed = rules::ParseValue(body, options_.maxJsonDepth, &error);
+      if (!parsed) return Error(400, error);
+      value = std::move(*parsed);
+    }
+    db_.Put(BLOCKED_PREFIX + deviceId, value.dump());
+  } else {
+    db_.Remove(BLOCKED_PREFIX + deviceId);
+  }
+  Log(std::string("operator ") + (blocked ? "blocked" : "unblocked") + " device " + deviceId);
+  return Ok(Json{{"blocked", blocked}});
+}
+
+}  // namespace accounts

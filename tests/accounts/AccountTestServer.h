@@ -1,0 +1,147 @@
+#pragma once
+
+#include <sodium.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "server/accounts/AccountServer.h"
+
+namespace accounts::testing {
+
+using Json = nlohmann::ordered_json;
+
+inline const std::string ADMIN_TOKEN = "test-admin-token-0123456789abcdef";
+
+inline std::filesystem::path DefaultConfigPath() {
+  return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "assets" / "config.json";
+}
+
+// A temporary folder removed with the fixture.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "accounts-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Options for a fast service: cheapest Argon2 cost, a real SQLite file in `dir`.
+inline AccountServerOptions FastOptions(const std::filesystem::path& dir) {
+  AccountServerOptions options;
+  options.dbPath = (dir / "accounts.db").string();
+  options.adminToken = ADMIN_TOKEN;
+  options.seedConfigPath = DefaultConfigPath().string();
+  options.hashOpsLimit = crypto_pwhash_OPSLIMIT_MIN;
+  options.hashMemLimit = crypto_pwhash_MEMLIMIT_MIN;
+  options.maxConcurrentHashes = 8;
+  options.threads = 64;
+  return options;
+}
+
+struct Answer {
+  int status = 0;  // 0 when the request failed to reach the service
+  Json body;
+  std::string raw;
+};
+
+// A plain HTTP client of the service on loopback.
+class Client {
+ public:
+  explicit Client(int port) : http_("127.0.0.1", port) {
+    http_.set_connection_timeout(5);
+    http_.set_read_timeout(10);
+  }
+
+  Answer Send(const std::string& method, const std::string& path, const std::string& body = "",
+              const std::string& token = "") {
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    httplib::Result result = [&] {
+      if (method == "POST") return http_.Post(path, headers, body, "application/json");
+      if (method == "PUT") return http_.Put(path, headers, body, "application/json");
+      if (method == "DELETE") return http_.Delete(path, headers, body, "application/json");
+      return http_.Get(path, headers);
+    }();
+    Answer answer;
+    if (!result) return answer;
+    answer.status = result->status;
+    answer.raw = result->body;
+    answer.body = Json::parse(result->body, nullptr, false);
+    return answer;
+  }
+  Answer Get(const std::string& path, const std::string& token = "") {
+    return Send("GET", path, "", token);
+  }
+  Answer Post(const std::string& path, const Json& body, const std::string& token = "") {
+    return Send("POST", path, body.dump(), token);
+  }
+  Answer Put(const std::string& path, const Json& body, const std::string& token = "") {
+    return Send("PUT", path, body.dump(), token);
+  }
+  Answer Signup(const std::string& name, const std::string& password) {
+    return Post("/v1/signup", Json{{"name", name}, {"password", password}});
+  }
+  Answer Login(const std::string& name, const std::string& password) {
+    return Post("/v1/login", Json{{"name", name}, {"password", password}});
+  }
+  // Path segment escaping for names with characters outside ASCII letters and digits.
+  static std::string Escape(const std::string& segment) {
+    static const char* HEX = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : segment) {
+      if (std::isalnum(c) || c == '-' || c == '_') {
+        out += static_cast<char>(c);
+      } else {
+        out += '%';
+        out += HEX[c >> 4];
+        out += HEX[c & 15];
+      }
+    }
+    return out;
+  }
+
+ private:
+  httplib::Client http_;
+};
+
+// A running service on an ephemeral loopback port with its own database.
+class AccountServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartWith(FastOptions(dir_.Path())); }
+  void TearDown() override { server_.reset(); }
+
+  void StartWith(const AccountServerOptions& options) {
+    server_.reset();
+    server_ = std::make_unique<AccountServer>(options);
+    std::string error;
+    ASSERT_TRUE(server_->Start(&error)) << error;
+    client_ = std::make_unique<Client>(server_->Port());
+  }
+
+  // Signs up and returns the session token.
+  std::string NewAccount(const std::string& name, const std::string& password = "secret-pw") {
+    const Answer a = client_->Signup(name, password);
+    EXPECT_EQ(a.status, 201) << a.raw;
+    return a.body.value("token", std::string());
+  }
+
+  TempDir dir_;
+  std::unique_ptr<AccountServer> server_;
+  std::unique_ptr<Client> client_;
+};
+
+}  // namespace accounts::testing
