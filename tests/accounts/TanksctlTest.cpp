@@ -1,0 +1,146 @@
+// tanksctl against the real service: the operator's commands reach the records they name.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "tests/accounts/AccountTestServer.h"
+
+namespace accounts::testing {
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+class TanksctlTest : public AccountServiceTest {
+ protected:
+  void SetUp() override {
+#ifndef TANKSCTL_PATH
+    GTEST_SKIP() << "tanksctl is not built in this configuration";
+#else
+    AccountServiceTest::SetUp();
+    tokenFile_ = (dir_.Path() / "admin.token").string();
+    std::ofstream(tokenFile_) << ADMIN_TOKEN << "\n";
+    ::chmod(tokenFile_.c_str(), 0600);
+#endif
+  }
+
+  // Runs tanksctl with the given arguments (single-quoted for the shell) against the service.
+  ToolRun Tanksctl(const std::vector<std::string>& args, bool withServer = true) {
+#ifdef TANKSCTL_PATH
+    std::string command = std::string("env -u TANKS_SERVER -u TANKS_ADMIN_TOKEN_FILE '") +
+                          TANKSCTL_PATH + "'";
+    if (withServer) {
+      command += " --server http://127.0.0.1:" + std::to_string(server_->Port()) +
+                 " --admin-token-file '" + tokenFile_ + "'";
+    }
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " 2>&1";
+    ToolRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+#else
+    (void)args;
+    (void)withServer;
+    return {};
+#endif
+  }
+
+  std::string tokenFile_;
+};
+
+TEST_F(TanksctlTest, SetsTheConfigurationFromAFile) {
+  Json config = client_->Get("/v1/config").body;
+  config["version"] = 20;
+  const std::string file = (dir_.Path() / "config.json").string();
+  std::ofstream(file) << config.dump(2);
+
+  const ToolRun set = Tanksctl({"config", "set", file});
+  ASSERT_EQ(set.exitCode, 0) << set.output;
+  EXPECT_EQ(client_->Get("/v1/config").body["version"], 20);
+
+  const ToolRun show = Tanksctl({"config", "show"});
+  ASSERT_EQ(show.exitCode, 0) << show.output;
+  EXPECT_EQ(Json::parse(show.output), config);
+
+  std::ofstream(file) << R"({"version": "twenty"})";
+  const ToolRun bad = Tanksctl({"config", "set", file});
+  EXPECT_EQ(bad.exitCode, 1) << bad.output;
+  EXPECT_NE(bad.output.find("HTTP 400"), std::string::npos) << bad.output;
+  EXPECT_EQ(client_->Get("/v1/config").body["version"], 20);
+}
+
+TEST_F(TanksctlTest, BansGroupsBlocksAndRevokes) {
+  const std::string token = NewAccount("Игрок 1", "pw");
+  const std::string path = "/v1/users/" + Client::Escape("Игрок 1");
+
+  EXPECT_EQ(Tanksctl({"ban", "Игрок 1"}).exitCode, 0);
+  EXPECT_EQ(client_->Login("Игрок 1", "pw").status, 403);
+  EXPECT_EQ(Tanksctl({"unban", "Игрок 1"}).exitCode, 0);
+  EXPECT_EQ(Tanksctl({"group", "add", "Игрок 1", "single"}).exitCode, 0);
+  const ToolRun shown = Tanksctl({"user", "show", "Игрок 1"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.output;
+  EXPECT_EQ(Json::parse(shown.output)["groups"], Json::array({"single"}));
+  EXPECT_EQ(Tanksctl({"group", "remove", "Игрок 1", "single"}).exitCode, 0);
+  EXPECT_EQ(client_->Get(path, token).body["groups"], Json::array());
+
+  EXPECT_EQ(Tanksctl({"block", "device-42"}).exitCode, 0);
+  EXPECT_TRUE(client_->Get("/v1/blocked/device-42").body["blocked"]);
+  EXPECT_EQ(Tanksctl({"unblock", "device-42"}).exitCode, 0);
+  EXPECT_FALSE(client_->Get("/v1/blocked/device-42").body["blocked"]);
+
+  EXPECT_EQ(Tanksctl({"revoke", "Игрок 1"}).exitCode, 0);
+  EXPECT_EQ(client_->Get(path, token).status, 401);
+}
+
+TEST_F(TanksctlTest, ErrorsExitNonZeroWithAMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{}, 2, "no command"},
+      {{"launch"}, 2, "unknown command"},
+      {{"ban"}, 2, "usage: tanksctl ban NAME"},
+      {{"group", "add", "x"}, 2, "group add NAME GROUP"},
+      {{"config", "set", "/nonexistent/config.json"}, 2, "cannot read"},
+      {{"user", "show", "nobody"}, 1, "HTTP 404"},
+      {{"ban", "a.b"}, 1, "HTTP 400"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tanksctl(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+  }
+  const ToolRun help = Tanksctl({"--help"}, false);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.output.find("config set FILE.json"), std::string::npos);
+
+  const ToolRun noToken = Tanksctl({"config", "show"}, false);
+  EXPECT_EQ(noToken.exitCode, 2);
+  EXPECT_NE(noToken.output.find("admin token"), std::string::npos) << noToken.output;
+
+  ::chmod(tokenFile_.c_str(), 0644);
+  const ToolRun exposed = Tanksctl({"config", "show"});
+  EXPECT_EQ(exposed.exitCode, 2);
+  EXPECT_NE(exposed.output.find("chmod 600"), std::string::npos) << exposed.output;
+
+  server_->Stop();
+  ::chmod(tokenFile_.c_str(), 0600);
+  const ToolRun down = Tanksctl({"config", "show"});
+  EXPECT_EQ(down.exitCode, 1);
+  EXPECT_NE(down.output.find("cannot reach"), std::string::npos) << down.output;
+}
+
+}  // namespace
+}  // namespace accounts::testing
