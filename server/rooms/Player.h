@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "protocol/Value.h"
+#include "server/rooms/FloodGuard.h"
+
+typedef struct _ENetPeer ENetPeer;
+
+namespace rooms {
+
+struct Room;
+
+// One connection as the server knows it. Owned by RoomServer; the ENet peer's data points
+// at it.
+struct Player {
+  Player(int32_t actorNumber, ENetPeer* enetPeer, FloodGuard floodGuard, uint64_t nowMs)
+      : actor(actorNumber), peer(enetPeer), guard(floodGuard), connectedAtMs(nowMs) {}
+
+  int32_t actor;
+  ENetPeer* peer;
+  FloodGuard guard;
+  uint64_t connectedAtMs;
+  bool greeted = false;  // Hello received
+  bool closing = false;  // being disconnected: nothing it sends is carried out any more
+  std::string nickName;
+  std::string gameVersion;
+  protocol::Table properties;
+  Room* room = nullptr;
+};
+
+}  // namespace rooms

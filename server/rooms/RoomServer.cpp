@@ -1,0 +1,314 @@
+// The network side of the room service: the ENet host, the datagram intercept, connections,
+// flood control, timers and sending. Message handling is in RoomServerHandlers.cpp.
+
+#include "server/rooms/RoomServer.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "protocol/MessageCodec.h"
+#include "server/rooms/DatagramFilter.h"
+#include "server/rooms/RoomServerCounters.h"
+
+namespace rooms {
+
+using namespace protocol;
+
+namespace {
+constexpr uint32_t TIMER_INTERVAL_MS = 100;
+constexpr int32_t MAX_ACTOR = 2000000;  // view ids are actor * 1000 + n within int32
+}  // namespace
+
+// ENet offers no user pointer on a host; the compressor's context is unused because the
+// service never enables compression (the intercept refuses compressed datagrams), so it
+// carries the server for the intercept hook.
+int InterceptDatagram(ENetHost* host, ENetEvent*) {
+  auto* server = static_cast<RoomServer*>(host->compressor.context);
+  if (!server) return 0;
+  return server->DropDatagram(host->receivedAddress.host, host->receivedData, host->receivedDataLength) ? 1 : 0;
+}
+
+RoomServer::RoomServer(RoomServerOptions opts)
+    : options(std::move(opts)),
+      counters(std::make_unique<Counters>()),
+      connectionGuard(options.connectAttemptsPerAddress, options.connectWindowMs) {}
+
+RoomServer::~RoomServer() { Stop(); }
+
+uint64_t RoomServer::NowMs() const {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Milliseconds since the server started, wrapping around in 32 bits like a service clock.
+int32_t RoomServer::ServerTime() const { return static_cast<int32_t>(static_cast<uint32_t>(NowMs() - startMs)); }
+
+bool RoomServer::Start(std::string* error) {
+  if (host) {
+    if (error) *error = "already started";
+    return false;
+  }
+  if (enet_initialize() != 0) {
+    if (error) *error = "ENet could not be initialised";
+    return false;
+  }
+  ENetAddress address{};
+  if (enet_address_set_host_ip(&address, options.bind.c_str()) != 0 &&
+      enet_address_set_host(&address, options.bind.c_str()) != 0) {
+    if (error) *error = "cannot resolve bind address " + options.bind;
+    return false;
+  }
+  address.port = options.port;
+  size_t peers = std::clamp<size_t>(options.maxPeers, 1, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+  host = enet_host_create(&address, peers, CHANNEL_COUNT, 0, 0);
+  if (!host) {
+    if (error) *error = "cannot bind " + options.bind + ":" + std::to_string(options.port);
+    return false;
+  }
+  host->maximumPacketSize = options.maxPacketBytes;
+  host->maximumWaitingData = options.maxWaitingDataBytes;
+  host->duplicatePeers = std::max<size_t>(1, options.maxPeersPerAddress);
+  host->compressor = ENetCompressor{this, nullptr, nullptr, nullptr};
+  host->intercept = &InterceptDatagram;
+  ENetAddress bound{};
+  boundPort = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : host->address.port;
+  startMs = NowMs();
+  lastTimersMs = lastLobbyStatsMs = startMs;
+  return true;
+}
+
+void RoomServer::RunInThread() {
+  if (!host || thread.joinable()) return;
+  stopRequested = false;
+  thread = std::thread([this] {
+    while (!stopRequested.load(std::memory_order_relaxed)) Service(5);
+  });
+}
+
+void RoomServer::Stop() {
+  stopRequested = true;
+  if (thread.joinable()) thread.join();
+  if (!host) return;
+  for (auto& [actor, p] : players) {
+    enet_peer_disconnect_now(p->peer, static_cast<uint32_t>(DisconnectReason::ServerStopping));
+    p->peer->data = nullptr;
+  }
+  players.clear();
+  roomsByName.clear();
+  roomOrder.clear();
+  enet_host_flush(host);
+  enet_host_destroy(host);
+  host = nullptr;
+  boundPort = 0;
+}
+
+RoomServerStats RoomServer::Stats() const {
+  RoomServerStats s;
+#define READ(name) s.name = counters->name.load(std::memory_order_relaxed);
+  READ(connections)
+  READ(receivedMessages)
+  READ(deliveredMessages)
+  READ(droppedMessages)
+  READ(malformedMessages)
+  READ(floodDroppedMessages)
+  READ(refusedOperations)
+  READ(unroutableMessages)
+  READ(disconnectedOffenders)
+  READ(closedByMaster)
+  READ(garbageDatagrams)
+  READ(refusedConnections)
+#undef READ
+  return s;
+}
+
+bool RoomServer::DropDatagram(uint32_t address, const uint8_t* data, size_t size) {
+  DatagramVerdict verdict = CheckDatagram(std::span(data, size), options.maxPacketBytes);
+  if (!verdict.pass) {
+    counters->garbageDatagrams.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
+  if (verdict.connectRequests > 0 && !connectionGuard.Allow(address, verdict.connectRequests, NowMs())) {
+    counters->refusedConnections.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
+  return false;
+}
+
+void RoomServer::Service(int timeoutMs) {
+  if (!host) return;
+  ENetEvent event;
+  int got = enet_host_service(host, &event, static_cast<enet_uint32>(std::max(0, timeoutMs)));
+  while (got > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: OnConnect(event); break;
+      case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event); break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        OnReceive(event);
+        enet_packet_destroy(event.packet);
+        break;
+      default: break;
+    }
+    got = enet_host_check_events(host, &event);
+  }
+  uint64_t now = NowMs();
+  if (now - lastTimersMs >= TIMER_INTERVAL_MS) {
+    lastTimersMs = now;
+    RunTimers();
+  }
+  enet_host_flush(host);
+}
+
+void RoomServer::OnConnect(ENetEvent& event) {
+  counters->connections.fetch_add(1, std::memory_order_relaxed);
+  int32_t actor = AllocateActor();
+  if (actor == 0) {
+    enet_peer_disconnect_now(event.peer, static_cast<uint32_t>(DisconnectReason::ServerFull));
+    return;
+  }
+  enet_peer_timeout(event.peer, 0, std::min<uint32_t>(5000, options.peerTimeoutMs), options.peerTimeoutMs);
+  FloodGuard guard(options.messagesPerSecond, options.messageBurst, options.penaltyDecayPerSecond, NowMs());
+  auto player = std::make_unique<Player>(actor, event.peer, guard, NowMs());
+  event.peer->data = player.get();
+  players.emplace(actor, std::move(player));
+}
+
+void RoomServer::OnDisconnect(ENetEvent& event) {
+  auto* p = static_cast<Player*>(event.peer->data);
+  if (!p) return;
+  event.peer->data = nullptr;
+  p->peer = nullptr;
+  DestroyPlayer(*p);
+}
+
+void RoomServer::OnReceive(ENetEvent& event) {
+  auto* p = static_cast<Player*>(event.peer->data);
+  counters->receivedMessages.fetch_add(1, std::memory_order_relaxed);
+  if (!p || p->closing) {
+    counters->droppedMessages.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  uint64_t now = NowMs();
+  if (!p->guard.Take(now)) {
+    counters->floodDroppedMessages.fetch_add(1, std::memory_order_relaxed);
+    Offence(*p, PENALTY_FLOOD_DROP);
+    return;
+  }
+  DecodeResult decoded = Decode(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
+  uint8_t code = CodeOf(decoded.message);
+  if (!decoded.Ok() || DirectionOf(static_cast<MessageCode>(code)) != Direction::ToServer) {
+    counters->malformedMessages.fetch_add(1, std::memory_order_relaxed);
+    Offence(*p, PENALTY_MALFORMED);
+    return;
+  }
+  if (!p->greeted && code != static_cast<uint8_t>(MessageCode::Hello)) {
+    Refuse(*p, code, ReturnCode::NotConnected, "Hello first", PENALTY_REFUSED);
+    return;
+  }
+  Handle(*p, decoded.message, (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0);
+}
+
+void RoomServer::RunTimers() {
+  uint64_t now = NowMs();
+  std::vector<Player*> silent;
+  for (auto& [actor, p] : players)
+    if (!p->greeted && !p->closing && now - p->connectedAtMs > options.helloTimeoutMs) silent.push_back(p.get());
+  for (Player* p : silent) Disconnect(*p, DisconnectReason::None, false);
+
+  if (options.lobbyStatsIntervalMs > 0 && now - lastLobbyStatsMs >= options.lobbyStatsIntervalMs) {
+    lastLobbyStatsMs = now;
+    LobbyStats stats = LobbyStatistics();
+    for (auto& [actor, p] : players)
+      if (p->greeted && !p->closing && !p->room) Send(*p, stats);
+  }
+}
+
+int32_t RoomServer::AllocateActor() {
+  for (int32_t tries = 0; tries < MAX_ACTOR; ++tries) {
+    int32_t actor = nextActor;
+    nextActor = nextActor >= MAX_ACTOR ? 1 : nextActor + 1;
+    if (!players.count(actor)) return actor;
+  }
+  return 0;
+}
+
+void RoomServer::Offence(Player& p, double penalty) {
+  counters->droppedMessages.fetch_add(1, std::memory_order_relaxed);
+  if (penalty <= 0 || p.closing) return;
+  if (p.guard.Penalize(penalty, NowMs()) > options.penaltyToDisconnect) {
+    counters->disconnectedOffenders.fetch_add(1, std::memory_order_relaxed);
+    Disconnect(p, DisconnectReason::Flooding, false);
+  }
+}
+
+void RoomServer::Refuse(Player& p, uint8_t request, ReturnCode code, const char* why, double penalty) {
+  counters->refusedOperations.fetch_add(1, std::memory_order_relaxed);
+  Send(p, OperationFailed{request, code, why});
+  Offence(p, penalty);
+}
+
+void RoomServer::Disconnect(Player& p, DisconnectReason reason, bool graceful) {
+  if (p.closing) return;
+  p.closing = true;
+  RemoveFromRoom(p);
+  if (graceful) {
+    // The peer stays until ENet reports the disconnect; it is ignored meanwhile.
+    enet_peer_disconnect(p.peer, static_cast<uint32_t>(reason));
+    return;
+  }
+  ENetPeer* peer = p.peer;
+  peer->data = nullptr;
+  enet_peer_disconnect_now(peer, static_cast<uint32_t>(reason));
+  p.peer = nullptr;
+  DestroyPlayer(p);
+}
+
+void RoomServer::DestroyPlayer(Player& p) {
+  RemoveFromRoom(p);
+  players.erase(p.actor);  // p is gone after this
+}
+
+ENetPacket* RoomServer::MakePacket(const Message& message, bool reliable) {
+  if (!Encode(message, scratch)) return nullptr;  // cannot happen for what the server builds
+  return enet_packet_create(scratch.data(), scratch.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+}
+
+void RoomServer::SendPacket(Player& to, ENetPacket* packet, bool reliable) {
+  if (!to.peer || to.closing) return;
+  if (enet_peer_send(to.peer, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) == 0)
+    counters->deliveredMessages.fetch_add(1, std::memory_order_relaxed);
+}
+
+void RoomServer::SendEncoded(Player& to, const std::vector<uint8_t>& bytes) {
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (!packet) return;
+  SendPacket(to, packet, true);
+  if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+void RoomServer::Send(Player& to, const Message& message, bool reliable) {
+  ENetPacket* packet = MakePacket(message, reliable);
+  if (!packet) return;
+  SendPacket(to, packet, reliable);
+  if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+void RoomServer::SendToRoom(Room& room, const Message& message, Receivers receivers, const Player* sender,
+                            bool reliable) {
+  ENetPacket* packet = MakePacket(message, reliable);
+  if (!packet) return;
+  for (Player* to : room.players) {
+    bool wanted = false;
+    switch (receivers) {
+      case Receivers::All: wanted = true; break;
+      case Receivers::Others: wanted = to != sender; break;
+      case Receivers::Master: wanted = to->actor == room.master; break;
+    }
+    if (wanted) SendPacket(*to, packet, reliable);
+  }
+  // ENet frees a packet when its last send completes; one that nobody took is ours.
+  if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+}  // namespace rooms

@@ -1,0 +1,142 @@
+#pragma once
+// The realtime room service: one ENet host relaying rooms of players.
+//
+// The server is the authority for who is who. It stamps the sender of everything it relays,
+// elects the master client (the lowest actor number present, switched when the master leaves
+// or hands the role over), and refuses what a client may not do: another player's
+// properties, master-only operations from others, states for views the sender does not
+// own, oversized, malformed or too frequent messages, and connection floods.
+//
+// Threading: Service() runs one poll on the calling thread. RunInThread() runs the poll loop
+// on a background thread until Stop(); in that mode only Port(), Stats() and Stop() may be
+// called from other threads.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "protocol/Messages.h"
+#include "server/rooms/ConnectionGuard.h"
+#include "server/rooms/Player.h"
+#include "server/rooms/Room.h"
+#include "server/rooms/RoomServerOptions.h"
+#include "server/rooms/RoomServerStats.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPacket ENetPacket;
+typedef struct _ENetEvent ENetEvent;
+
+namespace rooms {
+
+class RoomServer {
+ public:
+  explicit RoomServer(RoomServerOptions options = {});
+  ~RoomServer();
+  RoomServer(const RoomServer&) = delete;
+  RoomServer& operator=(const RoomServer&) = delete;
+
+  // Binds the host. False with a reason when the address cannot be used.
+  bool Start(std::string* error);
+  // The bound port (the ephemeral one when options.port was 0); 0 before Start.
+  uint16_t Port() const { return boundPort.load(); }
+
+  // One poll: waits up to timeoutMs for traffic, handles everything that arrived, runs the
+  // timers and flushes what it queued.
+  void Service(int timeoutMs);
+  // Polls on a background thread until Stop().
+  void RunInThread();
+  // Stops the background thread (if any), disconnects every peer and closes the host.
+  void Stop();
+
+  RoomServerStats Stats() const;
+  const RoomServerOptions& Options() const { return options; }
+
+ private:
+  struct Counters;  // RoomServerCounters.h
+  friend int InterceptDatagram(ENetHost* host, ENetEvent* event);
+
+  // Raw datagram check; true when it must be dropped.
+  bool DropDatagram(uint32_t address, const uint8_t* data, size_t size);
+  void OnConnect(ENetEvent& event);
+  void OnDisconnect(ENetEvent& event);
+  void OnReceive(ENetEvent& event);
+  void RunTimers();
+
+  // Message handlers (RoomServerHandlers.cpp). reliable: how the message arrived.
+  void Handle(Player& p, const protocol::Message& message, bool reliable);
+  void OnHello(Player& p, const protocol::Hello& m);
+  void OnCreate(Player& p, uint8_t request, const std::string& name, uint8_t maxPlayers,
+                bool isOpen, bool isVisible, const protocol::Table& properties,
+                const protocol::StringList& lobbyProperties);
+  void OnJoin(Player& p, uint8_t request, const std::string& name);
+  void OnJoinRandom(Player& p, const protocol::JoinRandomRoom& m);
+  void OnSetRoomProperties(Player& p, const protocol::SetRoomProperties& m);
+  void OnSetPlayerProperties(Player& p, const protocol::SetPlayerProperties& m);
+  void OnRaiseEvent(Player& p, const protocol::RaiseEvent& m, bool reliable);
+  void OnInstantiate(Player& p, const protocol::Instantiate& m);
+  void OnDestroy(Player& p, const protocol::Destroy& m);
+  void OnRpc(Player& p, const protocol::Rpc& m);
+  void OnState(Player& p, const protocol::State& m);
+  void OnLoadScene(Player& p, const protocol::LoadScene& m);
+  void OnSetMaster(Player& p, const protocol::SetMaster& m);
+  void OnCloseConnection(Player& p, const protocol::CloseConnection& m);
+
+  void EnterRoom(Player& p, Room& room, bool created);
+  // Takes the player out of its room (if any): the others are told, its objects go, the
+  // master is re-elected, an empty room is removed.
+  void RemoveFromRoom(Player& p);
+  void MakeMaster(Room& room, int32_t actor);
+  Player* FindInRoom(Room& room, int32_t actor);
+  Room* FindRoom(const std::string& name);
+  void DeleteRoom(Room& room);
+  std::string UniqueRoomName();
+  int32_t AllocateActor();
+
+  // Refusal answered with OperationFailed; penalty points (0 for ordinary failures).
+  void Refuse(Player& p, uint8_t request, protocol::ReturnCode code, const char* why, double penalty);
+  // Counts a dropped message and adds penalty points; may disconnect the peer.
+  void Offence(Player& p, double penalty);
+  // Ends a connection now or gracefully, cleaning the player up at once.
+  void Disconnect(Player& p, protocol::DisconnectReason reason, bool graceful);
+  void DestroyPlayer(Player& p);
+
+  // Sending: encodes once into one ENet packet shared by every receiver.
+  ENetPacket* MakePacket(const protocol::Message& message, bool reliable);
+  void Send(Player& to, const protocol::Message& message, bool reliable = true);
+  void SendPacket(Player& to, ENetPacket* packet, bool reliable);
+  void SendEncoded(Player& to, const std::vector<uint8_t>& bytes);
+  // To the players of a room chosen by receivers, as seen from sender (nullptr: everyone).
+  void SendToRoom(Room& room, const protocol::Message& message, protocol::Receivers receivers,
+                  const Player* sender, bool reliable = true);
+  protocol::LobbyStats LobbyStatistics() const;
+  protocol::PlayerInfo InfoOf(const Player& p) const;
+
+  uint64_t NowMs() const;
+  int32_t ServerTime() const;
+
+  RoomServerOptions options;
+  ENetHost* host = nullptr;
+  std::atomic<uint16_t> boundPort{0};
+  std::unique_ptr<Counters> counters;
+  ConnectionGuard connectionGuard;
+
+  std::unordered_map<int32_t, std::unique_ptr<Player>> players;  // by actor
+  std::map<std::string, std::unique_ptr<Room>> roomsByName;
+  std::vector<Room*> roomOrder;  // creation order: join random fills the oldest room first
+  int32_t nextActor = 1;
+  uint64_t roomNameCounter = 0;
+  uint64_t startMs = 0;
+  uint64_t lastTimersMs = 0;
+  uint64_t lastLobbyStatsMs = 0;
+  std::vector<uint8_t> scratch;  // encoding buffer reused by every send
+
+  std::thread thread;
+  std::atomic<bool> stopRequested{false};
+};
+
+}  // namespace rooms

@@ -1,0 +1,27 @@
+#pragma once
+// The server's counters, atomics so that Stats() may be read from any thread.
+#include <atomic>
+#include <cstdint>
+
+#include "server/rooms/RoomServer.h"
+
+namespace rooms {
+
+struct RoomServer::Counters {
+#define COUNTER(name) std::atomic<uint64_t> name{0};
+  COUNTER(connections)
+  COUNTER(receivedMessages)
+  COUNTER(deliveredMessages)
+  COUNTER(droppedMessages)
+  COUNTER(malformedMessages)
+  COUNTER(floodDroppedMessages)
+  COUNTER(refusedOperations)
+  COUNTER(unroutableMessages)
+  COUNTER(disconnectedOffenders)
+  COUNTER(closedByMaster)
+  COUNTER(garbageDatagrams)
+  COUNTER(refusedConnections)
+#undef COUNTER
+};
+
+}  // namespace rooms

@@ -1,0 +1,350 @@
+// What the room service does with each message a client sends.
+
+#include <algorithm>
+#include <type_traits>
+
+#include "protocol/MessageCodec.h"
+#include "server/rooms/RoomServer.h"
+#include "server/rooms/RoomServerCounters.h"
+
+namespace rooms {
+
+using namespace protocol;
+
+namespace {
+template <class T>
+constexpr uint8_t Code() {
+  return static_cast<uint8_t>(T::CODE);
+}
+constexpr int32_t VIEWS_PER_ACTOR = 1000;
+}  // namespace
+
+void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
+  std::visit(
+      [&](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, Hello>) {
+          OnHello(p, m);
+        } else if constexpr (std::is_same_v<T, Ping>) {
+          Send(p, Pong{m.clientTime, ServerTime()});
+        } else if constexpr (std::is_same_v<T, LobbyStatsRequest>) {
+          Send(p, LobbyStatistics());
+        } else if constexpr (std::is_same_v<T, CreateRoom>) {
+          OnCreate(p, Code<T>(), m.roomName, m.maxPlayers, m.isOpen, m.isVisible, m.properties, m.lobbyProperties);
+        } else if constexpr (std::is_same_v<T, JoinRoom>) {
+          OnJoin(p, Code<T>(), m.roomName);
+        } else if constexpr (std::is_same_v<T, JoinOrCreateRoom>) {
+          if (FindRoom(m.roomName))
+            OnJoin(p, Code<T>(), m.roomName);
+          else
+            OnCreate(p, Code<T>(), m.roomName, m.maxPlayers, m.isOpen, m.isVisible, m.properties, m.lobbyProperties);
+        } else if constexpr (std::is_same_v<T, JoinRandomRoom>) {
+          OnJoinRandom(p, m);
+        } else if constexpr (std::is_same_v<T, LeaveRoom>) {
+          if (!p.room) return Refuse(p, Code<T>(), ReturnCode::NotInRoom, "not in a room", 0);
+          RemoveFromRoom(p);
+          Send(p, LeftRoom{});
+        } else if constexpr (std::is_same_v<T, SetRoomProperties>) {
+          OnSetRoomProperties(p, m);
+        } else if constexpr (std::is_same_v<T, SetRoomFlags>) {
+          if (!p.room) return Refuse(p, Code<T>(), ReturnCode::NotInRoom, "not in a room", 0);
+          p.room->isOpen = m.isOpen;
+          p.room->isVisible = m.isVisible;
+          SendToRoom(*p.room, RoomFlagsChanged{p.actor, m.isOpen, m.isVisible}, Receivers::All, &p);
+        } else if constexpr (std::is_same_v<T, SetPlayerProperties>) {
+          OnSetPlayerProperties(p, m);
+        } else if constexpr (std::is_same_v<T, RaiseEvent>) {
+          OnRaiseEvent(p, m, reliable);
+        } else if constexpr (std::is_same_v<T, Instantiate>) {
+          OnInstantiate(p, m);
+        } else if constexpr (std::is_same_v<T, Destroy>) {
+          OnDestroy(p, m);
+        } else if constexpr (std::is_same_v<T, Rpc>) {
+          OnRpc(p, m);
+        } else if constexpr (std::is_same_v<T, State>) {
+          OnState(p, m);
+        } else if constexpr (std::is_same_v<T, LoadScene>) {
+          OnLoadScene(p, m);
+        } else if constexpr (std::is_same_v<T, SetMaster>) {
+          OnSetMaster(p, m);
+        } else if constexpr (std::is_same_v<T, CloseConnection>) {
+          OnCloseConnection(p, m);
+        }
+        // Server-to-client messages never get here: OnReceive refuses them.
+      },
+      message);
+}
+
+void RoomServer::OnHello(Player& p, const Hello& m) {
+  if (p.greeted) return Refuse(p, Code<Hello>(), ReturnCode::NotAllowed, "already connected", PENALTY_REFUSED);
+  if (!options.requiredGameVersion.empty() && m.gameVersion != options.requiredGameVersion)
+    return Refuse(p, Code<Hello>(), ReturnCode::BadVersion, "game version not served", 0);
+  p.greeted = true;
+  p.gameVersion = m.gameVersion;
+  p.nickName = m.nickName;
+  Send(p, Welcome{p.actor, ServerTime()});
+  Send(p, LobbyStatistics());
+}
+
+void RoomServer::OnCreate(Player& p, uint8_t request, const std::string& name, uint8_t maxPlayers, bool isOpen,
+                          bool isVisible, const Table& properties, const StringList& lobbyProperties) {
+  if (p.room) return Refuse(p, request, ReturnCode::AlreadyInRoom, "already in a room", 0);
+  if (roomsByName.size() >= options.maxRooms) return Refuse(p, request, ReturnCode::LimitReached, "too many rooms", 0);
+  if (properties.Size() > options.maxRoomPropertyKeys)
+    return Refuse(p, request, ReturnCode::LimitReached, "too many room properties", PENALTY_REFUSED);
+  std::string roomName = name.empty() ? UniqueRoomName() : name;
+  if (FindRoom(roomName)) return Refuse(p, request, ReturnCode::RoomExists, "a room of that name exists", 0);
+
+  auto room = std::make_unique<Room>();
+  room->name = roomName;
+  room->gameVersion = p.gameVersion;
+  uint8_t cap = std::max<uint8_t>(1, options.maxPlayersPerRoom);
+  room->maxPlayers = maxPlayers == 0 ? cap : std::min(maxPlayers, cap);
+  room->isOpen = isOpen;
+  room->isVisible = isVisible;
+  room->properties.Merge(properties);  // null values mean "absent", as in every change set
+  room->lobbyProperties = lobbyProperties;
+  Room& r = *room;
+  roomOrder.push_back(&r);
+  roomsByName.emplace(roomName, std::move(room));
+  EnterRoom(p, r, true);
+}
+
+void RoomServer::OnJoin(Player& p, uint8_t request, const std::string& name) {
+  if (p.room) return Refuse(p, request, ReturnCode::AlreadyInRoom, "already in a room", 0);
+  Room* room = FindRoom(name);
+  if (!room || room->gameVersion != p.gameVersion)
+    return Refuse(p, request, ReturnCode::RoomNotFound, "no such room", 0);
+  if (!room->isOpen) return Refuse(p, request, ReturnCode::RoomClosed, "the room is closed", 0);
+  if (room->IsFull()) return Refuse(p, request, ReturnCode::RoomFull, "the room is full", 0);
+  EnterRoom(p, *room, false);
+}
+
+void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {
+  if (p.room) return Refuse(p, Code<JoinRandomRoom>(), ReturnCode::AlreadyInRoom, "already in a room", 0);
+  for (Room* room : roomOrder) {
+    if (room->gameVersion != p.gameVersion || !room->isOpen || !room->isVisible || room->IsFull()) continue;
+    if (m.maxPlayers != 0 && room->maxPlayers != m.maxPlayers) continue;
+    bool matches = true;
+    for (const auto& [key, value] : m.expectedProperties) {
+      const Value* actual = room->properties.Find(key);
+      if (!room->IsLobbyProperty(key) || !actual || !(*actual == value)) {
+        matches = false;
+        break;
+      }
+    }
+    if (matches) return EnterRoom(p, *room, false);
+  }
+  Refuse(p, Code<JoinRandomRoom>(), ReturnCode::NoMatchFound, "no room matches", 0);
+}
+
+void RoomServer::EnterRoom(Player& p, Room& room, bool created) {
+  room.players.push_back(&p);
+  p.room = &room;
+  if (room.master == 0) room.master = p.actor;
+  JoinedRoom joined;
+  joined.roomName = room.name;
+  joined.created = created;
+  joined.maxPlayers = room.maxPlayers;
+  joined.isOpen = room.isOpen;
+  joined.isVisible = room.isVisible;
+  joined.properties = room.properties;
+  joined.lobbyProperties = room.lobbyProperties;
+  joined.masterActor = room.master;
+  for (Player* other : room.players) joined.players.push_back(InfoOf(*other));
+  joined.sceneName = room.sceneName;
+  joined.sceneLoadId = room.sceneLoadId;
+  Send(p, joined);
+  SendToRoom(room, PlayerEntered{InfoOf(p)}, Receivers::Others, &p);
+  // The room's objects follow the room, so they are created after the scene is known.
+  for (auto& [viewId, object] : room.objects) SendEncoded(p, object.instantiated);
+}
+
+void RoomServer::RemoveFromRoom(Player& p) {
+  Room* room = p.room;
+  if (!room) return;
+  p.room = nullptr;
+  room->players.erase(std::remove(room->players.begin(), room->players.end(), &p), room->players.end());
+  if (room->players.empty()) return DeleteRoom(*room);
+
+  SendToRoom(*room, PlayerLeft{p.actor}, Receivers::All, nullptr);
+  for (auto it = room->objects.begin(); it != room->objects.end();) {
+    if (it->second.owner == p.actor) {
+      SendToRoom(*room, ObjectDestroyed{0, it->first}, Receivers::All, nullptr);
+      it = room->objects.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (room->master == p.actor) {
+    int32_t lowest = room->players.front()->actor;
+    for (Player* other : room->players) lowest = std::min(lowest, other->actor);
+    MakeMaster(*room, lowest);
+  }
+}
+
+void RoomServer::MakeMaster(Room& room, int32_t actor) {
+  room.master = actor;
+  SendToRoom(room, MasterChanged{actor}, Receivers::All, nullptr);
+}
+
+void RoomServer::DeleteRoom(Room& room) {
+  roomOrder.erase(std::remove(roomOrder.begin(), roomOrder.end(), &room), roomOrder.end());
+  roomsByName.erase(room.name);
+}
+
+void RoomServer::OnSetRoomProperties(Player& p, const SetRoomProperties& m) {
+  constexpr uint8_t request = Code<SetRoomProperties>();
+  if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
+  Table merged = p.room->properties;
+  merged.Merge(m.properties);
+  if (merged.Size() > options.maxRoomPropertyKeys)
+    return Refuse(p, request, ReturnCode::LimitReached, "too many room properties", PENALTY_REFUSED);
+  p.room->properties = std::move(merged);
+  SendToRoom(*p.room, RoomPropertiesChanged{p.actor, m.properties}, Receivers::All, &p);
+}
+
+void RoomServer::OnSetPlayerProperties(Player& p, const SetPlayerProperties& m) {
+  constexpr uint8_t request = Code<SetPlayerProperties>();
+  if (m.actor != p.actor)
+    return Refuse(p, request, ReturnCode::NotAllowed, "only one's own properties", PENALTY_REFUSED);
+  Table merged = p.properties;
+  merged.Merge(m.properties);
+  if (merged.Size() > options.maxPlayerPropertyKeys)
+    return Refuse(p, request, ReturnCode::LimitReached, "too many player properties", PENALTY_REFUSED);
+  p.properties = std::move(merged);
+  if (p.room) SendToRoom(*p.room, PlayerPropertiesChanged{p.actor, p.actor, m.properties}, Receivers::All, &p);
+}
+
+void RoomServer::OnRaiseEvent(Player& p, const RaiseEvent& m, bool reliable) {
+  if (!p.room) {
+    if (reliable) return Refuse(p, Code<RaiseEvent>(), ReturnCode::NotInRoom, "not in a room", 0);
+    return Offence(p, 0);
+  }
+  SendToRoom(*p.room, EventReceived{p.actor, m.code, m.payload}, m.receivers, &p, reliable);
+}
+
+void RoomServer::OnInstantiate(Player& p, const Instantiate& m) {
+  constexpr uint8_t request = Code<Instantiate>();
+  if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
+  Room& room = *p.room;
+  if (room.objects.size() >= options.maxObjectsPerRoom)
+    return Refuse(p, request, ReturnCode::LimitReached, "too many objects", 0);
+  int32_t viewId = m.viewId;
+  const int32_t base = p.actor * VIEWS_PER_ACTOR;
+  if (viewId == 0) {
+    for (int32_t n = 1; n < VIEWS_PER_ACTOR && viewId == 0; ++n)
+      if (!room.objects.count(base + n)) viewId = base + n;
+    if (viewId == 0) return Refuse(p, request, ReturnCode::LimitReached, "no free view id", 0);
+  } else if (viewId / VIEWS_PER_ACTOR != p.actor || viewId % VIEWS_PER_ACTOR == 0 || room.objects.count(viewId)) {
+    return Refuse(p, request, ReturnCode::NotAllowed, "view id not the sender's or taken", PENALTY_REFUSED);
+  }
+  ObjectInstantiated made{p.actor, viewId, m.templateName, m.position, m.rotation, m.data};
+  NetObject object;
+  object.owner = p.actor;
+  if (!Encode(made, object.instantiated)) return Refuse(p, request, ReturnCode::LimitReached, "too large", 0);
+  room.objects.emplace(viewId, std::move(object));
+  // Everyone, the owner included: it learns the view id the server chose.
+  SendToRoom(room, made, Receivers::All, &p);
+}
+
+void RoomServer::OnDestroy(Player& p, const Destroy& m) {
+  constexpr uint8_t request = Code<Destroy>();
+  if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
+  auto it = p.room->objects.find(m.viewId);
+  if (it == p.room->objects.end()) return Refuse(p, request, ReturnCode::UnknownTarget, "no such view", 0);
+  if (it->second.owner != p.actor && p.room->master != p.actor)
+    return Refuse(p, request, ReturnCode::NotAllowed, "not the owner", PENALTY_REFUSED);
+  p.room->objects.erase(it);
+  SendToRoom(*p.room, ObjectDestroyed{p.actor, m.viewId}, Receivers::All, &p);
+}
+
+void RoomServer::OnRpc(Player& p, const Rpc& m) {
+  if (!p.room) return Refuse(p, Code<Rpc>(), ReturnCode::NotInRoom, "not in a room", 0);
+  if (!p.room->objects.count(m.viewId)) {
+    // Usually a race with a destroy or a scene load; counted, lightly penalised.
+    counters->unroutableMessages.fetch_add(1, std::memory_order_relaxed);
+    return Offence(p, PENALTY_UNROUTABLE);
+  }
+  SendToRoom(*p.room, RpcReceived{p.actor, m.viewId, m.method, m.args}, m.targets, &p);
+}
+
+void RoomServer::OnState(Player& p, const State& m) {
+  if (p.room) {
+    auto it = p.room->objects.find(m.viewId);
+    if (it != p.room->objects.end() && it->second.owner == p.actor) {
+      SendToRoom(*p.room, StateReceived{p.actor, m.viewId, m.data}, Receivers::Others, &p, false);
+      return;
+    }
+  }
+  // Not in a room, no such view, or another player's view: a state cannot move others' objects.
+  counters->unroutableMessages.fetch_add(1, std::memory_order_relaxed);
+  Offence(p, PENALTY_UNROUTABLE);
+}
+
+void RoomServer::OnLoadScene(Player& p, const LoadScene& m) {
+  constexpr uint8_t request = Code<LoadScene>();
+  if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
+  // Not penalised: a client that was master a moment ago may still ask.
+  if (p.room->master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", 0);
+  Room& room = *p.room;
+  room.sceneName = m.sceneName;
+  room.sceneLoadId = room.sceneLoadId == INT32_MAX ? 1 : room.sceneLoadId + 1;
+  // Loading a scene destroys its objects on every client; later joiners must not get them.
+  room.objects.clear();
+  SendToRoom(room, SceneLoadRequested{p.actor, room.sceneName, room.sceneLoadId}, Receivers::Others, &p);
+}
+
+void RoomServer::OnSetMaster(Player& p, const SetMaster& m) {
+  constexpr uint8_t request = Code<SetMaster>();
+  if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
+  if (p.room->master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", PENALTY_REFUSED);
+  if (!FindInRoom(*p.room, m.actor)) return Refuse(p, request, ReturnCode::UnknownTarget, "no such player", 0);
+  if (m.actor != p.actor) MakeMaster(*p.room, m.actor);
+}
+
+void RoomServer::OnCloseConnection(Player& p, const CloseConnection& m) {
+  constexpr uint8_t request = Code<CloseConnection>();
+  if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
+  if (p.room->master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", PENALTY_REFUSED);
+  Player* target = FindInRoom(*p.room, m.actor);
+  if (!target) return Refuse(p, request, ReturnCode::UnknownTarget, "no such player", 0);
+  counters->closedByMaster.fetch_add(1, std::memory_order_relaxed);
+  Disconnect(*target, DisconnectReason::ClosedByMaster, true);
+}
+
+Player* RoomServer::FindInRoom(Room& room, int32_t actor) {
+  for (Player* other : room.players)
+    if (other->actor == actor) return other;
+  return nullptr;
+}
+
+Room* RoomServer::FindRoom(const std::string& name) {
+  auto it = roomsByName.find(name);
+  return it == roomsByName.end() ? nullptr : it->second.get();
+}
+
+std::string RoomServer::UniqueRoomName() {
+  std::string name;
+  do {
+    name = "room-" + std::to_string(++roomNameCounter);
+  } while (FindRoom(name));
+  return name;
+}
+
+LobbyStats RoomServer::LobbyStatistics() const {
+  LobbyStats s;
+  for (const auto& [actor, p] : players) {
+    if (!p->greeted || p->closing) continue;
+    if (p->room)
+      ++s.playersInRooms;
+    else
+      ++s.playersOnMaster;
+  }
+  s.rooms = static_cast<int32_t>(roomsByName.size());
+  return s;
+}
+
+PlayerInfo RoomServer::InfoOf(const Player& p) const { return PlayerInfo{p.actor, p.nickName, p.properties}; }
+
+}  // namespace rooms

@@ -1,0 +1,51 @@
+#pragma once
+// Every knob of the room service. The defaults suit a public server; the embedded server of
+// the game and the tests use them as they are, the load program raises the per-address caps
+// (all its clients come from 127.0.0.1).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace rooms {
+
+struct RoomServerOptions {
+  // Network.
+  std::string bind = "127.0.0.1";  // "0.0.0.0" (or a host's address) for a public server
+  uint16_t port = 0;               // 0 = an ephemeral port; read it back with Port()
+  size_t maxPeers = 512;           // ENet peer slots, i.e. simultaneous connections
+  uint32_t peerTimeoutMs = 15000;  // ENet drops a peer silent for this long
+  uint32_t helloTimeoutMs = 5000;  // a connection that does not say Hello in time is closed
+
+  // Game version: when set, Hello with another version is refused. Rooms never mix versions.
+  std::string requiredGameVersion;
+
+  // Sizes. ENet's own defaults (32 MiB each) would let one peer make the server buffer
+  // tens of megabytes, and Debian's ENet 1.3.17 predates upstream's later hardening of
+  // fragment handling: every message of the game fits in a few kilobytes.
+  size_t maxPacketBytes = 8 * 1024;        // ENet maximumPacketSize (whole reassembled packet)
+  size_t maxWaitingDataBytes = 64 * 1024;  // ENet maximumWaitingData per peer
+
+  // Per-peer flood control: a token bucket of messages; a message without a token is
+  // dropped. Dropped, malformed and refused messages add penalty points that decay; a peer
+  // whose penalty passes penaltyToDisconnect is disconnected.
+  double messagesPerSecond = 200;
+  double messageBurst = 400;
+  double penaltyToDisconnect = 200;
+  double penaltyDecayPerSecond = 50;
+
+  // Connection flood control, applied to raw datagrams before ENet sees them.
+  size_t maxPeersPerAddress = 16;          // simultaneous connections from one IP address
+  size_t connectAttemptsPerAddress = 32;   // connection requests per window and address
+  uint32_t connectWindowMs = 10000;
+
+  // Rooms.
+  size_t maxRooms = 1024;
+  uint8_t maxPlayersPerRoom = 32;          // also the size of a room created with 0
+  size_t maxObjectsPerRoom = 512;
+  size_t maxRoomPropertyKeys = 64;
+  size_t maxPlayerPropertyKeys = 32;
+  uint32_t lobbyStatsIntervalMs = 2000;    // pushes to players outside rooms; 0 = never
+};
+
+}  // namespace rooms

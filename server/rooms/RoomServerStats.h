@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+namespace rooms {
+
+// A snapshot of the server's counters (readable from any thread).
+struct RoomServerStats {
+  uint64_t connections = 0;            // peers that connected
+  uint64_t receivedMessages = 0;       // packets received from peers
+  uint64_t deliveredMessages = 0;      // packets queued to peers (one per receiver)
+  uint64_t droppedMessages = 0;        // every message not carried out, whatever the reason
+  uint64_t malformedMessages = 0;      // undecodable, or a server-to-client code
+  uint64_t floodDroppedMessages = 0;   // over the per-peer rate
+  uint64_t refusedOperations = 0;      // answered with OperationFailed
+  uint64_t unroutableMessages = 0;     // calls and states for views that do not exist
+  uint64_t disconnectedOffenders = 0;  // peers disconnected for their penalty
+  uint64_t closedByMaster = 0;         // connections closed on a master's request
+  uint64_t garbageDatagrams = 0;       // raw datagrams refused before ENet parsed them
+  uint64_t refusedConnections = 0;     // connection requests over the per-address rate
+};
+
+}  // namespace rooms

@@ -1,0 +1,515 @@
+// The room service end to end: a real server on loopback and several clients in one process.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "RoomServerFixture.h"
+
+using namespace protocol;
+using namespace rooms_test;
+
+namespace {
+
+template <class T>
+auto From(int32_t sender) {
+  return std::function<bool(const T&)>([sender](const T& m) { return m.sender == sender; });
+}
+
+}  // namespace
+
+TEST_F(RoomServerFixture, ConnectGivesActorClockPingAndLobbyStatistics) {
+  TestClient& a = NewClient("Иван");
+  TestClient& b = NewClient("Пётр");
+  EXPECT_GT(a.actor, 0);
+  EXPECT_NE(a.actor, b.actor);
+
+  a.Send(Ping{-42});
+  auto pong = a.WaitFor<Pong>([](const Pong& p) { return p.clientTime == -42; });
+  ASSERT_TRUE(pong);
+
+  Create(a, "room-1");
+  b.Send(LobbyStatsRequest{});
+  auto stats = b.WaitFor<LobbyStats>([](const LobbyStats& s) { return s.rooms == 1; });
+  ASSERT_TRUE(stats);
+  EXPECT_EQ(stats->playersOnMaster, 1);
+  EXPECT_EQ(stats->playersInRooms, 1);
+}
+
+TEST_F(RoomServerFixture, JoinRandomMatchesLobbyPropertiesAndCreatesOnFailure) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  Table bracket{{"level", Value("tier-3")}};
+
+  a.Send(JoinRandomRoom{bracket, 0});
+  auto failed = a.WaitFor<OperationFailed>();
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->returnCode, ReturnCode::NoMatchFound);
+  EXPECT_EQ(failed->request, static_cast<uint8_t>(MessageCode::JoinRandomRoom));
+
+  // Created on failure, the bracket listed as lobby-visible; "secret" is not.
+  Table props{{"level", Value("tier-3")}, {"secret", Value(int32_t{1})}};
+  JoinedRoom created = Create(a, "room-77", props, {"level"});
+  EXPECT_TRUE(created.created);
+  EXPECT_EQ(created.masterActor, a.actor);
+
+  struct Case {
+    Table expected;
+    bool joins;
+  };
+  std::vector<Case> cases = {
+      {{{"level", Value("tier-2")}}, false},
+      {{{"secret", Value(int32_t{1})}}, false},  // not lobby-visible: cannot be matched on
+      {{{"level", Value(int32_t{3})}}, false},   // same key, other type
+      {bracket, true},
+  };
+  for (const Case& c : cases) {
+    b.Send(JoinRandomRoom{c.expected, 0});
+    if (c.joins) {
+      auto joined = b.WaitFor<JoinedRoom>();
+      ASSERT_TRUE(joined);
+      EXPECT_EQ(joined->roomName, "room-77");
+      EXPECT_FALSE(joined->created);
+      ASSERT_EQ(joined->players.size(), 2u);
+      EXPECT_EQ(joined->players[0].nickName, "a");
+      auto entered = a.WaitFor<PlayerEntered>();
+      ASSERT_TRUE(entered);
+      EXPECT_EQ(entered->player.actor, b.actor);
+    } else {
+      auto f = b.WaitFor<OperationFailed>();
+      ASSERT_TRUE(f);
+      EXPECT_EQ(f->returnCode, ReturnCode::NoMatchFound);
+    }
+  }
+}
+
+TEST_F(RoomServerFixture, ClosedInvisibleFullAndOtherVersionRoomsAreNotJoined) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  TestClient& old = NewClient("old", "0.9");
+  Table bracket{{"level", Value("x")}};
+  Create(a, "full", bracket, {"level"}, 1);
+  b.Send(JoinRoom{"full"});
+  EXPECT_EQ(b.WaitFor<OperationFailed>()->returnCode, ReturnCode::RoomFull);
+
+  old.Send(JoinRandomRoom{bracket, 0});
+  EXPECT_EQ(old.WaitFor<OperationFailed>()->returnCode, ReturnCode::NoMatchFound);
+  old.Send(JoinRoom{"full"});
+  EXPECT_EQ(old.WaitFor<OperationFailed>()->returnCode, ReturnCode::RoomNotFound);
+
+  a.Send(LeaveRoom{});
+  ASSERT_TRUE(a.WaitFor<LeftRoom>());
+  Create(a, "hidden", bracket, {"level"}, 6);
+  a.Send(SetRoomFlags{true, false});
+  ASSERT_TRUE(a.WaitFor<RoomFlagsChanged>());
+  b.Send(JoinRandomRoom{bracket, 0});
+  EXPECT_EQ(b.WaitFor<OperationFailed>()->returnCode, ReturnCode::NoMatchFound);
+  a.Send(SetRoomFlags{false, true});
+  ASSERT_TRUE(a.WaitFor<RoomFlagsChanged>());
+  b.Send(JoinRoom{"hidden"});
+  EXPECT_EQ(b.WaitFor<OperationFailed>()->returnCode, ReturnCode::RoomClosed);
+}
+
+TEST_F(RoomServerFixture, EmptyNameGetsAUniqueRoomAndAnEmptyRoomIsRemoved) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  a.Send(CreateRoom{"", 4, true, true, {}, {}});
+  auto ra = a.WaitFor<JoinedRoom>();
+  b.Send(CreateRoom{"", 4, true, true, {}, {}});
+  auto rb = b.WaitFor<JoinedRoom>();
+  ASSERT_TRUE(ra && rb);
+  EXPECT_FALSE(ra->roomName.empty());
+  EXPECT_NE(ra->roomName, rb->roomName);
+
+  b.Send(LeaveRoom{});
+  ASSERT_TRUE(b.WaitFor<LeftRoom>());
+  b.Send(JoinRoom{rb->roomName});
+  EXPECT_EQ(b.WaitFor<OperationFailed>()->returnCode, ReturnCode::RoomNotFound);
+}
+
+TEST_F(RoomServerFixture, PropertiesAndTeamsPropagateAndOnlyOwnPlayerPropertiesMaySet) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  Room({&a, &b});
+
+  b.Send(SetPlayerProperties{b.actor, {{"team", Value(uint8_t{2})}}});
+  for (TestClient* c : {&a, &b}) {
+    auto changed = c->WaitFor<PlayerPropertiesChanged>();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->actor, b.actor);
+    EXPECT_EQ(changed->sender, b.actor);
+    EXPECT_EQ(*changed->properties.Find("team"), Value(uint8_t{2}));
+  }
+
+  a.Send(SetPlayerProperties{b.actor, {{"team", Value(uint8_t{1})}}});
+  auto refused = a.WaitFor<OperationFailed>();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->returnCode, ReturnCode::NotAllowed);
+  b.Fence();
+  EXPECT_TRUE(b.Take<PlayerPropertiesChanged>().empty());
+
+  b.Send(SetRoomProperties{{{"r", Value(int32_t{1})}, {"b", Value(int32_t{0})}}});
+  auto roomChanged = a.WaitFor<RoomPropertiesChanged>();
+  ASSERT_TRUE(roomChanged);
+  EXPECT_EQ(roomChanged->sender, b.actor);
+  a.Send(SetRoomProperties{{{"b", Value()}}});  // null removes
+  ASSERT_TRUE(b.WaitFor<RoomPropertiesChanged>(From<RoomPropertiesChanged>(a.actor)));
+
+  TestClient& c = NewClient("c");
+  JoinedRoom late = Join(c, "r");
+  EXPECT_EQ(late.properties, (Table{{"r", Value(int32_t{1})}}));
+  ASSERT_EQ(late.players.size(), 3u);
+  EXPECT_EQ(late.players[1].actor, b.actor);
+  EXPECT_EQ(*late.players[1].properties.Find("team"), Value(uint8_t{2}));
+}
+
+TEST_F(RoomServerFixture, EventsReachOthersAllOrMasterStampedWithTheSender) {
+  TestClient& master = NewClient("m");
+  TestClient& b = NewClient("b");
+  TestClient& c = NewClient("c");
+  Room({&master, &b, &c});
+  struct Case {
+    Receivers receivers;
+    std::vector<TestClient*> reached;
+  };
+  std::vector<Case> cases = {
+      {Receivers::Others, {&master, &c}},
+      {Receivers::All, {&master, &b, &c}},
+      {Receivers::Master, {&master}},
+  };
+  uint8_t code = 98;
+  for (const Case& test : cases) {
+    ++code;
+    b.Send(RaiseEvent{code, test.receivers, Value(int64_t{5000})});
+    for (TestClient* r : test.reached) {
+      auto got = r->WaitFor<EventReceived>([code](const EventReceived& e) { return e.code == code; });
+      ASSERT_TRUE(got) << int(code);
+      EXPECT_EQ(got->sender, b.actor);
+      EXPECT_EQ(got->payload, Value(int64_t{5000}));
+    }
+    for (TestClient* x : {&master, &b, &c}) {
+      x->Fence();
+      EXPECT_TRUE(x->Take<EventReceived>().empty()) << "event " << int(code) << " reached an extra client";
+    }
+  }
+  // Unreliable events travel on channel 1 and arrive as well on loopback.
+  b.Send(RaiseEvent{50, Receivers::Others, Value("u")}, false);
+  EXPECT_TRUE(c.WaitFor<EventReceived>([](const EventReceived& e) { return e.code == 50; }));
+}
+
+TEST_F(RoomServerFixture, CallsByNameReachTheTargetsWithTheTrueSender) {
+  TestClient& master = NewClient("m");
+  TestClient& b = NewClient("b");
+  TestClient& c = NewClient("c");
+  Room({&master, &b, &c});
+  c.Send(Instantiate{"T-50", {1, 2, 0, 0}, {0, 0, 0, 1}, 0, {}});
+  auto made = c.WaitFor<ObjectInstantiated>();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->owner, c.actor);
+  EXPECT_EQ(made->viewId / 1000, c.actor);
+  int32_t view = made->viewId;
+
+  ValueArray args{Value("b"), Value("c"), Value(int32_t{40})};
+  b.Send(Rpc{view, "RegisterHit", Receivers::Master, args});
+  auto hit = master.WaitFor<RpcReceived>();
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->method, "RegisterHit");
+  EXPECT_EQ(hit->sender, b.actor);
+  EXPECT_EQ(hit->viewId, view);
+  EXPECT_EQ(hit->args, args);
+
+  master.Send(Rpc{view, "SetHpFromMaster", Receivers::Others, {Value(IntArray{60, 40})}});
+  for (TestClient* r : {&b, &c}) {
+    auto hp = r->WaitFor<RpcReceived>();
+    ASSERT_TRUE(hp);
+    EXPECT_EQ(hp->method, "SetHpFromMaster");
+    EXPECT_EQ(hp->sender, master.actor);
+  }
+  for (TestClient* x : {&master, &b, &c}) {
+    x->Fence();
+    EXPECT_TRUE(x->Take<RpcReceived>().empty());
+  }
+
+  // A call for a view that does not exist is dropped and counted.
+  uint64_t before = server->Stats().unroutableMessages;
+  b.Send(Rpc{view + 500, "RegisterHit", Receivers::All, {}});
+  b.Fence();
+  EXPECT_EQ(server->Stats().unroutableMessages, before + 1);
+  for (TestClient* x : {&master, &c}) {
+    x->Fence();
+    EXPECT_TRUE(x->Take<RpcReceived>().empty());
+  }
+}
+
+TEST_F(RoomServerFixture, StateStreamGoesToOthersOnlyFromTheOwner) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  Room({&a, &b});
+  a.Send(Instantiate{"T-50", {}, {}, a.actor * 1000 + 7, {}});
+  auto made = b.WaitFor<ObjectInstantiated>();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->viewId, a.actor * 1000 + 7);
+
+  ByteArray state{0, 0, 0x48, 0x41, 0, 0, 0x50, 0xC0, 0x67, 0x01, 0xA6, 0xFF, 0xFC, 0xFF};
+  a.Send(State{made->viewId, state}, false);
+  auto got = b.WaitFor<StateReceived>();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->sender, a.actor);
+  EXPECT_EQ(got->data, state);
+
+  // b cannot stream a's tank, nor take a view id of a's range.
+  uint64_t before = server->Stats().unroutableMessages;
+  b.Send(State{made->viewId, ByteArray(14, 0)}, false);
+  b.Send(Instantiate{"T-50", {}, {}, a.actor * 1000 + 8, {}});
+  EXPECT_EQ(b.WaitFor<OperationFailed>()->returnCode, ReturnCode::NotAllowed);
+  a.Poll(50);
+  EXPECT_TRUE(a.Take<StateReceived>().empty());
+  EXPECT_EQ(server->Stats().unroutableMessages, before + 1);
+}
+
+TEST_F(RoomServerFixture, LateJoinerGetsTheSceneAndEarlierObjectsAndOwnersTakeTheirsAlong) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  Room({&a, &b});
+  b.Send(LoadScene{"Desert"});
+  EXPECT_EQ(b.WaitFor<OperationFailed>()->returnCode, ReturnCode::NotMaster);
+
+  a.Send(LoadScene{"Desert"});
+  auto load = b.WaitFor<SceneLoadRequested>();
+  ASSERT_TRUE(load);
+  EXPECT_EQ(load->sceneName, "Desert");
+  EXPECT_EQ(load->sender, a.actor);
+  a.Send(Instantiate{"T-50", {1, 1, 0, 0}, {}, 0, {Value("extra")}});
+  b.Send(Instantiate{"M24", {2, 2, 0, 0}, {}, 0, {}});
+  auto va = a.WaitFor<ObjectInstantiated>(std::function<bool(const ObjectInstantiated&)>(
+      [&](const ObjectInstantiated& o) { return o.owner == a.actor; }));
+  auto vb = a.WaitFor<ObjectInstantiated>(std::function<bool(const ObjectInstantiated&)>(
+      [&](const ObjectInstantiated& o) { return o.owner == b.actor; }));
+  ASSERT_TRUE(va && vb);
+
+  TestClient& c = NewClient("c");
+  JoinedRoom joined = Join(c, "r");
+  EXPECT_EQ(joined.sceneName, "Desert");
+  EXPECT_EQ(joined.sceneLoadId, load->sceneLoadId);
+  auto first = c.WaitFor<ObjectInstantiated>();
+  auto second = c.WaitFor<ObjectInstantiated>();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *va);
+  EXPECT_EQ(*second, *vb);
+
+  b.Close();
+  auto left = c.WaitFor<PlayerLeft>(nullptr, 5000);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->actor, b.actor);
+  auto gone = c.WaitFor<ObjectDestroyed>();
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->viewId, vb->viewId);
+
+  TestClient& d = NewClient("d");
+  Join(d, "r");
+  auto only = d.WaitFor<ObjectInstantiated>();
+  ASSERT_TRUE(only);
+  EXPECT_EQ(only->viewId, va->viewId);
+  d.Fence();
+  EXPECT_TRUE(d.Take<ObjectInstantiated>().empty());
+
+  // A new scene load forgets the objects of the old scene.
+  a.Send(LoadScene{"Desert"});
+  ASSERT_TRUE(d.WaitFor<SceneLoadRequested>());
+  TestClient& e = NewClient("e");
+  EXPECT_EQ(Join(e, "r").sceneLoadId, load->sceneLoadId + 1);
+  e.Fence();
+  EXPECT_TRUE(e.Take<ObjectInstantiated>().empty());
+}
+
+TEST_F(RoomServerFixture, MasterLeavesAndExactlyOneNewMasterIsNamed) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  TestClient& c = NewClient("c");
+  Room({&a, &b, &c});
+
+  a.Send(LeaveRoom{});
+  ASSERT_TRUE(a.WaitFor<LeftRoom>());
+  for (TestClient* x : {&b, &c}) {
+    auto m = x->WaitFor<MasterChanged>();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->masterActor, b.actor);  // the lowest actor number present
+    x->Fence();
+    EXPECT_TRUE(x->Take<MasterChanged>().empty());
+  }
+
+  c.Send(SetMaster{c.actor});
+  EXPECT_EQ(c.WaitFor<OperationFailed>()->returnCode, ReturnCode::NotMaster);
+  b.Send(SetMaster{c.actor});
+  for (TestClient* x : {&b, &c}) EXPECT_EQ(x->WaitFor<MasterChanged>()->masterActor, c.actor);
+  Join(a, "r");  // a has a lower actor number but does not take over a living master
+  b.Fence();
+  EXPECT_TRUE(b.Take<MasterChanged>().empty());
+}
+
+TEST_F(RoomServerFixture, OnlyTheMasterClosesAnotherConnection) {
+  TestClient& master = NewClient("m");
+  TestClient& b = NewClient("same");
+  TestClient& c = NewClient("same");
+  Room({&master, &b, &c});
+
+  b.Send(CloseConnection{master.actor});
+  EXPECT_EQ(b.WaitFor<OperationFailed>()->returnCode, ReturnCode::NotMaster);
+  master.Fence();
+  EXPECT_FALSE(master.disconnected);
+  EXPECT_TRUE(master.Take<PlayerLeft>().empty());
+
+  master.Send(CloseConnection{c.actor});
+  ASSERT_TRUE(c.WaitDisconnected());
+  EXPECT_EQ(c.disconnectReason, static_cast<uint32_t>(DisconnectReason::ClosedByMaster));
+  for (TestClient* x : {&master, &b}) EXPECT_EQ(x->WaitFor<PlayerLeft>()->actor, c.actor);
+  EXPECT_EQ(server->Stats().closedByMaster, 1u);
+}
+
+TEST_F(RoomServerFixture, ASenderCannotBeForged) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  Room({&a, &b});
+  uint64_t malformed = server->Stats().malformedMessages;
+  // A server-to-client message naming another sender is refused, not relayed.
+  b.Send(EventReceived{a.actor, 55, Value("я — это a")});
+  b.Send(RpcReceived{a.actor, 1, "RegisterHit", {}});
+  b.Fence();
+  EXPECT_EQ(server->Stats().malformedMessages, malformed + 2);
+  b.Send(RaiseEvent{55, Receivers::Others, Value("hi")});
+  auto e = a.WaitFor<EventReceived>();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->sender, b.actor);
+  EXPECT_EQ(e->payload, Value("hi"));
+  a.Fence();
+  EXPECT_TRUE(a.Take<EventReceived>().empty());
+  EXPECT_TRUE(a.Take<RpcReceived>().empty());
+}
+
+TEST_F(RoomServerFixture, NothingButHelloBeforeHelloAndVersionIsChecked) {
+  server->Stop();
+  rooms::RoomServerOptions options;
+  options.requiredGameVersion = "2.0";
+  StartServer(options);
+  TestClient raw;
+  ASSERT_TRUE(raw.Connect(server->Port()));
+  raw.Send(CreateRoom{"x", 2, true, true, {}, {}});
+  EXPECT_EQ(raw.WaitFor<OperationFailed>()->returnCode, ReturnCode::NotConnected);
+  raw.Send(Hello{"1.0", "old"});
+  EXPECT_EQ(raw.WaitFor<OperationFailed>()->returnCode, ReturnCode::BadVersion);
+  raw.Send(Hello{"2.0", "new"});
+  EXPECT_TRUE(raw.WaitFor<Welcome>());
+}
+
+TEST_F(RoomServerFixture, AFloodDisconnectsTheOffenderWhileOthersKeepPlaying) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  TestClient& flooder = NewClient("f");
+  Room({&a, &b, &flooder});
+  for (int i = 0; i < 3000 && !flooder.disconnected; ++i) {
+    flooder.Send(RaiseEvent{1, Receivers::Others, Value(int32_t{i})}, false);
+    if (i % 100 == 0) flooder.Poll(0);
+  }
+  ASSERT_TRUE(flooder.WaitDisconnected(3000));
+  EXPECT_EQ(flooder.disconnectReason, static_cast<uint32_t>(DisconnectReason::Flooding));
+  EXPECT_GE(server->Stats().disconnectedOffenders, 1u);
+  EXPECT_GT(server->Stats().floodDroppedMessages, 0u);
+  EXPECT_EQ(a.WaitFor<PlayerLeft>(nullptr, 3000)->actor, flooder.actor);
+
+  b.Send(RaiseEvent{55, Receivers::Others, Value("still here")});
+  auto e = a.WaitFor<EventReceived>([](const EventReceived& m) { return m.code == 55; });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->sender, b.actor);
+}
+
+TEST_F(RoomServerFixture, MalformedMessagesAreDroppedAndPersistenceDisconnects) {
+  TestClient& a = NewClient("a");
+  TestClient& bad = NewClient("bad");
+  Room({&a, &bad});
+  bad.SendRaw({0x0C, 1, 1, '?'});  // unknown value type
+  bad.Fence();
+  EXPECT_EQ(server->Stats().malformedMessages, 1u);
+  EXPECT_FALSE(bad.disconnected);
+  std::mt19937 rng(7);
+  for (int i = 0; i < 40 && !bad.disconnected; ++i) {
+    std::vector<uint8_t> junk(1 + rng() % 40);
+    for (auto& byte : junk) byte = static_cast<uint8_t>(rng());
+    junk[0] = 0x0C;
+    bad.SendRaw(junk);
+  }
+  ASSERT_TRUE(bad.WaitDisconnected());
+  EXPECT_EQ(bad.disconnectReason, static_cast<uint32_t>(DisconnectReason::Flooding));
+  EXPECT_TRUE(a.Fence());
+}
+
+TEST_F(RoomServerFixture, GarbageDatagramsAndOversizedPacketsAreDropped) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  Room({&a, &b});
+
+  int sock = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(server->Port());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::mt19937 rng(99);
+  std::vector<std::vector<uint8_t>> datagrams = {
+      {0x00},                                                    // shorter than a header
+      {0x8F, 0xFF, 0x00, 0x00},                                  // a header and no command
+      {0x4F, 0xFF, 0x00, 0x00, 0x02, 0xFF, 0x00, 0x01},          // compressed
+      {0x0F, 0xFF, 0x0D, 0x00, 0x00, 0x00},                      // unknown command 13
+      // A fragment claiming fragment 5 of 2, offset past its 16 MiB total length.
+      {0x00, 0x00, 0x08, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x02,
+       0x00, 0x00, 0x00, 0x05, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 1, 2, 3, 4},
+  };
+  for (int i = 0; i < 50; ++i) {
+    std::vector<uint8_t> junk(1 + rng() % 100);
+    for (auto& byte : junk) byte = static_cast<uint8_t>(rng());
+    datagrams.push_back(junk);
+  }
+  for (const auto& d : datagrams)
+    sendto(sock, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+  close(sock);
+
+  // An unreliable packet beyond the server's packet bound is fragmented by ENet and refused.
+  uint64_t garbageBefore = server->Stats().garbageDatagrams;
+  ValueArray big(3, Value(std::string(4000, 's')));  // 12 KB: valid, but above 8 KiB
+  a.Send(RaiseEvent{7, Receivers::Others, Value(big)}, false);
+  a.Poll(100);
+
+  b.Send(RaiseEvent{55, Receivers::Others, Value("ok")});
+  auto e = a.WaitFor<EventReceived>([](const EventReceived& m) { return m.code == 55; });
+  ASSERT_TRUE(e);
+  EXPECT_GT(server->Stats().garbageDatagrams, garbageBefore);
+  EXPECT_GE(server->Stats().garbageDatagrams, datagrams.size() - 10);  // a random one may pass as ENet
+  b.Fence();
+  EXPECT_TRUE(b.Take<EventReceived>().empty());
+}
+
+TEST_F(RoomServerFixture, ConnectionsPerAddressAreCapped) {
+  server->Stop();
+  rooms::RoomServerOptions options;
+  options.maxPeersPerAddress = 2;
+  StartServer(options);
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  (void)a;
+  (void)b;
+  TestClient third;
+  EXPECT_FALSE(third.Connect(server->Port(), 800));
+}
+
+TEST_F(RoomServerFixture, ConnectionRequestsPerAddressAreRateLimited) {
+  server->Stop();
+  rooms::RoomServerOptions options;
+  options.connectAttemptsPerAddress = 3;
+  StartServer(options);
+  for (int i = 0; i < 3; ++i) NewClient("c" + std::to_string(i));
+  TestClient extra;
+  EXPECT_FALSE(extra.Connect(server->Port(), 800));
+  EXPECT_GE(server->Stats().refusedConnections, 1u);
+}
