@@ -13,7 +13,9 @@ function(tanks_library name dirs)
     list(FILTER sources EXCLUDE REGEX ".*/${ex}$")
   endforeach()
   if(sources)
-    add_library(${name} STATIC ${sources})
+    # Shared, so that components registering themselves from static initialisers are always
+    # linked in (a static archive would drop their unreferenced object files).
+    add_library(${name} SHARED ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   else()

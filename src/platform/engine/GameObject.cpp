@@ -2,6 +2,7 @@
 
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
@@ -48,6 +49,12 @@ Component& GameObject::AddComponentByType(const ComponentType& type) {
     Attach(std::move(component));
     ref.type_ = &type;
     return ref;
+}
+
+void GameObject::SetLayer(int newLayer) {
+    if (layer == newLayer) return;
+    layer = newLayer;
+    scene_->physics().Refilter(*this);
 }
 
 GameObject* GameObject::Find(std::string_view path) const {

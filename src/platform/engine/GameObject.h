@@ -94,6 +94,8 @@ public:
     // Path from the root of the hierarchy, names joined with '/'.
     std::string Path() const;
     bool CompareTag(std::string_view t) const { return tag == t; }
+    // Changes the physics layer and makes existing contacts re-read it.
+    void SetLayer(int newLayer);
 
 private:
     friend class Scene;

@@ -9,6 +9,10 @@
 
 namespace engine {
 
+// Frame times are floats, so fifty frames of 0.02 s add up to a hair under 1 s; anything due
+// within this much of now counts as due.
+constexpr double TIME_EPSILON = 1e-5;
+
 Scene::Scene(Engine& engine, std::string name)
     : engine_(engine), name_(std::move(name)),
       physics_(std::make_unique<PhysicsWorld>(engine.physicsSettings())) {}
@@ -248,9 +252,12 @@ void Scene::LatePhase() {
 }
 
 int Scene::ScheduleRoutine(GameObject* host, double delaySeconds, std::function<void()> action) {
+    return ScheduleRoutineAt(host, engine_.time().time + delaySeconds, std::move(action));
+}
+
+int Scene::ScheduleRoutineAt(GameObject* host, double gameTime, std::function<void()> action) {
     int id = nextRoutineId_++;
-    routines_.push_back({id, Handle<GameObject>(host), engine_.time().time + delaySeconds,
-                         std::move(action), host == nullptr});
+    routines_.push_back({id, Handle<GameObject>(host), gameTime, std::move(action), host == nullptr});
     return id;
 }
 
@@ -268,7 +275,7 @@ void Scene::RoutinePhase() {
         bool hostGone = !it->hostless && !it->host;
         if (!it->action || hostGone) {
             it = routines_.erase(it);
-        } else if (it->due <= now + 1e-9) {
+        } else if (it->due <= now + TIME_EPSILON) {
             due.push_back(std::move(*it));
             it = routines_.erase(it);
         } else {
@@ -337,7 +344,7 @@ void Scene::DestroyPhase() {
     for (auto it = delayedDestroys_.begin(); it != delayedDestroys_.end();) {
         if (!it->object) {
             it = delayedDestroys_.erase(it);
-        } else if (it->due <= now + 1e-9) {
+        } else if (it->due <= now + TIME_EPSILON) {
             GameObject* o = it->object.Get();
             it = delayedDestroys_.erase(it);
             Destroy(o);

@@ -73,6 +73,8 @@ public:
     // Runs `action` once `delaySeconds` of game time have passed, unless `host` is destroyed
     // first. Checked after the frame's Update phase. Returns an id for CancelRoutine.
     int ScheduleRoutine(GameObject* host, double delaySeconds, std::function<void()> action);
+    // The same at an absolute game time (chains of waits that must not drift).
+    int ScheduleRoutineAt(GameObject* host, double gameTime, std::function<void()> action);
     void CancelRoutine(int id);
 
     // Frame phases, in this order; Engine::RunFrame calls them.

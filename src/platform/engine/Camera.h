@@ -1,0 +1,43 @@
+#pragma once
+// An orthographic camera looking down the z axis at the map. `orthographicSize` is half the
+// visible height in world units; the width follows the aspect of the screen (or of the
+// target texture). The main camera is the first enabled camera tagged "MainCamera".
+// The renderer draws with enabled cameras each frame; a disabled camera draws only when
+// asked (Render()), e.g. the minimap into its texture.
+
+#include <functional>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace engine {
+
+class RenderTexture;
+
+class Camera : public Component {
+public:
+    float orthographicSize = 5;
+    Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
+    int depth = 0;  // cameras draw in increasing depth
+    // Normalised viewport rectangle on the screen: x, y, width, height.
+    float viewportX = 0, viewportY = 0, viewportWidth = 1, viewportHeight = 1;
+
+    static Camera* main(Scene& scene);
+
+    // Pixel size of what this camera draws into: the screen or its target texture.
+    int PixelWidth() const;
+    int PixelHeight() const;
+    float Aspect() const;
+
+    // Screen pixels (origin top-left, y down) <-> world units.
+    Vector2 ScreenToWorldPoint(Vector2 screen) const;
+    Vector2 WorldToScreenPoint(Vector2 world) const;
+
+    // Draw into the target texture now (the renderer installs this hook).
+    void Render();
+    RenderTexture* targetTexture = nullptr;
+    std::function<void(Camera&)> renderHook;
+    int renderCount = 0;  // times rendered on request
+};
+
+}  // namespace engine
