@@ -1,0 +1,9 @@
+#pragma once
+
+namespace engine {
+class Engine;
+}
+
+// A headless demonstration scene "demo": a tank-sized body drives into a wall and fires a
+// shell through a trigger zone; its components print what happens.
+void RegisterDemoScene(engine::Engine& engine);
