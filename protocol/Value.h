@@ -42,11 +42,12 @@ class Table {
   // Applies a change set: a null value removes the key, any other value is set.
   void Merge(const Table& changes);
 
-  size_t Size() const { return entries.size(); }
-  bool Empty() const { return entries.empty(); }
+  // Defined after Value, which must be complete first.
+  size_t Size() const;
+  bool Empty() const;
   const std::vector<Entry>& Entries() const { return entries; }
-  auto begin() const { return entries.begin(); }
-  auto end() const { return entries.end(); }
+  std::vector<Entry>::const_iterator begin() const;
+  std::vector<Entry>::const_iterator end() const;
 
   friend bool operator==(const Table& a, const Table& b);
 
@@ -118,6 +119,11 @@ class Value {
  private:
   ValueVariant data;
 };
+
+inline size_t Table::Size() const { return entries.size(); }
+inline bool Table::Empty() const { return entries.empty(); }
+inline std::vector<Table::Entry>::const_iterator Table::begin() const { return entries.begin(); }
+inline std::vector<Table::Entry>::const_iterator Table::end() const { return entries.end(); }
 
 const char* ValueTypeName(ValueType type);
 
