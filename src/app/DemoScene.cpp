@@ -6,6 +6,7 @@
 #include "platform/engine/DelayedCalls.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/physics/Collider2D.h"
+#include "platform/engine/physics/Collision2D.h"
 #include "platform/engine/physics/Rigidbody2D.h"
 
 using namespace engine;
