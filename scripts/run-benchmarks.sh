@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs every benchmark and load program built under <build>/bench, one after another.
+set -euo pipefail
+build=${1:-build}
+found=0
+while IFS= read -r -d '' program; do
+  found=1
+  echo "== ${program#"$build"/}"
+  "$program"
+done < <(find "$build/bench" -maxdepth 2 -type f -perm -u+x -name 'bench_*' -print0 2>/dev/null | sort -z)
+[ "$found" -eq 1 ] || echo "no benchmarks built under $build/bench"
