@@ -1,0 +1,131 @@
+// tanks-server: the room relay (ENet/UDP) and the accounts service (HTTP/JSON over SQLite) in
+// one process, for a real deployment. The game starts the same two services in-process when it
+// is given no server address.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "server/accounts/AccountServer.h"
+#include "server/accounts/AdminTokenFile.h"
+#include "server/rooms/RoomServer.h"
+
+namespace {
+
+constexpr uint16_t DEFAULT_ROOMS_PORT = 5055;
+
+std::atomic<bool> stopRequested{false};
+void OnSignal(int) { stopRequested = true; }
+
+void PrintHelp() {
+    std::printf(
+        "Usage: tanks-server [options]\n"
+        "Runs the room relay (UDP) and the accounts service (HTTP) of the tank game.\n\n"
+        "  --bind ADDRESS          address both services listen on (default 127.0.0.1;\n"
+        "                          give 0.0.0.0 or the host's address for a public server)\n"
+        "  --rooms-port PORT       UDP port of the room relay (default %u)\n"
+        "  --http-port PORT        TCP port of the accounts service (default %d)\n"
+        "  --max-peers N           simultaneous relay connections (default 512)\n"
+        "  --db PATH               SQLite database of the accounts (default ./tanks-accounts.db;\n"
+        "                          created with mode 0600 when missing)\n"
+        "  --config FILE           configuration seeded into a fresh database\n"
+        "                          (default: the game's assets/config.json)\n"
+        "  --admin-token-file F    file (chmod 600) holding the operators' token; without it the\n"
+        "                          operator endpoints (and tanksctl) are disabled\n"
+        "  --help                  this text\n\n"
+        "Stop with Ctrl+C (SIGINT) or SIGTERM.\n",
+        DEFAULT_ROOMS_PORT, accounts::DEFAULT_HTTP_PORT);
+}
+
+bool ParsePort(const char* text, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!end || *end || v < 1 || v > 65535) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    rooms::RoomServerOptions roomOptions;
+    roomOptions.port = DEFAULT_ROOMS_PORT;
+    accounts::AccountServerOptions accountOptions;
+    accountOptions.port = accounts::DEFAULT_HTTP_PORT;
+    accountOptions.dbPath = "tanks-accounts.db";
+#ifdef TANKS_DEFAULT_CONFIG
+    accountOptions.seedConfigPath = TANKS_DEFAULT_CONFIG;
+#endif
+    accountOptions.log = [](const std::string& line) { std::fprintf(stderr, "[accounts] %s\n", line.c_str()); };
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tanks-server: %s needs a value (see --help)\n", name);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        int port = 0;
+        if (arg == "--help" || arg == "-h") {
+            PrintHelp();
+            return 0;
+        } else if (arg == "--bind") {
+            roomOptions.bind = accountOptions.bind = value("--bind");
+        } else if (arg == "--rooms-port") {
+            if (!ParsePort(value("--rooms-port"), port)) { std::fprintf(stderr, "tanks-server: bad --rooms-port\n"); return 2; }
+            roomOptions.port = static_cast<uint16_t>(port);
+        } else if (arg == "--http-port") {
+            if (!ParsePort(value("--http-port"), port)) { std::fprintf(stderr, "tanks-server: bad --http-port\n"); return 2; }
+            accountOptions.port = port;
+        } else if (arg == "--max-peers") {
+            long n = std::strtol(value("--max-peers"), nullptr, 10);
+            if (n < 1 || n > 4095) { std::fprintf(stderr, "tanks-server: --max-peers must be 1 to 4095\n"); return 2; }
+            roomOptions.maxPeers = static_cast<size_t>(n);
+        } else if (arg == "--db") {
+            accountOptions.dbPath = value("--db");
+        } else if (arg == "--config") {
+            accountOptions.seedConfigPath = value("--config");
+        } else if (arg == "--admin-token-file") {
+            std::string error;
+            if (!accounts::ReadAdminTokenFile(value("--admin-token-file"), &accountOptions.adminToken, &error)) {
+                std::fprintf(stderr, "tanks-server: %s\n", error.c_str());
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "tanks-server: unknown option %s (see --help)\n", arg.c_str());
+            return 2;
+        }
+    }
+
+    std::string error;
+    rooms::RoomServer roomServer(roomOptions);
+    if (!roomServer.Start(&error)) {
+        std::fprintf(stderr, "tanks-server: room relay: %s\n", error.c_str());
+        return 1;
+    }
+    accounts::AccountServer accountServer(accountOptions);
+    if (!accountServer.Start(&error)) {
+        std::fprintf(stderr, "tanks-server: accounts service: %s\n", error.c_str());
+        roomServer.Stop();
+        return 1;
+    }
+    roomServer.RunInThread();
+    std::printf("tanks-server: rooms on udp://%s:%u, accounts on http://%s:%d%s\n", roomOptions.bind.c_str(),
+                roomServer.Port(), accountOptions.bind.c_str(), accountServer.Port(),
+                accountOptions.adminToken.empty() ? " (operator endpoints disabled)" : "");
+    std::fflush(stdout);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::printf("tanks-server: stopping\n");
+    accountServer.Stop();
+    roomServer.Stop();
+    return 0;
+}
