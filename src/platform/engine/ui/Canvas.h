@@ -1,0 +1,58 @@
+#pragma once
+// The root of an interface tree. Template fields:
+//   renderMode            "ScreenSpace": over everything, scaled from the reference resolution;
+//                         "ScreenSpaceCamera": the same, but objects without a RectTransform
+//                         sit over their world position as the main camera sees it (overhead
+//                         displays follow their tanks at a constant screen size);
+//                         "WorldSpace": in the map, pixelsPerUnit canvas units per world unit
+//   referenceResolution   [1280, 720]
+//   matchWidthOrHeight    0 scales by the width, 1 by the height, between blends (0.5)
+//   sortingOrder          canvases draw in increasing order (screen canvases after the world)
+//   pixelsPerUnit         world-space canvases only (100)
+// A canvas makes sure its scene has an EventSystem, which routes pointer and key input.
+
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+#include "platform/engine/ui/RectTransform.h"
+
+namespace engine {
+
+class Camera;
+
+class Canvas : public Component {
+public:
+    std::string renderMode = "ScreenSpace";
+    Vector2 referenceResolution{1280, 720};
+    float matchWidthOrHeight = 0.5f;
+    int sortingOrder = 0;
+    float pixelsPerUnit = 100;
+
+    bool worldSpace() const { return renderMode == "WorldSpace"; }
+    // Objects without a RectTransform are placed by their world position.
+    bool followsWorld() const { return renderMode != "ScreenSpace"; }
+    // Screen pixels per canvas unit (screen space); world-space canvases answer 1.
+    float ScaleFactor() const;
+    // The canvas's own rectangle: the whole screen in canvas units, or (world space) its
+    // RectTransform's size centred on its position (zero when it has none).
+    UiRect RootRect() const;
+
+    // Canvas units <-> screen pixels (origin top-left, y down). World space goes through the
+    // main camera.
+    Vector2 CanvasToScreen(Vector2 p) const;
+    Vector2 ScreenToCanvas(Vector2 screen) const;
+    // Screen pixels per canvas unit at this canvas (for text size).
+    float PixelsPerCanvasUnit() const;
+    // A world point on the screen through the main camera (identity without one).
+    Vector2 WorldToScreen(Vector2 world) const;
+    // World-space canvases: world point <-> canvas units.
+    Vector2 WorldToCanvas(Vector2 world) const;
+
+    void Awake() override;
+
+private:
+    Camera* ViewCamera() const;
+};
+
+}  // namespace engine

@@ -1,0 +1,228 @@
+#include "platform/engine/ui/EventSystem.h"
+
+#include <algorithm>
+
+#include "platform/engine/ComponentType.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/ui/Button.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/CanvasGroup.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/Joystick.h"
+#include "platform/engine/ui/ScrollRect.h"
+#include "platform/engine/ui/Slider.h"
+
+namespace engine {
+
+TANKS_COMPONENT(EventSystem) {}
+
+namespace ui {
+
+std::vector<Canvas*> CanvasesInOrder(Scene& scene) {
+    std::vector<Canvas*> out;
+    for (Canvas* c : scene.FindObjectsOfType<Canvas>()) {
+        if (!c->enabled()) continue;
+        const Transform* p = c->transform().parent();
+        if (p && p->gameObject().GetComponentInParent<Canvas>()) continue;  // nested: drawn by its root
+        out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+        if (a->worldSpace() != b->worldSpace()) return a->worldSpace();
+        return a->sortingOrder < b->sortingOrder;
+    });
+    return out;
+}
+
+namespace {
+UiRect Intersect(UiRect a, UiRect b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+void Collect(GameObject& o, bool clipped, UiRect clip, std::vector<DrawItem>& out) {
+    if (!o.activeSelf()) return;
+    for (Graphic* g : o.GetComponents<Graphic>())
+        if (g->enabled()) out.push_back({g, clipped, clip});
+    if (ScrollRect* s = o.GetComponent<ScrollRect>(); s && s->enabled()) {
+        UiRect view = s->viewport ? s->viewport->Rect() : RectOf(o);
+        clip = clipped ? Intersect(clip, view) : view;
+        clipped = true;
+    }
+    for (Transform* child : o.transform().children()) Collect(child->gameObject(), clipped, clip, out);
+}
+}  // namespace
+
+std::vector<DrawItem> DrawList(Canvas& canvas) {
+    std::vector<DrawItem> out;
+    if (canvas.gameObject().activeInHierarchy()) Collect(canvas.gameObject(), false, {}, out);
+    return out;
+}
+
+}  // namespace ui
+
+EventSystem& EventSystem::Ensure(Scene& scene) {
+    if (EventSystem* e = scene.FindObjectOfType<EventSystem>()) return *e;
+    GameObject& o = scene.CreateObject("EventSystem");
+    return o.AddComponent<EventSystem>();
+}
+
+GameObject* EventSystem::Raycast(Vector2 screen) {
+    auto canvases = ui::CanvasesInOrder(scene());
+    for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
+        Vector2 p = (*c)->ScreenToCanvas(screen);
+        auto items = ui::DrawList(**c);
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            Graphic* g = it->graphic;
+            if (!g->raycastTarget) continue;
+            if (it->clipped && !it->clip.Contains(p)) continue;
+            if (!g->Rect().Contains(p)) continue;
+            if (!CanvasGroup::BlocksRaycastsOf(g->gameObject())) continue;
+            return &g->gameObject();
+        }
+    }
+    return nullptr;
+}
+
+EventSystem::Press* EventSystem::FindPress(int id) {
+    for (auto& p : presses_)
+        if (p.pointer == id) return &p;
+    return nullptr;
+}
+
+void EventSystem::PointerDown(int id, Vector2 pos) {
+    Press press{id, nullptr, nullptr, nullptr, pos, pos};
+    GameObject* hit = Raycast(pos);
+    for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) {
+        GameObject& o = t->gameObject();
+        if (!press.stick && !press.selectable) {
+            if (Joystick* j = o.GetComponent<Joystick>(); j && j->isActiveAndEnabled()) press.stick = j;
+            else if (Selectable* s = o.GetComponent<Selectable>(); s && s->isActiveAndEnabled()) press.selectable = s;
+        }
+        if (!press.scroll)
+            if (ScrollRect* s = o.GetComponent<ScrollRect>(); s && s->isActiveAndEnabled()) press.scroll = s;
+        if (o.GetComponent<Canvas>()) break;
+    }
+    if (Joystick* j = press.stick.Get()) {
+        j->PointerDown(id, pos);
+    } else if (Selectable* s = press.selectable.Get()) {
+        if (s->IsInteractable()) {
+            s->pressed = true;
+            engine().selectedUiElement = &s->gameObject();
+            if (auto* f = dynamic_cast<InputField*>(s)) f->Select();
+            if (auto* sl = dynamic_cast<Slider*>(s)) sl->DragTo(pos);
+        }
+    } else {
+        engine().selectedUiElement = nullptr;
+    }
+    presses_.push_back(press);
+}
+
+void EventSystem::PointerMove(Press& p, Vector2 pos) {
+    Vector2 delta = pos - p.last;
+    p.last = pos;
+    if (Joystick* j = p.stick.Get()) {
+        j->PointerMove(p.pointer, pos);
+        return;
+    }
+    if (auto* sl = dynamic_cast<Slider*>(p.selectable.Get()); sl && sl->pressed) {
+        sl->DragTo(pos);
+        return;
+    }
+    ScrollRect* scroll = p.scroll.Get();
+    if (!scroll) return;
+    if (!p.dragging && Vector2::Distance(pos, p.start) >= DRAG_THRESHOLD) {
+        p.dragging = true;
+        // The press becomes a scroll: the button under it will not click.
+        if (Selectable* s = p.selectable.Get()) s->pressed = false;
+        p.selectable = nullptr;
+        delta = pos - p.start;
+    }
+    if (p.dragging) {
+        Canvas* canvas = ui::CanvasOf(scroll->gameObject());
+        float k = canvas ? canvas->PixelsPerCanvasUnit() : 1;
+        scroll->DragBy(k > 0 ? delta.x / k : delta.x);
+    }
+}
+
+void EventSystem::PointerUp(Press& p, Vector2 pos) {
+    if (Joystick* j = p.stick.Get()) j->PointerUp(p.pointer);
+    if (Selectable* s = p.selectable.Get()) {
+        bool wasPressed = s->pressed;
+        s->pressed = false;
+        if (auto* b = dynamic_cast<Button*>(s); b && wasPressed) {
+            // Released over the same button (or one of its children): a click.
+            GameObject* hit = Raycast(pos);
+            bool over = false;
+            for (Transform* t = hit ? &hit->transform() : nullptr; t && !over; t = t->parent())
+                over = &t->gameObject() == &b->gameObject();
+            if (over) b->Click();
+        }
+    }
+}
+
+void EventSystem::Update() {
+    Input& in = input();
+    std::vector<int> seen;
+    // Fingers.
+    for (const Touch& t : in.touches()) {
+        seen.push_back(t.fingerId);
+        Press* p = FindPress(t.fingerId);
+        if (t.phase == TouchPhase::Began && !p) {
+            PointerDown(t.fingerId, t.position);
+            p = FindPress(t.fingerId);
+        } else if (p && (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary)) {
+            if (t.position != p->last) PointerMove(*p, t.position);
+        }
+        if (p && t.phase == TouchPhase::Ended) {
+            if (t.position != p->last) PointerMove(*p, t.position);
+            Press copy = *p;
+            std::erase_if(presses_, [&](const Press& x) { return x.pointer == t.fingerId; });
+            PointerUp(copy, t.position);
+        }
+    }
+    // The mouse.
+    Vector2 mouse = in.pointerPosition();
+    Press* m = FindPress(MOUSE_POINTER);
+    if (in.GetMouseButtonDown(0) && !m) {
+        PointerDown(MOUSE_POINTER, mouse);
+    } else if (m && in.GetMouseButton(0)) {
+        if (mouse != m->last) PointerMove(*m, mouse);
+    } else if (m && !in.GetMouseButton(0)) {
+        if (mouse != m->last) PointerMove(*m, mouse);
+        Press copy = *m;
+        std::erase_if(presses_, [](const Press& x) { return x.pointer == MOUSE_POINTER; });
+        PointerUp(copy, mouse);
+    }
+    // Fingers that vanished without an end (a scene switch, a lost window) release too.
+    for (size_t i = 0; i < presses_.size();) {
+        Press& p = presses_[i];
+        if (p.pointer != MOUSE_POINTER && std::find(seen.begin(), seen.end(), p.pointer) == seen.end()) {
+            Press copy = p;
+            presses_.erase(presses_.begin() + static_cast<long>(i));
+            PointerUp(copy, copy.last);
+        } else {
+            ++i;
+        }
+    }
+    // Hover (mouse only) and the wheel.
+    Selectable* hover = nullptr;
+    ScrollRect* wheelTarget = nullptr;
+    if (!engine().touch() || in.scrollDelta() != 0) {
+        GameObject* hit = Raycast(mouse);
+        for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) {
+            if (!hover)
+                if (Selectable* s = t->gameObject().GetComponent<Selectable>()) hover = s;
+            if (!wheelTarget)
+                if (ScrollRect* s = t->gameObject().GetComponent<ScrollRect>()) wheelTarget = s;
+        }
+    }
+    if (Selectable* old = hovered_.Get(); old && old != hover) old->hovered = false;
+    hovered_ = hover;
+    if (hover) hover->hovered = !engine().touch();
+    if (wheelTarget && in.scrollDelta() != 0) wheelTarget->Scroll(-in.scrollDelta());
+}
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#pragma once
+// Routes the pointer, touches and keys to the interface: presses, clicks, drags, hover, the
+// selected element (Engine::selectedUiElement) and the mouse wheel. One per scene; every
+// Canvas creates it when missing. It runs in the frame's Update, after input was read.
+//
+// Pointers: the mouse is pointer MOUSE_POINTER, each finger its touch id; every pointer acts
+// on its own (two fingers on two sticks). A press on a Button, Slider or InputField selects it;
+// a press on nothing clears the selection. A click is a press and a release over the same
+// interactable button. A drag starting on a button inside a scroll view scrolls it instead.
+
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+#include "platform/engine/Math.h"
+#include "platform/engine/ui/RectTransform.h"
+
+namespace engine {
+
+class Canvas;
+class Graphic;
+class Scene;
+class Selectable;
+class Joystick;
+class ScrollRect;
+
+namespace ui {
+struct DrawItem {
+    Graphic* graphic;
+    bool clipped;  // inside a scroll view: draw only within `clip` (canvas units)
+    UiRect clip;
+};
+// Root canvases (not inside another canvas) in drawing order: world-space ones first, then by
+// sortingOrder.
+std::vector<Canvas*> CanvasesInOrder(Scene& scene);
+// Visible graphics of a canvas in drawing order (parents before children, siblings in order).
+std::vector<DrawItem> DrawList(Canvas& canvas);
+}  // namespace ui
+
+class EventSystem : public Component {
+public:
+    static constexpr int MOUSE_POINTER = -1;
+    // Drag distance (screen pixels) that turns a press on a button into a scroll.
+    static constexpr float DRAG_THRESHOLD = 12;
+
+    static EventSystem& Ensure(Scene& scene);
+
+    // The topmost object whose graphic catches the pointer at a screen point, or null.
+    GameObject* Raycast(Vector2 screen);
+    // Whether the pointer is over any interface element (a click there is not a shot).
+    bool IsPointerOverUi(Vector2 screen) { return Raycast(screen) != nullptr; }
+
+    void Update() override;
+
+private:
+    struct Press {
+        int pointer;
+        Handle<Selectable> selectable;
+        Handle<Joystick> stick;
+        Handle<ScrollRect> scroll;
+        Vector2 start, last;
+        bool dragging = false;
+    };
+    void PointerDown(int id, Vector2 pos);
+    void PointerMove(Press& p, Vector2 pos);
+    void PointerUp(Press& p, Vector2 pos);
+    Press* FindPress(int id);
+    std::vector<Press> presses_;
+    Handle<Selectable> hovered_;
+};
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+#include "platform/engine/ui/InputField.h"
+
+#include <cmath>
+
+#include "platform/engine/ComponentType.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/ui/Text.h"
+
+namespace engine {
+
+TANKS_COMPONENT(InputField) {
+    Selectable::AddSharedFields(fields);
+    fields.Add("text", &InputField::text);
+    fields.Add("contentType", &InputField::contentType);
+    fields.Add("asteriskChar", &InputField::asteriskChar);
+    fields.Add("characterLimit", &InputField::characterLimit);
+    fields.Add("textComponent", &InputField::textComponent);
+    fields.Add("placeholder", &InputField::placeholder);
+    fields.Add("onValueChanged", &InputField::onValueChanged);
+    fields.Add("onEndEdit", &InputField::onEndEdit);
+}
+
+namespace utf8 {
+static bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+size_t Length(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if (!Continuation(c)) ++n;
+    return n;
+}
+void PopBack(std::string& s) {
+    while (!s.empty() && Continuation(static_cast<unsigned char>(s.back()))) s.pop_back();
+    if (!s.empty()) s.pop_back();
+}
+std::string Prefix(const std::string& s, size_t n) {
+    size_t count = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (!Continuation(static_cast<unsigned char>(s[i]))) {
+            if (count == n) return s.substr(0, i);
+            ++count;
+        }
+    }
+    return s;
+}
+}  // namespace utf8
+
+void InputField::Awake() {
+    if (!textComponent) textComponent = gameObject().GetComponentInChildren<Text>(true);
+    if (Text* t = textComponent.Get()) t->richText = false;
+}
+
+bool InputField::isFocused() const {
+    return const_cast<InputField*>(this)->engine().selectedUiElement == &gameObject();
+}
+
+void InputField::Select() {
+    if (!IsInteractable()) return;
+    engine().selectedUiElement = &gameObject();
+    focusTime_ = time().time;
+}
+
+void InputField::Deselect() {
+    if (isFocused()) engine().selectedUiElement = nullptr;
+}
+
+std::string InputField::DisplayText() const {
+    if (!password()) return text;
+    std::string mask;
+    size_t n = utf8::Length(text);
+    for (size_t i = 0; i < n; ++i) mask += asteriskChar.empty() ? "*" : asteriskChar;
+    return mask;
+}
+
+void InputField::Changed() { onValueChanged.Invoke(gameObject(), text); }
+
+void InputField::Append(const std::string& typed) {
+    std::string clean;
+    for (unsigned char c : typed)
+        if (c >= 0x20 && c != 0x7F) clean += static_cast<char>(c);  // no control characters
+    if (clean.empty()) return;
+    std::string next = text + clean;
+    if (characterLimit > 0) next = utf8::Prefix(next, static_cast<size_t>(characterLimit));
+    if (next == text) return;
+    text = std::move(next);
+    Changed();
+}
+
+void InputField::Backspace() {
+    if (text.empty()) return;
+    utf8::PopBack(text);
+    Changed();
+}
+
+void InputField::Submit() {
+    Deselect();
+    onEndEdit.Invoke(gameObject(), text);
+}
+
+bool InputField::caretVisible() const {
+    if (!isFocused()) return false;
+    double t = const_cast<InputField*>(this)->time().time - focusTime_;
+    return std::fmod(t, 1.0) < 0.55;
+}
+
+void InputField::Update() {
+    if (!isFocused()) return;
+    if (!IsInteractable()) {
+        Deselect();
+        return;
+    }
+    Input& in = input();
+    if (!in.textThisFrame().empty()) Append(in.textThisFrame());
+    if (in.GetKeyDown(Key::Backspace)) Backspace();
+    if (in.GetKeyDown(Key::Return)) Submit();
+}
+
+void InputField::LateUpdate() {
+    Selectable::LateUpdate();
+    if (Text* t = textComponent.Get()) {
+        t->richText = false;
+        t->text = DisplayText();
+    }
+    if (GameObject* p = placeholder.Get()) {
+        bool show = text.empty();
+        if (p->activeSelf() != show) p->SetActive(show);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// A one-line text box. Clicking it selects it (Engine::selectedUiElement, which the tank's
+// fire check consults); while selected it takes typed UTF-8 text, Backspace deletes the last
+// character, Return runs onEndEdit with the text and deselects. Template fields: Selectable's,
+//   text, contentType ("Standard" or "Password"), asteriskChar ("*"), characterLimit
+//   (characters, 0 = none), textComponent (the child Text that shows it), placeholder (a
+//   child shown while empty), onValueChanged, onEndEdit.
+// The shown text never carries rich-text tags: what the player types is shown as typed.
+
+#include <string>
+
+#include "platform/engine/Handle.h"
+#include "platform/engine/ui/Selectable.h"
+#include "platform/engine/ui/UiEvent.h"
+#include "platform/engine/ui/Text.h"
+
+namespace engine {
+
+
+class InputField : public Selectable {
+public:
+    std::string text;
+    std::string contentType = "Standard";
+    std::string asteriskChar = "*";
+    int characterLimit = 0;
+    Handle<Text> textComponent;
+    Handle<GameObject> placeholder;
+    UiEvent onValueChanged;
+    UiEvent onEndEdit;
+
+    bool password() const { return contentType == "Password"; }
+    bool isFocused() const;
+    void Select();
+    void Deselect();
+    // What the text component shows: the text, or one mask character per character.
+    std::string DisplayText() const;
+    // Appends typed text (respecting the limit); Backspace removes one UTF-8 character.
+    void Append(const std::string& utf8);
+    void Backspace();
+    void Submit();
+    // Whether the caret is in its visible half of the blink (renderer).
+    bool caretVisible() const;
+
+    void Awake() override;
+    void Update() override;
+    void LateUpdate() override;
+
+private:
+    void Changed();
+    double focusTime_ = 0;
+};
+
+namespace utf8 {
+// Number of code points.
+size_t Length(const std::string& s);
+// Removes the last code point.
+void PopBack(std::string& s);
+// The first `n` code points.
+std::string Prefix(const std::string& s, size_t n);
+}  // namespace utf8
+
+}  // namespace engine
