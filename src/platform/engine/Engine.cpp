@@ -100,7 +100,11 @@ void Engine::RunFrame(float dt) {
     scene.FixedPhase(dt);
     scene.LatePhase();
     scene.DestroyPhase();
-    rx::MainThread::Default().Pump(time_.time);
+    // The main-thread timers are process-wide and never run backwards, so they advance by this
+    // frame's time rather than to this engine's clock: a second engine in the same process
+    // (tests, a restart) starts at time 0 and its timers must still fire.
+    rx::MainThread& mainThread = rx::MainThread::Default();
+    mainThread.Pump(mainThread.Timers().Now() + dt);
 
     for (EngineSystem* s : systems_) s->EndFrame(*this);
     ++time_.frameCount;
