@@ -274,10 +274,13 @@ ENetPacket* RoomServer::MakePacket(const Message& message, bool reliable) {
   return enet_packet_create(scratch.data(), scratch.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
 }
 
+bool RoomServer::QueuePacket(Player& to, ENetPacket* packet, bool reliable) {
+  if (!to.peer || to.closing) return false;
+  return enet_peer_send(to.peer, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) == 0;
+}
+
 void RoomServer::SendPacket(Player& to, ENetPacket* packet, bool reliable) {
-  if (!to.peer || to.closing) return;
-  if (enet_peer_send(to.peer, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) == 0)
-    counters->deliveredMessages.fetch_add(1, std::memory_order_relaxed);
+  if (QueuePacket(to, packet, reliable)) counters->deliveredMessages.fetch_add(1, std::memory_order_relaxed);
 }
 
 void RoomServer::SendEncoded(Player& to, const std::vector<uint8_t>& bytes) {
@@ -298,6 +301,7 @@ void RoomServer::SendToRoom(Room& room, const Message& message, Receivers receiv
                             bool reliable) {
   ENetPacket* packet = MakePacket(message, reliable);
   if (!packet) return;
+  uint64_t queued = 0;
   for (Player* to : room.players) {
     bool wanted = false;
     switch (receivers) {
@@ -305,8 +309,10 @@ void RoomServer::SendToRoom(Room& room, const Message& message, Receivers receiv
       case Receivers::Others: wanted = to != sender; break;
       case Receivers::Master: wanted = to->actor == room.master; break;
     }
-    if (wanted) SendPacket(*to, packet, reliable);
+    if (wanted && QueuePacket(*to, packet, reliable)) ++queued;
   }
+  // One shared counter update per relayed message, not one per receiver.
+  counters->deliveredMessages.fetch_add(queued, std::memory_order_relaxed);
   // ENet frees a packet when its last send completes; one that nobody took is ours.
   if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }

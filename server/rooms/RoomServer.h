@@ -109,6 +109,7 @@ class RoomServer {
   ENetPacket* MakePacket(const protocol::Message& message, bool reliable);
   void Send(Player& to, const protocol::Message& message, bool reliable = true);
   void SendPacket(Player& to, ENetPacket* packet, bool reliable);
+  bool QueuePacket(Player& to, ENetPacket* packet, bool reliable);
   void SendEncoded(Player& to, const std::vector<uint8_t>& bytes);
   // To the players of a room chosen by receivers, as seen from sender (nullptr: everyone).
   void SendToRoom(Room& room, const protocol::Message& message, protocol::Receivers receivers,

@@ -1,0 +1,311 @@
+// Relay load program: R rooms of 12 players against the real room server on loopback.
+// Every player streams a 14-byte state at 20 Hz and raises an event once a second. Prints
+// the messages delivered per second, the server thread's CPU seconds per second and the
+// one-way relay latency (send to receive, same clock) p50 / p99.
+//
+//   bench_relay [--rooms 80] [--seconds 10] [--threads N] [--spin 1|0]
+//
+// With --spin 1 (the default) the client threads poll their sockets without sleeping: a
+// sleeping receiver makes every delivery wake a thread, a cost the sender's kernel call pays
+// and that would be charged to the server rather than to the relay's own work.
+
+#include <enet/enet.h>
+#include <poll.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/MessageCodec.h"
+#include "server/rooms/RoomServer.h"
+
+using namespace protocol;
+
+namespace {
+
+constexpr int PLAYERS_PER_ROOM = 12;
+constexpr int64_t STATE_INTERVAL_NS = 50'000'000;   // 20 Hz
+constexpr int64_t EVENT_INTERVAL_NS = 1'000'000'000;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+double CpuSeconds(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct BenchClient {
+  ENetHost* host = nullptr;
+  ENetPeer* peer = nullptr;
+  int32_t actor = 0;
+  int32_t view = 0;
+  bool joined = false;
+  int64_t nextState = 0;
+  int64_t nextEvent = 0;
+};
+
+void SendMessage(BenchClient& c, const Message& m, bool reliable) {
+  std::vector<uint8_t> bytes = Encode(m);
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (enet_peer_send(c.peer, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) != 0) enet_packet_destroy(packet);
+  enet_host_flush(c.host);
+}
+
+struct Shared {
+  uint16_t port = 0;
+  std::atomic<int> ready{0};
+  std::atomic<bool> measuring{false};
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> received{0};
+  std::atomic<int> failed{0};
+  bool spin = true;  // clients poll without sleeping, so deliveries need no wake-ups
+};
+
+// One thread driving a share of the clients: connect and join, then send on schedule and
+// receive whatever is readable.
+class ClientThread {
+ public:
+  ClientThread(Shared& s, std::vector<int> roomsOfClients) : shared(s), rooms(std::move(roomsOfClients)) {}
+
+  void Run() {
+    if (!Setup()) {
+      shared.failed.fetch_add(1);
+      return;
+    }
+    shared.ready.fetch_add(1);
+    Loop();
+    for (BenchClient& c : clients) {
+      enet_peer_disconnect_now(c.peer, 0);
+      enet_host_flush(c.host);
+      enet_host_destroy(c.host);
+    }
+  }
+
+  std::vector<uint32_t> latenciesUs;
+
+ private:
+  bool Setup() {
+    clients.resize(rooms.size());
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = shared.port;
+    for (BenchClient& c : clients) {
+      c.host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
+      if (!c.host) return false;
+      c.peer = enet_host_connect(c.host, &address, CHANNEL_COUNT, 0);
+    }
+    // Connect, greet, join the room and create the player's view, all clients at once.
+    int64_t deadline = NowNs() + 20'000'000'000;
+    size_t done = 0;
+    std::vector<int> stage(clients.size(), 0);
+    while (done < clients.size()) {
+      if (NowNs() > deadline) return false;
+      for (size_t i = 0; i < clients.size(); ++i) {
+        BenchClient& c = clients[i];
+        ENetEvent ev;
+        while (enet_host_service(c.host, &ev, 0) > 0) {
+          if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+            SendMessage(c, Hello{"bench", "p" + std::to_string(i)}, true);
+          } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+            DecodeResult r = Decode(std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
+            enet_packet_destroy(ev.packet);
+            if (auto* w = std::get_if<Welcome>(&r.message)) {
+              c.actor = w->actor;
+              SendMessage(c, JoinOrCreateRoom{"bench-" + std::to_string(rooms[i]), PLAYERS_PER_ROOM, true, true, {}, {}},
+                          true);
+            } else if (std::get_if<JoinedRoom>(&r.message)) {
+              c.view = c.actor * 1000 + 1;
+              SendMessage(c, Instantiate{"T-50", {}, {}, c.view, {}}, true);
+            } else if (auto* o = std::get_if<ObjectInstantiated>(&r.message)) {
+              if (o->viewId == c.view && !c.joined) {
+                c.joined = true;
+                ++done;
+              }
+            }
+          } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+            return false;
+          }
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  void Loop() {
+    std::mt19937_64 rng(reinterpret_cast<uintptr_t>(this));
+    int64_t start = NowNs();
+    for (BenchClient& c : clients) {
+      c.nextState = start + static_cast<int64_t>(rng() % STATE_INTERVAL_NS);
+      c.nextEvent = start + static_cast<int64_t>(rng() % EVENT_INTERVAL_NS);
+    }
+    std::vector<pollfd> fds(clients.size());
+    for (size_t i = 0; i < clients.size(); ++i) fds[i] = pollfd{clients[i].host->socket, POLLIN, 0};
+    int64_t nextSweep = start;
+    uint8_t state[14] = {};
+    while (!shared.stop.load(std::memory_order_relaxed)) {
+      int64_t now = NowNs();
+      int64_t nextDue = now + 1'000'000;
+      for (BenchClient& c : clients) {
+        if (now >= c.nextState) {
+          std::memcpy(state, &now, sizeof now);  // the send time rides in the state bytes
+          SendMessage(c, State{c.view, ByteArray(state, state + sizeof state)}, false);
+          c.nextState += STATE_INTERVAL_NS;
+        }
+        if (now >= c.nextEvent) {
+          SendMessage(c, RaiseEvent{1, Receivers::Others, Value(int64_t{now})}, true);
+          c.nextEvent += EVENT_INTERVAL_NS;
+        }
+        nextDue = std::min({nextDue, c.nextState, c.nextEvent});
+      }
+      int waitMs = shared.spin ? 0 : static_cast<int>(std::max<int64_t>(0, (nextDue - NowNs()) / 1'000'000));
+      if (poll(fds.data(), fds.size(), waitMs) > 0) {
+        for (size_t i = 0; i < fds.size(); ++i)
+          if (fds[i].revents & POLLIN) Receive(clients[i]);
+      }
+      if (NowNs() >= nextSweep) {  // acknowledgements and pings of quiet hosts
+        for (BenchClient& c : clients) Receive(c);
+        nextSweep = NowNs() + 10'000'000;
+      }
+    }
+  }
+
+  void Receive(BenchClient& c) {
+    ENetEvent ev;
+    int got = enet_host_service(c.host, &ev, 0);
+    while (got > 0) {
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+        int64_t now = NowNs();
+        DecodeResult r = Decode(std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
+        enet_packet_destroy(ev.packet);
+        int64_t sent = 0;
+        if (auto* s = std::get_if<StateReceived>(&r.message); s && s->data.size() == 14) {
+          std::memcpy(&sent, s->data.data(), sizeof sent);
+        } else if (auto* e = std::get_if<EventReceived>(&r.message)) {
+          if (const int64_t* t = e->payload.As<int64_t>()) sent = *t;
+        }
+        if (sent != 0 && shared.measuring.load(std::memory_order_relaxed)) {
+          shared.received.fetch_add(1, std::memory_order_relaxed);
+          latenciesUs.push_back(static_cast<uint32_t>(std::max<int64_t>(0, now - sent) / 1000));
+        }
+      }
+      got = enet_host_check_events(c.host, &ev);
+    }
+  }
+
+  Shared& shared;
+  std::vector<int> rooms;
+  std::vector<BenchClient> clients;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int roomCount = 80;
+  int seconds = 10;
+  int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 3, 1, 4);
+  bool spin = true;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string flag = argv[i];
+    int value = std::atoi(argv[i + 1]);
+    if (flag == "--rooms") roomCount = std::max(1, value);
+    else if (flag == "--seconds") seconds = std::max(1, value);
+    else if (flag == "--threads") threads = std::max(1, value);
+    else if (flag == "--spin") spin = value != 0;
+  }
+  enet_initialize();
+  const int players = roomCount * PLAYERS_PER_ROOM;
+
+  rooms::RoomServerOptions options;
+  options.maxPeers = static_cast<size_t>(players) + 16;
+  options.maxPeersPerAddress = options.maxPeers;  // every client comes from 127.0.0.1
+  options.connectAttemptsPerAddress = static_cast<size_t>(players) * 4;
+  options.lobbyStatsIntervalMs = 0;
+  rooms::RoomServer server(options);
+  std::string error;
+  if (!server.Start(&error)) {
+    std::fprintf(stderr, "server: %s\n", error.c_str());
+    return 1;
+  }
+  std::atomic<bool> serverStop{false};
+  std::thread serverThread([&] {
+    pthread_setname_np(pthread_self(), "relay-server");
+    while (!serverStop.load(std::memory_order_relaxed)) server.Service(1);
+  });
+  clockid_t serverClock;
+  pthread_getcpuclockid(serverThread.native_handle(), &serverClock);
+
+  Shared shared;
+  shared.port = server.Port();
+  shared.spin = spin;
+  std::vector<std::vector<int>> shares(static_cast<size_t>(threads));
+  for (int p = 0; p < players; ++p) shares[static_cast<size_t>(p % threads)].push_back(p / PLAYERS_PER_ROOM);
+  std::vector<std::unique_ptr<ClientThread>> workers;
+  std::vector<std::thread> running;
+  for (auto& share : shares) workers.push_back(std::make_unique<ClientThread>(shared, share));
+  for (auto& w : workers) running.emplace_back([&w] { w->Run(); });
+
+  while (shared.ready.load() + shared.failed.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (shared.failed.load() > 0) {
+    std::fprintf(stderr, "some clients could not join\n");
+    shared.stop = true;
+    for (auto& t : running) t.join();
+    serverStop = true;
+    serverThread.join();
+    return 1;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // settle: every schedule running
+
+  rooms::RoomServerStats before = server.Stats();
+  double cpuBefore = CpuSeconds(serverClock);
+  int64_t wallBefore = NowNs();
+  shared.measuring = true;
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  shared.measuring = false;
+  double wall = static_cast<double>(NowNs() - wallBefore) * 1e-9;
+  double cpu = CpuSeconds(serverClock) - cpuBefore;
+  rooms::RoomServerStats after = server.Stats();
+
+  shared.stop = true;
+  for (auto& t : running) t.join();
+  serverStop = true;
+  serverThread.join();
+
+  std::vector<uint32_t> latencies;
+  for (auto& w : workers) latencies.insert(latencies.end(), w->latenciesUs.begin(), w->latenciesUs.end());
+  std::sort(latencies.begin(), latencies.end());
+  auto percentile = [&](double q) -> double {
+    if (latencies.empty()) return 0;
+    return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())))] / 1000.0;
+  };
+  double delivered = static_cast<double>(shared.received.load()) / wall;
+  double queued = static_cast<double>(after.deliveredMessages - before.deliveredMessages) / wall;
+  double received = static_cast<double>(after.receivedMessages - before.receivedMessages) / wall;
+  double cpuPerSecond = cpu / wall;
+  std::printf("rooms %d, players %d, client threads %d, measured %.1f s\n", roomCount, players, threads, wall);
+  std::printf("server received      %10.0f messages/s\n", received);
+  std::printf("server queued        %10.0f messages/s\n", queued);
+  std::printf("clients received     %10.0f messages/s\n", delivered);
+  std::printf("server CPU           %10.3f s/s\n", cpuPerSecond);
+  std::printf("delivered per CPU-s  %10.0f messages\n", cpuPerSecond > 0 ? delivered / cpuPerSecond : 0);
+  std::printf("relay latency p50    %10.3f ms\n", percentile(0.50));
+  std::printf("relay latency p99    %10.3f ms\n", percentile(0.99));
+  std::printf("dropped by server    %10llu (flood %llu)\n",
+              static_cast<unsigned long long>(after.droppedMessages - before.droppedMessages),
+              static_cast<unsigned long long>(after.floodDroppedMessages - before.floodDroppedMessages));
+  return 0;
+}
