@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <future>
 #include <unordered_map>
 
 namespace accounts {
@@ -93,24 +94,18 @@ struct AccountDatabase::Connection {
   }
 };
 
-// BEGIN IMMEDIATE ... COMMIT, rolled back when left by an exception.
-class AccountDatabase::Transaction {
- public:
-  explicit Transaction(Connection& c) : c_(c) { Exec(c_.db, "BEGIN IMMEDIATE"); }
-  ~Transaction() {
-    if (!done_) sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-  void Commit() {
-    Exec(c_.db, "COMMIT");
-    done_ = true;
-  }
-
- private:
-  Connection& c_;
-  bool done_ = false;
+struct AccountDatabase::Job {
+  std::function<void(Connection&)> apply;
+  std::function<void()> committed;
+  std::exception_ptr error;
+  std::promise<void> done;
 };
 
-AccountDatabase::AccountDatabase() = default;
+namespace {
+constexpr std::size_t MAX_BATCH = 512;
+}  // namespace
+
+AccountDatabase::AccountDatabase(std::size_t cacheEntries) : cache_(cacheEntries) {}
 AccountDatabase::~AccountDatabase() { Close(); }
 
 std::unique_ptr<AccountDatabase::Connection> AccountDatabase::OpenConnection(std::string* error) {
@@ -135,6 +130,7 @@ std::unique_ptr<AccountDatabase::Connection> AccountDatabase::OpenConnection(std
 bool AccountDatabase::Open(const std::string& path, std::string* error) {
   Close();
   path_ = path;
+  cache_.Clear();
   // The file holds password and token hashes: create it readable by the owner only. SQLite
   // gives its -wal and -shm files the same mode.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -153,13 +149,86 @@ bool AccountDatabase::Open(const std::string& path, std::string* error) {
     writer_.reset();
     return false;
   }
+  stopping_ = false;
+  writerThread_ = std::thread([this] { WriterLoop(); });
   return true;
 }
 
 void AccountDatabase::Close() {
-  std::scoped_lock lock(writerMutex_, readersMutex_);
+  {
+    std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+  }
+  queueChanged_.notify_all();
+  if (writerThread_.joinable()) writerThread_.join();
+  std::lock_guard lock(readersMutex_);
   readers_.clear();
   writer_.reset();
+}
+
+void AccountDatabase::Write(std::function<void(Connection&)> apply,
+                            std::function<void()> committed) {
+  Job job{std::move(apply), std::move(committed), nullptr, {}};
+  std::future<void> done = job.done.get_future();
+  {
+    std::lock_guard lock(queueMutex_);
+    if (stopping_ || !writer_) throw DatabaseError("database is closed");
+    queue_.push_back(&job);
+  }
+  queueChanged_.notify_one();
+  done.get();
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+void AccountDatabase::WriterLoop() {
+  std::vector<Job*> batch;
+  for (;;) {
+    batch.clear();
+    {
+      std::unique_lock lock(queueMutex_);
+      queueChanged_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and every queued write is done
+      while (!queue_.empty() && batch.size() < MAX_BATCH) {
+        batch.push_back(queue_.front());
+        queue_.pop_front();
+      }
+    }
+    RunBatch(batch);
+  }
+}
+
+void AccountDatabase::RunBatch(std::vector<Job*>& batch) {
+  Connection& c = *writer_;
+  try {
+    c.Prepare("BEGIN IMMEDIATE").Run();
+    for (Job* job : batch) {
+      c.Prepare("SAVEPOINT job").Run();
+      try {
+        job->apply(c);
+        c.Prepare("RELEASE job").Run();
+      } catch (...) {
+        job->error = std::current_exception();
+        c.Prepare("ROLLBACK TO job").Run();
+        c.Prepare("RELEASE job").Run();
+      }
+    }
+    c.Prepare("COMMIT").Run();
+  } catch (...) {
+    sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (Job* job : batch) {
+      if (!job->error) job->error = std::current_exception();
+    }
+  }
+  for (Job* job : batch) {
+    if (!job->error && job->committed) {
+      try {
+        job->committed();
+      } catch (...) {
+        job->error = std::current_exception();
+      }
+    }
+    job->done.set_value();
+  }
 }
 
 std::unique_ptr<AccountDatabase::Connection> AccountDatabase::AcquireReader() {
@@ -194,88 +263,104 @@ auto AccountDatabase::WithReader(F&& f) {
 }
 
 std::optional<std::string> AccountDatabase::Get(const std::string& path) {
-  return WithReader([&](Connection& c) -> std::optional<std::string> {
+  if (auto cached = cache_.Find(path)) return std::move(*cached);
+  const std::uint64_t generation = cache_.Generation();
+  auto value = WithReader([&](Connection& c) -> std::optional<std::string> {
     Statement s = c.Prepare("SELECT value FROM documents WHERE path = ?1");
     s.Bind(1, path);
     if (!s.Step()) return std::nullopt;
     return s.Text(0);
   });
+  cache_.Fill(path, value, generation);
+  return value;
 }
 
+namespace {
+constexpr const char* UPSERT_DOCUMENT =
+    "INSERT INTO documents(path, value) VALUES(?1, ?2) "
+    "ON CONFLICT(path) DO UPDATE SET value = excluded.value";
+constexpr const char* INSERT_DOCUMENT =
+    "INSERT INTO documents(path, value) VALUES(?1, ?2) ON CONFLICT(path) DO NOTHING";
+constexpr const char* SELECT_DOCUMENT = "SELECT value FROM documents WHERE path = ?1";
+constexpr const char* DELETE_DOCUMENT = "DELETE FROM documents WHERE path = ?1";
+}  // namespace
+
 void AccountDatabase::Put(const std::string& path, const std::string& value) {
-  std::lock_guard lock(writerMutex_);
-  Statement s = writer_->Prepare(
-      "INSERT INTO documents(path, value) VALUES(?1, ?2) "
-      "ON CONFLICT(path) DO UPDATE SET value = excluded.value");
-  s.Bind(1, path).Bind(2, value).Run();
+  Write([&](Connection& c) { c.Prepare(UPSERT_DOCUMENT).Bind(1, path).Bind(2, value).Run(); },
+        [&] { cache_.Set(path, value); });
 }
 
 bool AccountDatabase::Remove(const std::string& path) {
-  std::lock_guard lock(writerMutex_);
-  Statement s = writer_->Prepare("DELETE FROM documents WHERE path = ?1");
-  s.Bind(1, path).Run();
-  return sqlite3_changes(writer_->db) > 0;
+  bool removed = false;
+  Write(
+      [&](Connection& c) {
+        c.Prepare(DELETE_DOCUMENT).Bind(1, path).Run();
+        removed = sqlite3_changes(c.db) > 0;
+      },
+      [&] { cache_.Set(path, std::nullopt); });
+  return removed;
 }
 
 bool AccountDatabase::InsertIfAbsent(const std::string& path, const std::string& value) {
-  std::lock_guard lock(writerMutex_);
-  Statement s = writer_->Prepare(
-      "INSERT INTO documents(path, value) VALUES(?1, ?2) ON CONFLICT(path) DO NOTHING");
-  s.Bind(1, path).Bind(2, value).Run();
-  return sqlite3_changes(writer_->db) > 0;
+  bool inserted = false;
+  Write(
+      [&](Connection& c) {
+        c.Prepare(INSERT_DOCUMENT).Bind(1, path).Bind(2, value).Run();
+        inserted = sqlite3_changes(c.db) > 0;
+      },
+      [&] {
+        if (inserted) cache_.Set(path, value);
+      });
+  return inserted;
 }
 
 std::optional<std::string> AccountDatabase::Modify(const std::string& path, const Change& change) {
-  std::lock_guard lock(writerMutex_);
-  Transaction transaction(*writer_);
   std::optional<std::string> current;
-  {
-    Statement s = writer_->Prepare("SELECT value FROM documents WHERE path = ?1");
-    s.Bind(1, path);
-    if (s.Step()) current = s.Text(0);
-  }
-  std::optional<std::string> next = change(current);
-  if (next) {
-    Statement s = writer_->Prepare(
-        "INSERT INTO documents(path, value) VALUES(?1, ?2) "
-        "ON CONFLICT(path) DO UPDATE SET value = excluded.value");
-    s.Bind(1, path).Bind(2, *next).Run();
-    current = std::move(next);
-  }
-  transaction.Commit();
+  Write(
+      [&](Connection& c) {
+        current.reset();
+        {
+          Statement s = c.Prepare(SELECT_DOCUMENT);
+          s.Bind(1, path);
+          if (s.Step()) current = s.Text(0);
+        }
+        std::optional<std::string> next = change(current);
+        if (next) {
+          c.Prepare(UPSERT_DOCUMENT).Bind(1, path).Bind(2, *next).Run();
+          current = std::move(next);
+        }
+      },
+      [&] { cache_.Set(path, current); });
   return current;
 }
 
 bool AccountDatabase::CreateAccount(const std::string& name, const std::string& record,
                                     const std::string& passwordHash, const std::string& tokenHash,
                                     std::int64_t now) {
-  std::lock_guard lock(writerMutex_);
-  Transaction transaction(*writer_);
-  {
-    Statement s = writer_->Prepare(
-        "INSERT INTO documents(path, value) VALUES(?1, ?2) ON CONFLICT(path) DO NOTHING");
-    s.Bind(1, "users/" + name).Bind(2, record).Run();
-  }
-  if (sqlite3_changes(writer_->db) == 0) return false;  // taken; the transaction rolls back
-  {
-    Statement s = writer_->Prepare(
-        "INSERT INTO credentials(name, hash) VALUES(?1, ?2) "
-        "ON CONFLICT(name) DO UPDATE SET hash = excluded.hash");
-    s.Bind(1, name).Bind(2, passwordHash).Run();
-  }
-  {
-    // Sessions left from an account of the same name that an operator deleted must not open
-    // the new one.
-    Statement s = writer_->Prepare("DELETE FROM sessions WHERE name = ?1");
-    s.Bind(1, name).Run();
-  }
-  {
-    Statement s = writer_->Prepare(
-        "INSERT INTO sessions(token_hash, name, created) VALUES(?1, ?2, ?3)");
-    s.Bind(1, tokenHash).Bind(2, name).Bind(3, now).Run();
-  }
-  transaction.Commit();
-  return true;
+  const std::string path = "users/" + name;
+  bool created = false;
+  Write(
+      [&](Connection& c) {
+        c.Prepare(INSERT_DOCUMENT).Bind(1, path).Bind(2, record).Run();
+        if (sqlite3_changes(c.db) == 0) return;  // taken
+        c.Prepare("INSERT INTO credentials(name, hash) VALUES(?1, ?2) "
+                  "ON CONFLICT(name) DO UPDATE SET hash = excluded.hash")
+            .Bind(1, name)
+            .Bind(2, passwordHash)
+            .Run();
+        // Sessions left from an earlier account of the same name must not open the new one.
+        c.Prepare("DELETE FROM sessions WHERE name = ?1").Bind(1, name).Run();
+        c.Prepare("INSERT INTO sessions(token_hash, name, created) VALUES(?1, ?2, ?3)")
+            .Bind(1, tokenHash)
+            .Bind(2, name)
+            .Bind(3, now)
+            .Run();
+        created = true;
+      },
+      [&] {
+        if (created) cache_.Set(path, record);
+      });
+  return created;
 }
 
 std::optional<std::string> AccountDatabase::PasswordHash(const std::string& name) {
@@ -287,18 +372,18 @@ std::optional<std::string> AccountDatabase::PasswordHash(const std::string& name
   });
 }
 
-std::vector<std::string> AccountDatabase::TrimSessions(const std::string& name, int maxPerUser) {
+std::vector<std::string> AccountDatabase::TrimSessions(Connection& c, const std::string& name,
+                                                       int maxPerUser) {
   std::vector<std::string> dropped;
   {
-    Statement s = writer_->Prepare(
+    Statement s = c.Prepare(
         "SELECT token_hash FROM sessions WHERE name = ?1 "
         "ORDER BY created DESC, rowid DESC LIMIT -1 OFFSET ?2");
     s.Bind(1, name).Bind(2, static_cast<std::int64_t>(maxPerUser));
     while (s.Step()) dropped.push_back(s.Text(0));
   }
   for (const std::string& hash : dropped) {
-    Statement s = writer_->Prepare("DELETE FROM sessions WHERE token_hash = ?1");
-    s.Bind(1, hash).Run();
+    c.Prepare("DELETE FROM sessions WHERE token_hash = ?1").Bind(1, hash).Run();
   }
   return dropped;
 }
@@ -306,30 +391,30 @@ std::vector<std::string> AccountDatabase::TrimSessions(const std::string& name, 
 std::vector<std::string> AccountDatabase::AddSession(const std::string& tokenHash,
                                                      const std::string& name, std::int64_t now,
                                                      int maxPerUser) {
-  std::lock_guard lock(writerMutex_);
-  Transaction transaction(*writer_);
-  {
-    Statement s = writer_->Prepare(
-        "INSERT INTO sessions(token_hash, name, created) VALUES(?1, ?2, ?3)");
-    s.Bind(1, tokenHash).Bind(2, name).Bind(3, now).Run();
-  }
-  std::vector<std::string> dropped = TrimSessions(name, maxPerUser);
-  transaction.Commit();
+  std::vector<std::string> dropped;
+  Write([&](Connection& c) {
+    c.Prepare("INSERT INTO sessions(token_hash, name, created) VALUES(?1, ?2, ?3)")
+        .Bind(1, tokenHash)
+        .Bind(2, name)
+        .Bind(3, now)
+        .Run();
+    dropped = TrimSessions(c, name, maxPerUser);
+  });
   return dropped;
 }
 
 bool AccountDatabase::RemoveSession(const std::string& tokenHash) {
-  std::lock_guard lock(writerMutex_);
-  Statement s = writer_->Prepare("DELETE FROM sessions WHERE token_hash = ?1");
-  s.Bind(1, tokenHash).Run();
-  return sqlite3_changes(writer_->db) > 0;
+  bool removed = false;
+  Write([&](Connection& c) {
+    c.Prepare("DELETE FROM sessions WHERE token_hash = ?1").Bind(1, tokenHash).Run();
+    removed = sqlite3_changes(c.db) > 0;
+  });
+  return removed;
 }
 
 std::vector<std::string> AccountDatabase::RemoveSessions(const std::string& name) {
-  std::lock_guard lock(writerMutex_);
-  Transaction transaction(*writer_);
-  std::vector<std::string> removed = TrimSessions(name, 0);
-  transaction.Commit();
+  std::vector<std::string> removed;
+  Write([&](Connection& c) { removed = TrimSessions(c, name, 0); });
   return removed;
 }
 

@@ -1,14 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "server/accounts/DocumentCache.h"
 
 struct sqlite3;
 
@@ -23,10 +29,14 @@ class DatabaseError : public std::runtime_error {
 // The service's SQLite file (WAL): records as JSON text keyed by their path ("config",
 // "users/<name>", "security/blockedHardware/<id>", ...), the password hashes of the accounts
 // and the hashes of the live session tokens. Reads run on a pool of reader connections in
-// parallel; writes go through one writer connection, each in its own transaction.
+// parallel (most are answered from the in-memory cache). Writes are handed to one writer
+// thread that runs whatever has queued up in one transaction, each write in its own
+// savepoint, and commits once: a burst of saves costs one commit, and every write is still
+// all-or-nothing and applied in arrival order.
 class AccountDatabase {
  public:
-  AccountDatabase();
+  // Up to cacheEntries records are kept in memory for reads (0 = none).
+  explicit AccountDatabase(std::size_t cacheEntries = 50000);
   ~AccountDatabase();
   AccountDatabase(const AccountDatabase&) = delete;
   AccountDatabase& operator=(const AccountDatabase&) = delete;
@@ -68,18 +78,29 @@ class AccountDatabase {
 
  private:
   struct Connection;
-  class Transaction;
+  struct Job;
 
   std::unique_ptr<Connection> OpenConnection(std::string* error);
   std::unique_ptr<Connection> AcquireReader();
   void ReleaseReader(std::unique_ptr<Connection> connection);
   template <class F>
   auto WithReader(F&& f);
-  std::vector<std::string> TrimSessions(const std::string& name, int maxPerUser);
+  static std::vector<std::string> TrimSessions(Connection& c, const std::string& name,
+                                               int maxPerUser);
+  // Queues a write and waits until its batch committed; rethrows its failure. `apply` runs on
+  // the writer thread inside the batch's transaction; `committed` runs there after the commit.
+  void Write(std::function<void(Connection&)> apply, std::function<void()> committed = {});
+  void WriterLoop();
+  void RunBatch(std::vector<Job*>& batch);
 
   std::string path_;
-  std::mutex writerMutex_;
+  DocumentCache cache_;
   std::unique_ptr<Connection> writer_;
+  std::mutex queueMutex_;
+  std::condition_variable queueChanged_;
+  std::deque<Job*> queue_;
+  bool stopping_ = false;
+  std::thread writerThread_;
   std::mutex readersMutex_;
   std::vector<std::unique_ptr<Connection>> readers_;
 };

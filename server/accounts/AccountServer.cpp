@@ -28,13 +28,24 @@ const char* ReasonOf(int status) {
   }
 }
 
+Reply InternalError() {
+  Reply reply;
+  reply.status = 500;
+  reply.body = rules::Json{{"error", "internal error"}};
+  return reply;
+}
+
 void Send(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
   if (reply.retryAfterSeconds > 0) {
     res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
   }
-  res.set_content(reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                  "application/json");
+  if (!reply.raw.empty()) {
+    res.set_content(reply.raw, "application/json");
+  } else {
+    res.set_content(reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json");
+  }
 }
 
 }  // namespace
@@ -72,7 +83,7 @@ httplib::Server::Handler AccountServer::Impl::Wrap(F f) {
       Send(res, f(req));
     } catch (const std::exception& e) {
       Log(std::string("request failed: ") + e.what());
-      Send(res, Reply{500, rules::Json{{"error", "internal error"}}});
+      Send(res, InternalError());
     }
   };
 }
@@ -142,7 +153,7 @@ void AccountServer::Impl::Routes() {
   http_.set_exception_handler([this](const httplib::Request&, httplib::Response& res,
                                      std::exception_ptr) {
     Log("request failed with an exception");
-    Send(res, Reply{500, rules::Json{{"error", "internal error"}}});
+    Send(res, InternalError());
   });
 }
 

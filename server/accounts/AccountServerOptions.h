@@ -46,6 +46,9 @@ struct AccountServerOptions {
   int loginFailuresPerAddress = 100;
   int loginFailureWindowSeconds = 60;
 
+  // Records kept in memory for reads; every write goes to SQLite first.
+  std::size_t cacheEntries = 50000;
+
   // Live sessions kept per account; a new login past this drops the oldest.
   int maxSessionsPerUser = 20;
 

@@ -25,6 +25,14 @@ Reply Error(int status, const std::string& message) {
   return reply;
 }
 
+// A stored record sent as it is stored. Stored user records never hold a password (the
+// service writes "" in its place), so they need no filtering on the way out.
+Reply Stored(std::string text) {
+  Reply reply;
+  reply.raw = std::move(text);
+  return reply;
+}
+
 Reply Ok(Json body, int status = 200) {
   Reply reply;
   reply.status = status;
@@ -82,6 +90,7 @@ std::optional<Reply> ReadCredentials(const std::string& body, int maxDepth, std:
 
 AccountService::AccountService(const AccountServerOptions& options)
     : options_(options),
+      db_(options.cacheEntries),
       sessions_(db_, options.maxSessionsPerUser),
       accountThrottle_(options.loginFailuresPerAccount,
                        std::chrono::seconds(options.loginFailureWindowSeconds)),
@@ -166,11 +175,9 @@ std::optional<Reply> AccountService::RefuseAdmin(const std::string& authorizatio
 Reply AccountService::Health() const { return Ok(Json{{"status", "ok"}}); }
 
 Reply AccountService::GetConfig() {
-  const auto text = db_.Get(CONFIG_PATH);
+  auto text = db_.Get(CONFIG_PATH);
   if (!text) return Error(404, "no configuration");
-  Json config = ParseStored(*text);
-  if (!config.is_object()) return Error(500, "stored configuration is unreadable");
-  return Ok(std::move(config));
+  return Stored(std::move(*text));
 }
 
 Reply AccountService::Signup(const std::string& body) {
@@ -250,11 +257,9 @@ Reply AccountService::GetUser(const std::string& name, const std::string& author
   const auto caller = SessionUser(authorization);
   if (!caller) return Error(401, "not signed in");
   if (*caller != name) return Error(403, "not your record");
-  const auto text = db_.Get(UserPath(name));
+  auto text = db_.Get(UserPath(name));
   if (!text) return Error(404, "no such user");
-  Json record = ParseStored(*text);
-  if (!record.is_object()) return Error(500, "stored record is unreadable");
-  return Ok(rules::ClientView(std::move(record)));
+  return Stored(std::move(*text));
 }
 
 Reply AccountService::PutUser(const std::string& name, const std::string& authorization,
@@ -287,7 +292,7 @@ Reply AccountService::PutUser(const std::string& name, const std::string& author
   });
   if (unreadable) return Error(500, "stored record is unreadable");
   if (!stored) return Error(404, "no such user");
-  return Ok(rules::ClientView(ParseStored(*stored)));
+  return Stored(*stored);
 }
 
 Reply AccountService::IsBlocked(const std::string& deviceId) {

@@ -16,6 +16,7 @@ namespace accounts {
 struct Reply {
   int status = 200;
   rules::Json body = rules::Json::object();
+  std::string raw;            // when set, sent as the body instead of `body` (stored JSON text)
   int retryAfterSeconds = 0;  // sent as Retry-After when positive
 };
 
