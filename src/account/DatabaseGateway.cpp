@@ -1,0 +1,202 @@
+#include "account/DatabaseGateway.h"
+
+#include <stdexcept>
+
+#include "account/AppState.h"
+#include "hangar/Dialogs.h"
+#include "platform/engine/ComponentType.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/rx/MainThread.h"
+
+TANKS_COMPONENT(DatabaseGateway) {}
+
+namespace {
+
+using database::AccountsClient;
+using database::HttpRequest;
+using database::HttpResponse;
+using Connection = AccountsClient::Connection;
+
+HttpRequest Get(std::string path, std::string token = {}) { return {"GET", std::move(path), {}, std::move(token)}; }
+
+HttpRequest Post(std::string path, std::string body, std::string token = {}) {
+    return {"POST", std::move(path), std::move(body), std::move(token)};
+}
+
+std::string UserPath(const std::string& name) { return "/v1/users/" + AccountsClient::EscapeSegment(name); }
+
+std::string Credentials(const std::string& name, const std::string& password) {
+    return record_json::Json{{"name", name}, {"password", password}}.dump();
+}
+
+// The service's health answer stands for the database client's dependency check.
+bool ServiceAvailable(Connection& c) {
+    const HttpResponse r = c.Send(Get("/v1/health"));
+    if (r.status != 200) return false;
+    const auto body = record_json::Parse(r.body);
+    return body && body->is_object() && body->value("status", "") == "ok";
+}
+
+void ShowNoConnection() {
+    rx::MainThread::Default().Post([] { Dialogs::ShowMessage(DatabaseGateway::NO_CONNECTION_MESSAGE); });
+}
+
+// A request that did not get through: the stream's error.
+[[noreturn]] void Fail(const HttpResponse& r, const char* what) {
+    if (!r.reached()) throw std::runtime_error(r.error.empty() ? DatabaseGateway::REQUEST_FAILED : r.error);
+    throw std::runtime_error(std::string(what) + ": status " + std::to_string(r.status));
+}
+
+// {"token", "user"} of an accepted login or sign-up.
+AccountAnswer Accepted(const HttpResponse& r) {
+    const auto body = record_json::Parse(r.body);
+    const record_json::Json* user = body ? record_json::Member(*body, "user") : nullptr;
+    const record_json::Json* token = body ? record_json::Member(*body, "token") : nullptr;
+    if (!user || !user->is_object() || !token || !token->is_string() || token->get<std::string>().empty()) {
+        throw std::runtime_error("unreadable answer of the accounts service");
+    }
+    AccountAnswer answer;
+    answer.outcome = AccountAnswer::Outcome::Accepted;
+    answer.record = UserFB::FromJson(*user);
+    answer.token = token->get<std::string>();
+    return answer;
+}
+
+AccountAnswer WithOutcome(AccountAnswer::Outcome outcome) {
+    AccountAnswer answer;
+    answer.outcome = outcome;
+    return answer;
+}
+
+}  // namespace
+
+std::shared_ptr<AccountsClient> DatabaseGateway::Client() const {
+    return client ? client : AccountsClient::DefaultInstance();
+}
+
+rx::Observable<std::optional<ConfigFB>> DatabaseGateway::FetchConfig() const {
+    return Client()->Query<std::optional<ConfigFB>>([](Connection& c) -> std::optional<ConfigFB> {
+        if (!ServiceAvailable(c)) {
+            ShowNoConnection();
+            return std::nullopt;
+        }
+        const HttpResponse r = c.Send(Get("/v1/config"));
+        if (r.status == 404) return std::nullopt;
+        if (r.status != 200) Fail(r, "configuration request failed");
+        auto config = ConfigFB::Parse(r.body);
+        if (!config) throw std::runtime_error("unreadable configuration record");
+        return config;
+    });
+}
+
+rx::Observable<AccountAnswer> DatabaseGateway::FetchUser(const std::string& name, const std::string& password) const {
+    const std::string body = Credentials(name, password);
+    return Client()->Query<AccountAnswer>([body](Connection& c) {
+        const HttpResponse r = c.Send(Post("/v1/login", body));
+        switch (r.status) {
+            case 200: return Accepted(r);
+            case 401: return WithOutcome(AccountAnswer::Outcome::Refused);
+            case 403: return WithOutcome(AccountAnswer::Outcome::Banned);
+            default: Fail(r, "login failed");
+        }
+    });
+}
+
+rx::Observable<AccountAnswer> DatabaseGateway::FetchUserWithSession(const std::string& name,
+                                                                    const std::string& token) const {
+    const std::string path = UserPath(name);
+    return Client()->Query<AccountAnswer>([path, token](Connection& c) {
+        const HttpResponse r = c.Send(Get(path, token));
+        if (r.status == 401 || r.status == 403 || r.status == 404) return WithOutcome(AccountAnswer::Outcome::Refused);
+        if (r.status != 200) Fail(r, "reading the account failed");
+        auto record = UserFB::Parse(r.body);
+        if (!record) throw std::runtime_error("unreadable user record");
+        AccountAnswer answer;
+        answer.outcome = AccountAnswer::Outcome::Accepted;
+        answer.record = std::move(record);
+        answer.token = token;
+        return answer;
+    });
+}
+
+rx::Observable<AccountAnswer> DatabaseGateway::CreateUser(const std::string& name, const std::string& password) const {
+    const std::string body = Credentials(name, password);
+    return Client()->Query<AccountAnswer>([body](Connection& c) {
+        const HttpResponse r = c.Send(Post("/v1/signup", body));
+        switch (r.status) {
+            case 201: return Accepted(r);
+            case 409: return WithOutcome(AccountAnswer::Outcome::NameTaken);
+            case 400: return WithOutcome(AccountAnswer::Outcome::BadName);
+            default: Fail(r, "sign-up failed");
+        }
+    });
+}
+
+rx::Observable<bool> DatabaseGateway::IsDeviceBlocked(const std::string& hardware) const {
+    const std::string path = "/v1/blocked/" + AccountsClient::EscapeSegment(hardware);
+    return Client()->Query<bool>([path](Connection& c) {
+        if (!ServiceAvailable(c)) {
+            ShowNoConnection();
+            engine::Log::Warning(NO_CONNECTION_MESSAGE);
+            return false;
+        }
+        const HttpResponse r = c.Send(Get(path));
+        if (r.status != 200) return false;  // an unanswered check lets the login go on
+        const auto body = record_json::Parse(r.body);
+        const record_json::Json* value = body ? record_json::Member(*body, "blocked") : nullptr;
+        const bool blocked = value && value->is_boolean() && value->get<bool>();
+        engine::Log::Info("block value = " + std::string(blocked ? "true" : "false"));
+        return blocked;
+    });
+}
+
+void DatabaseGateway::EndSession(const std::string& token) const {
+    if (token.empty()) return;
+    Client()->Send(Post("/v1/logout", "{}", token)).Subscribe([](const HttpResponse&) {}, [](rx::Error) {});
+}
+
+void DatabaseGateway::SaveUser() {
+    const std::shared_ptr<User> user = AppState::currentUser;
+    if (!user || AppState::sessionToken.empty()) return;
+    const UserFB record = user->ToRecord();
+    HttpRequest put{"PUT", UserPath(record.name), record.ToJsonText(), AppState::sessionToken};
+    ++savesSent;
+    // Not kept in `subs`: a save started just before the scene ends still goes out.
+    Client()
+        ->Send(std::move(put))
+        .ObserveOnMainThread()
+        .Subscribe(
+            [name = record.name](const HttpResponse& r) {
+                if (!r.ok()) {
+                    engine::Log::Warning("saving the account " + name + " failed: " +
+                                         (r.reached() ? "status " + std::to_string(r.status) : r.error));
+                }
+            },
+            [](rx::Error e) { engine::Log::Warning("saving the account failed: " + rx::ErrorMessage(e)); });
+}
+
+void DatabaseGateway::Awake() { AppState::AttachPreferences(&engine().preferences()); }
+
+void DatabaseGateway::OnEnable() {
+    subs = rx::DisposableGroup();
+    changePending_ = false;
+    auto changes = AppState::UserChangedSubject.AsObservable();
+    subs.Add(changes.Subscribe([this](const std::shared_ptr<User>&) { changePending_ = true; }));
+    subs.Add(changes.Sample(SAVE_SAMPLE_SECONDS).Subscribe([this](const std::shared_ptr<User>&) {
+        changePending_ = false;
+        SaveUser();
+    }));
+}
+
+void DatabaseGateway::OnDisable() {
+    // A change announced within the last period would otherwise be lost with the scene (the
+    // registration gift lands just before the menu loads): write it now.
+    if (changePending_) {
+        changePending_ = false;
+        SaveUser();
+    }
+    subs.Dispose();
+}
+
+void DatabaseGateway::OnDestroy() { AppState::DetachPreferences(&engine().preferences()); }

@@ -1,0 +1,79 @@
+#include "account/User.h"
+
+#include <algorithm>
+
+#include "account/AppState.h"
+#include "hangar/DefaultTanks.h"
+
+User::User(const UserFB& record)
+    : groups(record.groups),
+      tanks(record.tanks),
+      name(record.name),
+      password(record.password),
+      gold_(record._gold),
+      silver_(record._silver),
+      cups_(record._cups),
+      maxCupsCount_(record._maxCupsCount),
+      selectedTank_(record._selectedTank),
+      chatOn_(record.chatOn),
+      isSecondControl_(record.isSecondControl) {}
+
+void User::SetGold(int value) {
+    gold_ = std::max(0, value);
+    AppState::NotifyUserChanged();
+}
+
+void User::SetSilver(int value) {
+    silver_ = std::max(0, value);
+    AppState::NotifyUserChanged();
+}
+
+void User::SetCups(int value) { cups_ = std::max(0, value); }
+
+std::string User::SelectedTank() const {
+    if (!selectedTank_.empty()) return selectedTank_;
+    return DefaultTanks().front();
+}
+
+void User::SetSelectedTank(const std::string& tankName) {
+    selectedTank_ = tankName;
+    AppState::NotifyTankListChanged();
+}
+
+void User::AddTank(const std::string& tankName) {
+    if (tankName.empty()) return;
+    if (std::find(tanks.begin(), tanks.end(), tankName) == tanks.end()) tanks.push_back(tankName);
+    AppState::NotifyTankListChanged();
+}
+
+void User::RemoveTank(const std::string& tankName) {
+    tanks.erase(std::remove(tanks.begin(), tanks.end(), tankName), tanks.end());
+    AppState::NotifyTankListChanged();
+}
+
+void User::Ban() {
+    if (!groups) groups.emplace();
+    if (std::find(groups->begin(), groups->end(), BANNED_GROUP) == groups->end()) groups->push_back(BANNED_GROUP);
+    AppState::NotifyUserChanged();
+}
+
+bool User::HasGroup(const std::string& group) const {
+    return groups && std::find(groups->begin(), groups->end(), group) != groups->end();
+}
+
+UserFB User::ToRecord() const {
+    UserFB r;
+    r._gold = gold_;
+    r._silver = silver_;
+    r._cups = cups_;
+    r._maxCupsCount = maxCupsCount_;
+    r._selectedTank = selectedTank_;  // as stored: no fallback to a default tank
+    r.chatOn = chatOn_;
+    r.isSecondControl = isSecondControl_;
+    r.name = name;
+    r.password = password;
+    r.tanks = tanks;
+    r.groups = groups;
+    r.security = Security::FromAppState();
+    return r;
+}

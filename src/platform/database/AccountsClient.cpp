@@ -1,0 +1,163 @@
+#include "platform/database/AccountsClient.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <httplib.h>
+
+namespace database {
+
+namespace {
+
+// One request at a time over cpp-httplib; the client object lives on the worker thread.
+class HttpConnection : public AccountsClient::Connection {
+public:
+    explicit HttpConnection(const AccountsEndpoint& endpoint) : http_(endpoint.host, endpoint.port) {
+        const auto split = [](double seconds, time_t& whole, time_t& micros) {
+            if (seconds < 0) seconds = 0;
+            whole = static_cast<time_t>(seconds);
+            micros = static_cast<time_t>((seconds - static_cast<double>(whole)) * 1e6);
+        };
+        time_t s = 0, us = 0;
+        split(endpoint.connectTimeoutSeconds, s, us);
+        http_.set_connection_timeout(s, us);
+        split(endpoint.readTimeoutSeconds, s, us);
+        http_.set_read_timeout(s, us);
+        http_.set_write_timeout(s, us);
+    }
+
+    HttpResponse Send(const HttpRequest& request) override {
+        httplib::Headers headers;
+        if (!request.bearerToken.empty()) headers.emplace("Authorization", "Bearer " + request.bearerToken);
+        const char* type = "application/json";
+        httplib::Result result = [&] {
+            if (request.method == "POST") return http_.Post(request.path.c_str(), headers, request.body, type);
+            if (request.method == "PUT") return http_.Put(request.path.c_str(), headers, request.body, type);
+            if (request.method == "DELETE") return http_.Delete(request.path.c_str(), headers, request.body, type);
+            return http_.Get(request.path.c_str(), headers);
+        }();
+        HttpResponse response;
+        if (!result) {
+            response.error = "accounts service unreachable: " + httplib::to_string(result.error());
+            return response;
+        }
+        response.status = result->status;
+        response.body = result->body;
+        return response;
+    }
+
+private:
+    httplib::Client http_;
+};
+
+}  // namespace
+
+struct AccountsClient::Worker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void(Connection*)>> jobs;
+    bool stopping = false;
+    std::thread thread;
+
+    void Run(AccountsEndpoint endpoint) {
+        HttpConnection connection(endpoint);
+        for (;;) {
+            std::function<void(Connection*)> job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (stopping) break;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job(&connection);
+        }
+        // Whatever was not sent gets its error, so no subscriber waits forever.
+        std::deque<std::function<void(Connection*)>> left;
+        {
+            std::lock_guard lock(mutex);
+            left.swap(jobs);
+        }
+        for (auto& job : left) job(nullptr);
+    }
+};
+
+AccountsClient::AccountsClient(AccountsEndpoint endpoint)
+    : endpoint_(std::move(endpoint)), worker_(std::make_shared<Worker>()) {
+    worker_->thread = std::thread([worker = worker_.get(), e = endpoint_] { worker->Run(e); });
+}
+
+AccountsClient::~AccountsClient() {
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->stopping = true;
+    }
+    worker_->wake.notify_all();
+    if (worker_->thread.joinable()) worker_->thread.join();
+}
+
+void AccountsClient::Enqueue(const std::shared_ptr<Worker>& worker, std::function<void(Connection*)> job) {
+    {
+        std::lock_guard lock(worker->mutex);
+        if (!worker->stopping) {
+            worker->jobs.push_back(std::move(job));
+            job = nullptr;
+        }
+    }
+    if (job) {
+        job(nullptr);
+        return;
+    }
+    worker->wake.notify_one();
+}
+
+rx::Observable<HttpResponse> AccountsClient::Send(HttpRequest request) const {
+    return Query<HttpResponse>([request = std::move(request)](Connection& c) { return c.Send(request); });
+}
+
+std::string AccountsClient::EscapeSegment(std::string_view segment) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(segment.size() * 3);
+    for (const char ch : segment) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '_' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
+    }
+    return out;
+}
+
+namespace {
+std::mutex defaultMutex;
+std::shared_ptr<AccountsClient>& DefaultSlot() {
+    static std::shared_ptr<AccountsClient> slot;
+    return slot;
+}
+}  // namespace
+
+std::shared_ptr<AccountsClient> AccountsClient::DefaultInstance() {
+    std::lock_guard lock(defaultMutex);
+    auto& slot = DefaultSlot();
+    if (!slot) slot = std::make_shared<AccountsClient>(AccountsEndpoint{});
+    return slot;
+}
+
+void AccountsClient::SetDefaultInstance(std::shared_ptr<AccountsClient> client) {
+    std::shared_ptr<AccountsClient> previous;
+    {
+        std::lock_guard lock(defaultMutex);
+        previous = std::exchange(DefaultSlot(), std::move(client));
+    }
+    // `previous` stops its worker here, outside the lock.
+}
+
+}  // namespace database
