@@ -1,0 +1,73 @@
+#include "net/NetworkCallbacks.h"
+
+#include "net/NetworkHub.h"
+#include "platform/engine/ComponentType.h"
+#include "platform/engine/Fields.h"
+#include "platform/engine/Log.h"
+#include "platform/multiplayer/Client.h"
+
+TANKS_COMPONENT(NetworkCallbacks) {}
+
+void NetworkCallbacks::UseClient(mp::Client* client) {
+  const bool active = registered_ != nullptr;
+  if (active) OnDisable();
+  chosen_ = client;
+  if (active) OnEnable();
+}
+
+void NetworkCallbacks::OnEnable() {
+  mp::Client* client = chosen_ ? chosen_ : mp::Client::Current();
+  if (!client) return;
+  client->AddCallbackTarget(this);
+  registered_ = client;
+  // The replaying stream starts from the room as it is now.
+  const mp::Room* room = client->CurrentRoom();
+  NetworkHub::OnRoomPropertiesUpdateSubject.OnNext(room ? std::optional(room->customProperties) : std::nullopt);
+}
+
+void NetworkCallbacks::OnDisable() {
+  if (registered_) registered_->RemoveCallbackTarget(this);
+  registered_ = nullptr;
+}
+
+void NetworkCallbacks::OnConnected() { NetworkHub::onConnectedSubject.OnNext(true); }
+void NetworkCallbacks::OnConnectedToMaster() { NetworkHub::onConnectedToMasterSubject.OnNext(true); }
+void NetworkCallbacks::OnDisconnected(mp::DisconnectCause cause) { NetworkHub::OnDisconnectedSubject.OnNext(cause); }
+void NetworkCallbacks::OnJoinedLobby() { NetworkHub::OnJoinedLobbySubject.OnNext(true); }
+void NetworkCallbacks::OnLeftLobby() { NetworkHub::OnLeftLobbySubject.OnNext(true); }
+void NetworkCallbacks::OnLobbyStatisticsUpdate(const mp::LobbyStatistics& stats) {
+  NetworkHub::OnLobbyStatisticsUpdateSubject.OnNext(stats);
+}
+void NetworkCallbacks::OnCreatedRoom() { NetworkHub::OnCreatedRoomSubject.OnNext(false); }
+void NetworkCallbacks::OnCreateRoomFailed(int16_t returnCode, const std::string& message) {
+  NetworkHub::OnCreateRoomFailedSubject.OnNext({returnCode, message});
+}
+void NetworkCallbacks::OnJoinedRoom() { NetworkHub::OnJoinedRoomSubject.OnNext(true); }
+void NetworkCallbacks::OnJoinRoomFailed(int16_t returnCode, const std::string& message) {
+  NetworkHub::OnJoinRoomFailedSubject.OnNext({returnCode, message});
+}
+void NetworkCallbacks::OnJoinRandomFailed(int16_t returnCode, const std::string& message) {
+  NetworkHub::OnJoinRandomFailedSubject.OnNext({returnCode, message});
+}
+void NetworkCallbacks::OnLeftRoom() {
+  NetworkHub::OnLeftRoomSubject.OnNext(true);
+}
+void NetworkCallbacks::OnPlayerEnteredRoom(const mp::Player& player) {
+  NetworkHub::OnPlayerEnteredRoomSubject.OnNext(player);
+}
+void NetworkCallbacks::OnPlayerLeftRoom(const mp::Player& player) { NetworkHub::OnPlayerLeftRoomSubject.OnNext(player); }
+void NetworkCallbacks::OnRoomPropertiesUpdate(const protocol::Table& changed) {
+  NetworkHub::OnRoomPropertiesUpdateSubject.OnNext(changed);
+}
+void NetworkCallbacks::OnPlayerPropertiesUpdate(const mp::Player& player, const protocol::Table& changed) {
+  NetworkHub::OnPlayerPropertiesUpdateSubject.OnNext({player, changed});
+}
+void NetworkCallbacks::OnMasterClientSwitched(const mp::Player& player) {
+  NetworkHub::OnMasterClientSwitchedSubject.OnNext(player);
+}
+void NetworkCallbacks::OnEvent(const mp::EventData& event) { NetworkHub::OnEventSubject.OnNext(event); }
+void NetworkCallbacks::OnErrorInfo(const std::string& message) { NetworkHub::OnErrorInfoSubject.OnNext(message); }
+void NetworkCallbacks::OnRoomListUpdate(const std::vector<std::string>& rooms) {
+  engine::Log::Info("ROOM LIST UPDADED");
+  NetworkHub::OnRoomListUpdateSubject.OnNext(rooms);
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The game's side of the room service: the event codes and property keys of the game's
+// protocol, raising events and writing room properties, the ping statistics, and one stream
+// per callback of the service (fed by the NetworkCallbacks component of each scene).
+//
+// Static by design: every scene talks to the one service connection of the process
+// (mp::Client::Current()). Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/KillInfo.h"
+#include "net/OperationFailure.h"
+#include "net/PlayerPropertiesUpdate.h"
+#include "platform/engine/Clock.h"
+#include "platform/multiplayer/ClientTypes.h"
+#include "platform/multiplayer/Player.h"
+#include "platform/multiplayer/Room.h"
+#include "platform/rx/BehaviorSubject.h"
+#include "platform/rx/Observable.h"
+#include "platform/rx/Subject.h"
+#include "protocol/Value.h"
+
+namespace mp {
+class Client;
+}
+
+class NetworkHub {
+ public:
+  // ---- protocol constants ----
+  static inline const std::string REWARD_PROPERTY = "reward";
+  static inline const std::string READY_PROPERTY = "ready";
+  static inline const std::string TEAM_PROPERTY = "team";
+  static constexpr uint8_t TANKS_DEAD_EVENT_CODE = 98;
+  static constexpr uint8_t TIME_IS_OVER_EVENT_CODE = 99;
+  static constexpr uint8_t BASE_CAPTURED_EVENT_CODE = 100;
+  static constexpr uint8_t RELOAD_PLAYGROUND_EVENT_CODE = 102;
+  static constexpr uint8_t FINISH_BATTLE_EVENT_CODE = 103;
+  static constexpr uint8_t SYNC_TIME_EVENT_CODE = 105;
+  static constexpr uint8_t CHAT_MESSAGE_EVENT_CODE = 55;
+  static constexpr uint8_t KILL_MESSAGE_EVENT_CODE = 56;
+  // Type code of the four-float vector custom type.
+  static constexpr uint8_t VECTOR4_TYPE_CODE = 'd';
+  static constexpr int64_t PING_TICK_MS = 20;
+  static constexpr int64_t AVERAGE_STEP_MS = 334;
+  // Used until the remote configuration provides its ping limit.
+  static constexpr int64_t DEFAULT_MAX_PING = 250;
+
+  // ---- ping statistics (milliseconds) ----
+  static inline int64_t lastReceiveTimestamp = 0;
+  static int64_t lastReceiveTimeMs;  // starts at now
+  static inline int64_t ping = 0;
+  static inline int64_t averagePing1sec = 0;
+  static inline std::array<int64_t, 3> lastPing{0, 0, 0};
+  static int64_t lastAveragePingUpdate;  // starts at now
+
+  // ---- streams, one per callback of the service ----
+  static inline rx::Subject<bool> onConnectedSubject;
+  static inline rx::Subject<bool> onConnectedToMasterSubject;
+  static inline rx::Subject<mp::DisconnectCause> OnDisconnectedSubject;
+  // Kept for the callbacks this service does not produce (regions, custom authentication,
+  // friends, web calls): nothing pushes them.
+  static inline rx::Subject<std::string> OnRegionListReceivedSubject;
+  static inline rx::Subject<std::string> OnCustomAuthenticationResponseSubject;
+  static inline rx::Subject<std::string> OnCustomAuthenticationFailedSubject;
+  static inline rx::Subject<std::vector<std::string>> OnFriendListUpdateSubject;
+  static inline rx::Subject<bool> OnCreatedRoomSubject;
+  static inline rx::Subject<OperationFailure> OnCreateRoomFailedSubject;
+  static inline rx::Subject<bool> OnJoinedRoomSubject;
+  static inline rx::Subject<OperationFailure> OnJoinRoomFailedSubject;
+  static inline rx::Subject<OperationFailure> OnJoinRandomFailedSubject;
+  static inline rx::Subject<bool> OnLeftRoomSubject;
+  static inline rx::Subject<mp::Player> OnPlayerEnteredRoomSubject;
+  static inline rx::Subject<mp::Player> OnPlayerLeftRoomSubject;
+  // Replays the latest: starts with the current room's properties (none outside a room).
+  static inline rx::BehaviorSubject<std::optional<protocol::Table>> OnRoomPropertiesUpdateSubject{std::nullopt};
+  static inline rx::Subject<PlayerPropertiesUpdate> OnPlayerPropertiesUpdateSubject;
+  static inline rx::Subject<mp::Player> OnMasterClientSwitchedSubject;
+  static inline rx::Subject<bool> OnJoinedLobbySubject;
+  static inline rx::Subject<bool> OnLeftLobbySubject;
+  static inline rx::Subject<std::vector<std::string>> OnRoomListUpdateSubject;
+  static inline rx::Subject<mp::LobbyStatistics> OnLobbyStatisticsUpdateSubject;
+  static inline rx::Subject<std::string> OnWebRpcResponseSubject;
+  static inline rx::Subject<std::string> OnErrorInfoSubject;
+  // Room events (code, sender, payload), for controllers that do not register a callback
+  // target of their own.
+  static inline rx::Subject<mp::EventData> OnEventSubject;
+  // Chat lines shown locally when there is no room (nick name, text): the chat box listens.
+  static inline rx::Subject<std::pair<std::string, std::string>> LocalChatSubject;
+
+  // ---- operations ----
+  // To every player including the sender, reliable. False (logged) outside a room.
+  static bool RaiseEventToAll(uint8_t code, const protocol::Value& payload = {});
+  // To the other players only, reliable.
+  static bool RaiseEvent(uint8_t code, const protocol::Value& payload = {});
+  static bool SetRoomProperties(const protocol::Table& properties);
+  static void SendKillMessage(KillFeedSink* killFeed, const std::string& killer, bool killerInMyTeam,
+                              const std::string& victim);
+  static void SendChat(const std::string& text);
+
+  static int64_t NowMs();
+  static int64_t MaxPing();
+  // Every 20 ms (game time): updates the statistics and yields the effective ping.
+  static rx::Observable<int64_t> PingTicks();
+  // One tick of the ping statistics against the current client; returns ping.
+  static int64_t UpdatePing();
+  // The same with the link's figures given (tests): the peer's last-receive timestamp, its
+  // ping interval and the measured round trip.
+  static int64_t UpdatePing(int64_t now, int64_t peerLastReceiveTimestamp, int64_t pingIntervalMs,
+                            int64_t roundTripMs);
+  // The average step alone.
+  static void UpdateAveragePing(int64_t now);
+  static void ResetPingStatistics();
+
+  // The four-float vector type 'd': 16 bytes, x y z w as little-endian IEEE singles. The
+  // wire format carries it natively; registering checks the layout once and is idempotent.
+  static bool RegisterCustomTypes();
+  static std::array<uint8_t, 16> SerializeVector4(const protocol::Vector4& v);
+  static protocol::Vector4 DeserializeVector4(const uint8_t* bytes16);
+
+  // Where NowMs reads the time (the engine's clock; the system clock when unset).
+  static void SetClock(const engine::Clock* clock) { clock_ = clock; }
+  // Where MaxPing reads the configured limit (the remote configuration installs it).
+  static inline std::function<int64_t()> maxPingSource;
+
+  static mp::Client* Client();
+
+ private:
+  static inline const engine::Clock* clock_ = nullptr;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// Callbacks of the multiplayer client. A target registers with Client::AddCallbackTarget;
+// every callback runs on the main thread (from the client's frame hook), never inside the
+// operation that caused it.
+
+#include <string>
+
+#include "platform/multiplayer/ClientTypes.h"
+#include "platform/multiplayer/Player.h"
+#include "platform/multiplayer/Room.h"
+#include "protocol/Value.h"
+
+namespace mp {
+
+class ClientListener {
+ public:
+  virtual ~ClientListener() = default;
+
+  virtual void OnConnected() {}
+  virtual void OnConnectedToMaster() {}
+  virtual void OnDisconnected(DisconnectCause) {}
+  virtual void OnJoinedLobby() {}
+  virtual void OnLeftLobby() {}
+  virtual void OnLobbyStatisticsUpdate(const LobbyStatistics&) {}
+
+  virtual void OnCreatedRoom() {}
+  virtual void OnCreateRoomFailed(int16_t /*returnCode*/, const std::string& /*message*/) {}
+  virtual void OnJoinedRoom() {}
+  virtual void OnJoinRoomFailed(int16_t /*returnCode*/, const std::string& /*message*/) {}
+  virtual void OnJoinRandomFailed(int16_t /*returnCode*/, const std::string& /*message*/) {}
+  virtual void OnLeftRoom() {}
+
+  virtual void OnPlayerEnteredRoom(const Player&) {}
+  // The player is still in the room's list while this runs.
+  virtual void OnPlayerLeftRoom(const Player&) {}
+  // Only the changed keys (a null value: removed).
+  virtual void OnRoomPropertiesUpdate(const protocol::Table&) {}
+  virtual void OnPlayerPropertiesUpdate(const Player&, const protocol::Table&) {}
+  virtual void OnMasterClientSwitched(const Player&) {}
+
+  virtual void OnEvent(const EventData&) {}
+  // An operation the service refused that has no callback of its own.
+  virtual void OnErrorInfo(const std::string&) {}
+};
+
+}  // namespace mp

@@ -1,0 +1,28 @@
+#pragma once
+// A component of the test templates: registers remote calls on its object's network view
+// and records what reached it.
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/multiplayer/NetworkView.h"
+
+struct ProbeCall {
+  std::string method;
+  std::string text;
+  int32_t number = 0;
+  int32_t sender = 0;
+  int32_t sentTimestamp = 0;
+};
+
+class CallProbe : public engine::Component {
+ public:
+  std::vector<ProbeCall> calls;
+  bool awakeSawMine = false;
+  bool awakeSawView = false;
+
+  void Awake() override;
+  mp::NetworkView* view() const { return gameObject().GetComponent<mp::NetworkView>(); }
+};
