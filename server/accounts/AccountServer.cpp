@@ -74,6 +74,7 @@ class AccountServer::Impl {
   std::atomic<int> listenSocket_{-1};
   int port_ = 0;
   bool started_ = false;
+  bool used_ = false;
 };
 
 template <class F>
@@ -158,10 +159,12 @@ void AccountServer::Impl::Routes() {
 }
 
 bool AccountServer::Impl::Start(std::string* error) {
-  if (started_) {
-    *error = "already started";
+  // cpp-httplib's server cannot listen again once stopped, so a service runs once.
+  if (used_) {
+    *error = "an accounts service starts only once";
     return false;
   }
+  used_ = true;
   if (!service_.Open(error)) return false;
   Routes();
 

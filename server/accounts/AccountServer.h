@@ -37,7 +37,8 @@ class AccountServer {
   AccountServer& operator=(const AccountServer&) = delete;
 
   // Opens the database, seeds the configuration, binds and starts serving. False with a
-  // reason in `error` when any of it fails.
+  // reason in `error` when any of it fails. A service starts at most once; to serve again,
+  // make a new AccountServer.
   bool Start(std::string* error);
   // The bound port (useful with port 0); 0 before Start.
   int Port() const;

@@ -41,7 +41,7 @@ struct AccountServerOptions {
   int maxConcurrentHashes = 4;
 
   // Failed logins tolerated before further attempts get 429; the allowance refills evenly
-  // over the window.
+  // over the window. 0 turns a limit off.
   int loginFailuresPerAccount = 10;
   int loginFailuresPerAddress = 100;
   int loginFailureWindowSeconds = 60;

@@ -6,8 +6,9 @@
 namespace accounts {
 
 LoginThrottle::LoginThrottle(int capacity, std::chrono::seconds window, std::size_t maxKeys)
-    : capacity_(std::max(1, capacity)),
-      drainPerSecond_(capacity_ / std::max<double>(1.0, static_cast<double>(window.count()))),
+    : capacity_(capacity),
+      drainPerSecond_(std::max(1, capacity) /
+                      std::max<double>(1.0, static_cast<double>(window.count()))),
       maxKeys_(maxKeys) {}
 
 double LoginThrottle::Drained(const Bucket& bucket, Clock::time_point now) const {
@@ -16,6 +17,7 @@ double LoginThrottle::Drained(const Bucket& bucket, Clock::time_point now) const
 }
 
 int LoginThrottle::RetryAfter(const std::string& key, Clock::time_point now) {
+  if (capacity_ <= 0) return 0;
   std::lock_guard lock(mutex_);
   const auto it = buckets_.find(key);
   if (it == buckets_.end()) return 0;
@@ -25,6 +27,7 @@ int LoginThrottle::RetryAfter(const std::string& key, Clock::time_point now) {
 }
 
 void LoginThrottle::RecordFailure(const std::string& key, Clock::time_point now) {
+  if (capacity_ <= 0) return;
   std::lock_guard lock(mutex_);
   if (buckets_.size() >= maxKeys_) Prune(now);
   Bucket& bucket = buckets_[key];

@@ -10,7 +10,8 @@ namespace accounts {
 
 // Counts failed logins per key (an account name or a client address) in a leaky bucket: each
 // failure adds one, the level drains by `capacity` per `window`, and a key whose level has
-// reached the capacity is refused until it drains below it.
+// reached the capacity is refused until it drains below it. A capacity of 0 or less turns the
+// throttle off (for instance per address behind a proxy that hides the clients' addresses).
 class LoginThrottle {
  public:
   using Clock = std::chrono::steady_clock;
