@@ -1,0 +1,126 @@
+// The hub's ping statistics, the vector type and what it sends.
+
+#include <gtest/gtest.h>
+
+#include "net/NetworkCallbacks.h"
+#include "net/NetworkHub.h"
+#include "platform/engine/Clock.h"
+#include "platform/engine/Engine.h"
+#include "platform/multiplayer/OfflineClient.h"
+
+namespace {
+
+class PingStatisticsTest : public ::testing::Test {
+ protected:
+  PingStatisticsTest() {
+    NetworkHub::SetClock(&clock);
+    NetworkHub::ResetPingStatistics();
+  }
+  ~PingStatisticsTest() override { NetworkHub::SetClock(nullptr); }
+  engine::ManualClock clock{1'000'000};
+};
+
+TEST_F(PingStatisticsTest, ASilentLinkMakesThePingGrowByTheOverdueTime) {
+  // Timestamp changes at t0, then stays: interval 500, round trip 40 → expected next receive
+  // at t0 + 500 + 4 + 10.
+  const int64_t t0 = clock.UnixMillis();
+  EXPECT_EQ(40, NetworkHub::UpdatePing(t0, 777, 500, 40));
+  EXPECT_EQ(40, NetworkHub::UpdatePing(t0 + 514, 777, 500, 40));
+  EXPECT_EQ(41, NetworkHub::UpdatePing(t0 + 515, 777, 500, 40));
+  EXPECT_EQ(40 + 486, NetworkHub::UpdatePing(t0 + 1000, 777, 500, 40));
+  // A new receive resets the reference.
+  EXPECT_EQ(40, NetworkHub::UpdatePing(t0 + 1020, 778, 500, 40));
+  EXPECT_EQ(t0 + 1020, NetworkHub::lastReceiveTimeMs);
+}
+
+TEST_F(PingStatisticsTest, TheAverageStartsFromZeroAndStepsEvery334Ms) {
+  const int64_t t0 = clock.UnixMillis();
+  NetworkHub::UpdatePing(t0 + 100, 1, 0, 90);  // too early: no step
+  EXPECT_EQ(0, NetworkHub::averagePing1sec);
+  int64_t stamp = 2;
+  NetworkHub::UpdatePing(t0 + 334, stamp++, 1000, 90);
+  EXPECT_EQ(30, NetworkHub::averagePing1sec);  // (90 + 0 + 0) / 3
+  NetworkHub::UpdatePing(t0 + 668, stamp++, 1000, 90);
+  EXPECT_EQ(60, NetworkHub::averagePing1sec);
+  NetworkHub::UpdatePing(t0 + 1002, stamp++, 1000, 100);
+  EXPECT_EQ(93, NetworkHub::averagePing1sec);  // (100 + 90 + 90) / 3 truncated
+  EXPECT_EQ((std::array<int64_t, 3>{100, 90, 90}), NetworkHub::lastPing);
+}
+
+TEST_F(PingStatisticsTest, TicksEvery20MsOfGameTimeAndStayAtZeroOffline) {
+  engine::EngineOptions o;
+  o.assetDir = TANKS_TEST_DATA_DIR;
+  engine::Engine engine(o);
+  mp::OfflineClient client(engine);
+  mp::Client::SetCurrent(&client);
+  client.StartOfflineRoom("Solo");
+  std::vector<int64_t> ticks;
+  auto sub = NetworkHub::PingTicks().Subscribe([&](const int64_t& p) { ticks.push_back(p); });
+  for (int i = 0; i < 10; ++i) {
+    clock.Advance(20);
+    engine.RunFrame(0.02f);
+  }
+  sub.Dispose();
+  mp::Client::SetCurrent(nullptr);
+  EXPECT_GE(ticks.size(), 9u);
+  for (int64_t p : ticks) EXPECT_EQ(0, p);
+}
+
+TEST(NetworkHubVector, TypeDIsFourLittleEndianFloats) {
+  ASSERT_TRUE(NetworkHub::RegisterCustomTypes());
+  auto bytes = NetworkHub::SerializeVector4({1.0f, -2.0f, 0.5f, 90.0f});
+  const std::array<uint8_t, 16> expected{0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0xC0,
+                                         0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0xB4, 0x42};
+  EXPECT_EQ(expected, bytes);
+  EXPECT_EQ((protocol::Vector4{1.0f, -2.0f, 0.5f, 90.0f}), NetworkHub::DeserializeVector4(bytes.data()));
+}
+
+struct FeedRecorder : KillFeedSink {
+  std::vector<killInfo> lines;
+  void ShowKill(const killInfo& info) override { lines.push_back(info); }
+};
+
+TEST(NetworkHubMessages, ChatAndKillsOutsideARoomStayLocal) {
+  engine::EngineOptions o;
+  o.assetDir = TANKS_TEST_DATA_DIR;
+  engine::Engine engine(o);
+  mp::OfflineClient client(engine);
+  client.SetNickName("Solo");
+  client.ConnectUsingSettings({});
+  client.Service();
+  mp::Client::SetCurrent(&client);
+  std::vector<std::pair<std::string, std::string>> chat;
+  auto sub = NetworkHub::LocalChatSubject.Subscribe([&](const auto& line) { chat.push_back(line); });
+  FeedRecorder feed;
+  std::vector<mp::EventData> events;
+  auto evs = NetworkHub::OnEventSubject.Subscribe([&](const mp::EventData& e) { events.push_back(e); });
+  auto& callbacks = engine.scene().CreateObject("Callbacks").AddComponent<NetworkCallbacks>();
+  (void)callbacks;
+
+  NetworkHub::SendChat("");
+  NetworkHub::SendChat("привет");
+  NetworkHub::SendKillMessage(&feed, "A", true, "B");
+  engine.RunFrame(0.02f);
+  ASSERT_EQ(1u, chat.size());
+  EXPECT_EQ("Solo", chat[0].first);
+  EXPECT_EQ("привет", chat[0].second);
+  ASSERT_EQ(1u, feed.lines.size());
+  EXPECT_EQ("A", feed.lines[0].srcTankNickName);
+  EXPECT_TRUE(feed.lines[0].srcTankInMyTeam);
+  EXPECT_TRUE(events.empty());
+
+  // In a room both go out as event 55 to everybody, the sender included.
+  client.JoinOrCreateRoom("r", {});
+  engine.RunFrame(0.02f);
+  NetworkHub::SendChat("hi");
+  NetworkHub::SendKillMessage(&feed, "A", true, "B");
+  engine.RunFrame(0.02f);
+  ASSERT_EQ(2u, events.size());
+  EXPECT_EQ(NetworkHub::CHAT_MESSAGE_EVENT_CODE, events[0].code);
+  EXPECT_EQ(protocol::Value("hi"), events[0].payload);
+  EXPECT_EQ(protocol::Value("killInfo;A;B"), events[1].payload);
+  EXPECT_EQ(1u, feed.lines.size());
+  mp::Client::SetCurrent(nullptr);
+}
+
+}  // namespace
