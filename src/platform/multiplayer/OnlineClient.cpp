@@ -1,0 +1,187 @@
+#include "platform/multiplayer/OnlineClient.h"
+
+#include <enet/enet.h>
+
+#include "platform/engine/Log.h"
+#include "protocol/MessageCodec.h"
+
+namespace mp {
+namespace {
+
+using engine::Log;
+
+DisconnectCause CauseOf(uint32_t reason) {
+  switch (static_cast<protocol::DisconnectReason>(reason)) {
+    case protocol::DisconnectReason::ClosedByMaster: return DisconnectCause::ClosedByMaster;
+    case protocol::DisconnectReason::Flooding: return DisconnectCause::Flooding;
+    case protocol::DisconnectReason::ServerFull: return DisconnectCause::ServerFull;
+    case protocol::DisconnectReason::ServerStopping: return DisconnectCause::ServerStopping;
+    case protocol::DisconnectReason::None: break;
+  }
+  return DisconnectCause::DisconnectByServerLogic;
+}
+
+// ENet keeps global state only on Windows; the calls are still paired per client.
+struct EnetLibrary {
+  EnetLibrary() { ok = enet_initialize() == 0; }
+  ~EnetLibrary() {
+    if (ok) enet_deinitialize();
+  }
+  bool ok = false;
+};
+
+bool EnetReady() {
+  static EnetLibrary library;
+  return library.ok;
+}
+
+}  // namespace
+
+OnlineClient::OnlineClient(engine::Engine& engine) : Client(engine) {}
+
+OnlineClient::~OnlineClient() { Teardown(); }
+
+void OnlineClient::Teardown() {
+  if (peer_) {
+    enet_peer_disconnect_now(peer_, 0);
+    peer_ = nullptr;
+  }
+  if (host_) {
+    enet_host_flush(host_);
+    enet_host_destroy(host_);
+    host_ = nullptr;
+  }
+  transportUp_ = false;
+}
+
+bool OnlineClient::ConnectUsingSettings(const ConnectSettings& settings) {
+  if (State() != ClientState::Disconnected || host_) return false;
+  if (!EnetReady()) {
+    Log::Error("ENet could not be initialised");
+    return false;
+  }
+  settings_ = settings;
+  ResetSession();
+  ENetAddress address{};
+  if (enet_address_set_host(&address, settings.host.c_str()) != 0) {
+    Log::Error("room service address not understood: " + settings.host);
+    QueueDisconnect(pendingNotices_, DisconnectCause::ExceptionOnConnect);
+    return false;
+  }
+  address.port = settings.port;
+  host_ = enet_host_create(nullptr, 1, protocol::CHANNEL_COUNT, 0, 0);
+  if (!host_) {
+    Log::Error("could not open a socket for the room service");
+    QueueDisconnect(pendingNotices_, DisconnectCause::ExceptionOnConnect);
+    return false;
+  }
+  host_->maximumPacketSize = MAX_PACKET_BYTES;
+  host_->maximumWaitingData = MAX_WAITING_BYTES;
+  peer_ = enet_host_connect(host_, &address, protocol::CHANNEL_COUNT, 0);
+  if (!peer_) {
+    Teardown();
+    QueueDisconnect(pendingNotices_, DisconnectCause::ExceptionOnConnect);
+    return false;
+  }
+  enet_peer_ping_interval(peer_, settings.pingIntervalMs);
+  connectStartedMs_ = LocalMillis();
+  SetState(ClientState::Connecting);
+  enet_host_flush(host_);
+  return true;
+}
+
+int OnlineClient::RoundTripTime() const { return peer_ ? static_cast<int>(peer_->roundTripTime) : 0; }
+
+int64_t OnlineClient::LastReceiveTimestamp() const { return peer_ ? peer_->lastReceiveTime : 0; }
+
+bool OnlineClient::Transmit(const protocol::Message& message, bool reliable) {
+  if (!peer_ || !transportUp_) return false;
+  if (!protocol::Encode(message, scratch_)) {
+    Log::Warning(std::string("message not sent (out of the protocol's bounds): ") +
+                 protocol::MessageName(static_cast<protocol::MessageCode>(protocol::CodeOf(message))));
+    return false;
+  }
+  ENetPacket* packet =
+      enet_packet_create(scratch_.data(), scratch_.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (!packet) return false;
+  uint8_t channel = reliable ? protocol::RELIABLE_CHANNEL : protocol::UNRELIABLE_CHANNEL;
+  if (enet_peer_send(peer_, channel, packet) != 0) {
+    enet_packet_destroy(packet);
+    return false;
+  }
+  return true;
+}
+
+void OnlineClient::Flush() {
+  if (host_) enet_host_flush(host_);
+}
+
+void OnlineClient::QueueDisconnect(std::deque<Inbound>& queue, DisconnectCause cause) {
+  Inbound in;
+  in.kind = Inbound::Kind::Disconnected;
+  in.cause = cause;
+  queue.push_back(std::move(in));
+}
+
+void OnlineClient::CloseTransport(DisconnectCause cause) {
+  if (!host_) return;
+  Teardown();
+  QueueDisconnect(pendingNotices_, cause);
+}
+
+void OnlineClient::ReceiveInto(std::deque<Inbound>& queue) {
+  while (!pendingNotices_.empty()) {
+    queue.push_back(std::move(pendingNotices_.front()));
+    pendingNotices_.pop_front();
+  }
+  if (!host_) return;
+  ENetEvent event;
+  while (host_ && enet_host_service(host_, &event, 0) > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        transportUp_ = true;
+        // The first message of every connection.
+        Transmit(protocol::Hello{settings_.gameVersion, NickName()}, true);
+        break;
+      case ENET_EVENT_TYPE_RECEIVE: {
+        protocol::DecodeResult decoded =
+            protocol::Decode(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
+        enet_packet_destroy(event.packet);
+        if (!decoded.Ok() ||
+            protocol::DirectionOf(static_cast<protocol::MessageCode>(protocol::CodeOf(decoded.message))) !=
+                protocol::Direction::ToClient) {
+          ++dropped_;
+          Log::Warning(std::string("malformed message from the room service dropped: ") +
+                       protocol::DecodeErrorName(decoded.error));
+          break;
+        }
+        Inbound in;
+        in.message = std::move(decoded.message);
+        queue.push_back(std::move(in));
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        DisconnectCause cause = transportUp_ ? CauseOf(event.data) : DisconnectCause::ExceptionOnConnect;
+        if (transportUp_ && event.data == 0 && State() != ClientState::Disconnected) cause = DisconnectCause::ClientTimeout;
+        peer_ = nullptr;
+        Teardown();
+        QueueDisconnect(queue, cause);
+        return;
+      }
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+  }
+  const int64_t now = LocalMillis();
+  if (!transportUp_ && now - connectStartedMs_ > settings_.connectTimeoutMs) {
+    Log::Warning("the room service did not answer at " + settings_.host + ":" + std::to_string(settings_.port));
+    Teardown();
+    QueueDisconnect(queue, DisconnectCause::ExceptionOnConnect);
+    return;
+  }
+  if (transportUp_ && LocalActor() != 0 && now - lastPingSentMs_ >= PING_EXCHANGE_MS) {
+    lastPingSentMs_ = now;
+    Transmit(protocol::Ping{static_cast<int32_t>(static_cast<uint32_t>(now))}, true);
+  }
+}
+
+}  // namespace mp

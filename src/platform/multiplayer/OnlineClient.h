@@ -1,0 +1,62 @@
+#pragma once
+// The client over ENet against the room service (rooms::RoomServer). The transport is
+// polled on the main thread at the start of every frame (the engine hook), so every callback
+// runs there; what the frame queued is flushed at its end.
+//
+// ENet channel 0 (reliable, ordered) carries everything but states; channel 1 (unreliable,
+// sequenced) carries the state streams. The service clock is synchronised from the Welcome
+// and from a Ping / Pong exchange every PING_EXCHANGE_MS.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/multiplayer/Client.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace mp {
+
+class OnlineClient : public Client {
+ public:
+  explicit OnlineClient(engine::Engine& engine);
+  ~OnlineClient() override;
+
+  bool IsOffline() const override { return false; }
+  bool ConnectUsingSettings(const ConnectSettings& settings) override;
+  int RoundTripTime() const override;
+  int64_t LastReceiveTimestamp() const override;
+  uint32_t PingIntervalMs() const override { return settings_.pingIntervalMs; }
+
+  // Sends any message as it stands, bypassing the client's own checks: for tests that show
+  // the service refuses what a client may not do.
+  bool SendRaw(const protocol::Message& message, bool reliable = true) { return Transmit(message, reliable); }
+  // Messages that arrived malformed or in the wrong direction (dropped).
+  uint64_t DroppedMessages() const { return dropped_; }
+
+  static constexpr int64_t PING_EXCHANGE_MS = 2000;
+  // Bounds on what this client accepts from the service.
+  static constexpr size_t MAX_PACKET_BYTES = 96 * 1024;
+  static constexpr size_t MAX_WAITING_BYTES = 1024 * 1024;
+
+ protected:
+  bool Transmit(const protocol::Message& message, bool reliable) override;
+  void ReceiveInto(std::deque<Inbound>& queue) override;
+  void CloseTransport(DisconnectCause cause) override;
+  void Flush() override;
+
+ private:
+  void Teardown();
+  void QueueDisconnect(std::deque<Inbound>& queue, DisconnectCause cause);
+
+  ENetHost* host_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  bool transportUp_ = false;  // ENet reported the connection
+  int64_t connectStartedMs_ = 0;
+  int64_t lastPingSentMs_ = 0;
+  uint64_t dropped_ = 0;
+  std::vector<uint8_t> scratch_;
+  std::deque<Inbound> pendingNotices_;  // disconnects raised outside ReceiveInto
+};
+
+}  // namespace mp
