@@ -278,3 +278,49 @@ TEST_F(OnlineClientTest, AnUnreachableServerEndsTheAttempt) {
 }
 
 }  // namespace
+
+#include "platform/multiplayer/EmbeddedRoomService.h"
+#include "platform/multiplayer/ServerAddress.h"
+
+namespace {
+
+TEST(EmbeddedRoomService, ServesAClientOnLoopback) {
+  mp::EmbeddedRoomService service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  ASSERT_NE(0, service.Port());
+  engine::Engine engine(OnlineFixture::EngineOptions());
+  mp::OnlineClient client(engine);
+  client.SetNickName("Solo");
+  ASSERT_TRUE(client.ConnectUsingSettings(service.Settings("test")));
+  for (int i = 0; i < 500 && client.State() != mp::ClientState::ConnectedToMaster; ++i) {
+    engine.RunFrame(0.02f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(mp::ClientState::ConnectedToMaster, client.State());
+}
+
+TEST(ServerAddress, ParsesHostAndPort) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* host;
+    uint16_t port;
+  };
+  for (Case c : {Case{"example.org:5055", true, "example.org", 5055}, Case{"127.0.0.1:1", true, "127.0.0.1", 1},
+                 Case{"[::1]:7000", true, "::1", 7000}, Case{"host", false, "", 0}, Case{":5055", false, "", 0},
+                 Case{"host:", false, "", 0}, Case{"host:0", false, "", 0}, Case{"host:70000", false, "", 0},
+                 Case{"host:12x", false, "", 0}}) {
+    mp::ConnectSettings s;
+    s.host = "unchanged";
+    EXPECT_EQ(c.ok, mp::ParseServerAddress(c.text, s)) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(c.host, s.host) << c.text;
+      EXPECT_EQ(c.port, s.port) << c.text;
+    } else {
+      EXPECT_EQ("unchanged", s.host) << c.text;
+    }
+  }
+}
+
+}  // namespace

@@ -35,6 +35,7 @@ class OnlineFixture : public ::testing::Test {
     if (server) server->Stop();
   }
 
+ public:
   static engine::EngineOptions EngineOptions() {
     engine::EngineOptions o;
     o.assetDir = TANKS_TEST_DATA_DIR;
@@ -43,6 +44,7 @@ class OnlineFixture : public ::testing::Test {
     return o;
   }
 
+ protected:
   // A client connected to the server (connection callbacks delivered).
   Peer& Connect(const std::string& nick, bool syncScene = true) {
     auto p = std::make_unique<Peer>();
