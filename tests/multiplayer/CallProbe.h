@@ -22,6 +22,10 @@ class CallProbe : public engine::Component {
   std::vector<ProbeCall> calls;
   bool awakeSawMine = false;
   bool awakeSawView = false;
+  // State stream: the owner sends streamOut each update, the others keep what came.
+  std::vector<protocol::Value> streamOut;
+  std::vector<std::vector<protocol::Value>> streamIn;
+  int32_t streamSender = 0;
 
   void Awake() override;
   mp::NetworkView* view() const { return gameObject().GetComponent<mp::NetworkView>(); }

@@ -324,3 +324,51 @@ TEST(ServerAddress, ParsesHostAndPort) {
 }
 
 }  // namespace
+
+namespace {
+
+class OnlineStreamTest : public OnlineFixture {};
+
+TEST_F(OnlineStreamTest, TheOwnersStateReachesTheOthersAtTheSerializationRate) {
+  Peer& a = Connect("Alpha");
+  Peer& b = Connect("Bravo");
+  Room({&a, &b});
+  engine::GameObject* box = a.client->Instantiate("Net/Box", {}, 0);
+  const int32_t viewId = box->GetComponent<mp::NetworkView>()->viewID;
+  ASSERT_TRUE(PumpUntil([&] { return b.client->FindView(viewId) != nullptr; }));
+  auto* mine = box->GetComponent<CallProbe>();
+  mine->streamOut = {protocol::Value(protocol::ByteArray{1, 2, 3}), protocol::Value(2.5f)};
+  // B's copy has a handler too but is not the owner: it never writes.
+  auto* copy = b.client->FindView(viewId)->gameObject().GetComponent<CallProbe>();
+  copy->streamOut = {protocol::Value(int32_t{666})};
+  ASSERT_TRUE(PumpUntil([&] { return copy->streamIn.size() >= 3; }));
+  EXPECT_EQ(mine->streamOut, copy->streamIn.back());
+  EXPECT_EQ(a.client->LocalActor(), copy->streamSender);
+  EXPECT_TRUE(mine->streamIn.empty());
+
+  // 10 updates per second of game time: 50 frames of 0.02 s give about 10.
+  const size_t before = copy->streamIn.size();
+  for (int i = 0; i < 50; ++i) Pump();
+  Settle(5);
+  const size_t got = copy->streamIn.size() - before;
+  EXPECT_GE(got, 8u);
+  EXPECT_LE(got, 12u);
+}
+
+TEST_F(OnlineStreamTest, AStateForAnotherPlayersViewMovesNothing) {
+  Peer& a = Connect("Alpha");
+  Peer& b = Connect("Bravo");
+  Peer& c = Connect("Charlie");
+  Room({&a, &b, &c});
+  engine::GameObject* box = a.client->Instantiate("Net/Box", {}, 0);
+  const int32_t viewId = box->GetComponent<mp::NetworkView>()->viewID;
+  ASSERT_TRUE(PumpUntil([&] { return b.client->FindView(viewId) && c.client->FindView(viewId); }));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(mp::Stream::Encode({protocol::Value(int32_t{1})}, bytes));
+  // B pretends to stream A's object.
+  b.client->SendRaw(protocol::State{viewId, bytes}, false);
+  Settle();
+  EXPECT_TRUE(c.client->FindView(viewId)->gameObject().GetComponent<CallProbe>()->streamIn.empty());
+}
+
+}  // namespace
