@@ -1,15 +1,24 @@
-// Until the window exists: runs the headless demo scene for four seconds of game time and
-// prints what happens in it.
+// The game's entry point: read the command line, then run.
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/App.h"
+#include "app/CommandLine.h"
 #include "app/DemoScene.h"
 #include "platform/engine/Engine.h"
 
-int main() {
-    engine::Engine engine({.headless = true});
-    RegisterDemoScene(engine);
-    if (!engine.LoadSceneNow("demo")) return 1;
-    engine.RunFrames(200, 0.02f);
-    std::printf("demo: done after %lld frames\n", static_cast<long long>(engine.time().frameCount));
-    return 0;
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = app::ParseCommandLine(args, error);
+    if (!options) {
+        std::fprintf(stderr, "tanks: %s\n%s", error.c_str(), app::UsageText().c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::printf("%s", app::UsageText().c_str());
+        return 0;
+    }
+    return app::RunApp(*options, [](engine::Engine& e) { RegisterDemoScene(e); });
 }

@@ -24,6 +24,7 @@ TANKS_COMPONENT(ParticleSystem) {
     fields.Add("duration", &ParticleSystem::duration);
     fields.Add("loop", &ParticleSystem::loop);
     fields.Add("playOnAwake", &ParticleSystem::playOnAwake);
+    fields.Add("prewarm", &ParticleSystem::prewarm);
     fields.Add("maxParticles", &ParticleSystem::maxParticles);
     fields.Add("sprite", &ParticleSystem::sprite);
     fields.Add("sortingLayer", &ParticleSystem::sortingLayer);
@@ -41,6 +42,9 @@ void ParticleSystem::Play() {
     elapsed_ = 0;
     emitCarry_ = 0;
     if (burst > 0) Emit(burst);
+    if (prewarm && loop) {
+        for (float t = 0; t < lifetime; t += 0.05f) Simulate(0.05f / std::max(0.01f, simulationSpeed));
+    }
 }
 
 void ParticleSystem::Stop(bool clear) {

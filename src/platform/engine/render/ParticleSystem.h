@@ -14,6 +14,7 @@
 //   color, endColor  colour at birth and at death (blended over the lifetime)
 //   duration, loop   a non-looping system stops emitting after `duration` seconds
 //   playOnAwake      starts playing when created
+//   prewarm          a looping system starts as if it had run for one lifetime already
 //   maxParticles     cap on live particles
 //   sprite           optional picture; a soft round dot otherwise
 //   sortingLayer, sortingOrder  as for sprites (default layer "Effects")
@@ -44,6 +45,7 @@ public:
     float duration = 5;
     bool loop = true;
     bool playOnAwake = true;
+    bool prewarm = false;
     int maxParticles = 300;
     std::string sprite;
     std::string sortingLayer = "Effects";

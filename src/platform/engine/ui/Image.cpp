@@ -9,7 +9,7 @@ namespace engine {
 TANKS_COMPONENT(Image) {
     fields.Add("sprite", &Image::sprite);
     fields.Add("color", &Image::color);
-    fields.Add("type", &Image::type);
+    fields.Add("imageType", &Image::imageType);
     fields.Add("fillMethod", &Image::fillMethod);
     fields.Add("fillOrigin", &Image::fillOrigin);
     fields.Add("fillAmount", &Image::fillAmount);

@@ -2,7 +2,7 @@
 // A picture or a plain colour filling its rectangle. Template fields:
 //   sprite          resource path of the picture; empty = a plain colour box
 //   color
-//   type            "Simple" or "Filled"
+//   imageType       "Simple" or "Filled" ("type" names the component in templates)
 //   fillMethod      "Horizontal", "Vertical" or "Radial360" (Filled only)
 //   fillOrigin      Horizontal: 0 left, 1 right; Vertical: 0 bottom, 1 top;
 //                   Radial360: 0 bottom, 1 right, 2 top, 3 left
@@ -23,14 +23,14 @@ class Sprite;
 class Image : public Graphic {
 public:
     std::string sprite;
-    std::string type = "Simple";
+    std::string imageType = "Simple";
     std::string fillMethod = "Horizontal";
     int fillOrigin = 0;
     float fillAmount = 1;
     bool fillClockwise = true;
     bool preserveAspect = false;
 
-    bool filled() const { return type == "Filled"; }
+    bool filled() const { return imageType == "Filled"; }
     void SetSprite(std::shared_ptr<Sprite> s);
     std::shared_ptr<Sprite> ResolveSprite();
 

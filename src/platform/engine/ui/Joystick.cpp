@@ -8,7 +8,7 @@
 namespace engine {
 
 TANKS_COMPONENT(Joystick) {
-    fields.Add("type", &Joystick::type);
+    fields.Add("stickType", &Joystick::type);
     fields.Add("handle", &Joystick::handle);
     fields.Add("handleRange", &Joystick::handleRange);
     fields.Add("deadZone", &Joystick::deadZone);

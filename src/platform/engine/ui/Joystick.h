@@ -5,7 +5,8 @@
 // follows. When the finger lifts, both axes return to 0, the handle re-centres, and then every
 // released listener is told (the stick registry fires the gun on the right stick's release).
 // Each stick follows its own finger, so two sticks work at once. Template fields:
-//   type         "left" or "right" (the right stick aims and fires)
+//   stickType    sets `type`: "left" or "right" (the right stick aims and fires); the JSON
+//                key "type" already names the component
 //   handle       child object that follows the finger (RectTransform)
 //   handleRange  how far the handle travels, as a fraction of the radius
 //   deadZone     0..1

@@ -1,0 +1,87 @@
+#include "app/App.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/audio/AudioSystem.h"
+#include "platform/engine/render/Window.h"
+
+namespace app {
+
+namespace {
+
+std::string StartScene(engine::Engine& e, const CommandLine& options) {
+    if (!options.scene.empty()) return options.scene;
+    return e.HasScene("Authorization") ? "Authorization" : "gallery";
+}
+
+}  // namespace
+
+int RunApp(const CommandLine& options, const Setup& setup) {
+    engine::EngineOptions eo;
+    eo.headless = options.headless || !options.screenshot.empty();
+    eo.touch = options.touch;
+    engine::Engine e(eo);
+    if (setup) setup(e);
+
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::OffscreenView> offscreen;
+    if (!options.screenshot.empty()) {
+        offscreen = std::make_unique<engine::OffscreenView>(eo.screenWidth, eo.screenHeight);
+        if (!offscreen->ok()) {
+            std::fprintf(stderr, "tanks: cannot render off-screen\n");
+            return 1;
+        }
+        e.AddSystem(offscreen.get());
+    } else if (!options.headless) {
+        window = std::make_unique<engine::Window>();
+        std::string error;
+        if (!window->Open("Tanks", eo.screenWidth, eo.screenHeight, error)) {
+            std::fprintf(stderr,
+                         "tanks: %s.\nRun with --headless (no window) or --screenshot FILE (draws off-screen).\n",
+                         error.c_str());
+            return 1;
+        }
+        e.AddSystem(window.get());
+    }
+    // Screenshots and headless runs make no sound; the mixer still runs.
+    engine::AudioSystem audio(e, !eo.headless);
+    e.AddSystem(&audio);
+
+    std::string scene = StartScene(e, options);
+    if (!e.LoadSceneNow(scene)) {
+        std::fprintf(stderr, "tanks: there is no scene \"%s\"\n", scene.c_str());
+        return 1;
+    }
+
+    int frames = options.frames;
+    if (frames < 0 && offscreen) frames = 3;
+    const float fixedDt = 1.0f / 60.0f;
+    auto last = std::chrono::steady_clock::now();
+    for (int n = 0; (frames < 0 || n < frames) && !e.quitRequested(); ++n) {
+        if (offscreen) {
+            e.RunFrame(fixedDt);
+            continue;
+        }
+        auto now = std::chrono::steady_clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        e.RunFrame(n == 0 ? fixedDt : dt);
+        // Without a vsynced window nothing paces the loop: hold it near 60 frames a second.
+        if (!window) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+    }
+    e.RemoveSystem(&audio);
+    if (offscreen) {
+        e.RemoveSystem(offscreen.get());
+        if (!offscreen->SavePng(options.screenshot)) return 1;
+        std::printf("tanks: wrote %s\n", options.screenshot.c_str());
+    }
+    if (window) e.RemoveSystem(window.get());
+    return 0;
+}
+
+}  // namespace app

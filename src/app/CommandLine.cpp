@@ -1,0 +1,61 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+
+namespace app {
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    CommandLine cl;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            cl.help = true;
+        } else if (a == "--headless") {
+            cl.headless = true;
+        } else if (a == "--touch") {
+            cl.touch = true;
+        } else if (a == "--scene") {
+            if (!value(cl.scene)) return std::nullopt;
+        } else if (a == "--screenshot") {
+            if (!value(cl.screenshot)) return std::nullopt;
+        } else if (a == "--frames") {
+            std::string n;
+            if (!value(n)) return std::nullopt;
+            int frames = 0;
+            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), frames);
+            if (ec != std::errc() || end != n.data() + n.size() || frames < 1) {
+                error = "--frames needs a positive whole number, not \"" + n + "\"";
+                return std::nullopt;
+            }
+            cl.frames = frames;
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return std::nullopt;
+        }
+    }
+    if (!cl.screenshot.empty() && cl.headless) {
+        error = "--screenshot draws a picture; it cannot be combined with --headless";
+        return std::nullopt;
+    }
+    return cl;
+}
+
+std::string UsageText() {
+    return "Usage: tanks [options]\n"
+           "  --scene NAME        scene to start with (default: Authorization, or gallery)\n"
+           "  --headless          run without a window and without sound\n"
+           "  --touch             use the touch controls (on-screen sticks)\n"
+           "  --screenshot FILE   render off-screen and write the last frame as PNG, then exit\n"
+           "  --frames N          run N frames, then exit (default with --screenshot: 3)\n"
+           "  --help              show this text\n";
+}
+
+}  // namespace app

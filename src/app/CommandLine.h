@@ -1,0 +1,29 @@
+#pragma once
+// Options of the `tanks` program.
+//   --scene NAME        start scene ("Authorization" when the game has it, else "gallery")
+//   --headless          no window, no sound device; the scenes still run
+//   --touch             the phone controls (on-screen sticks) on the desktop
+//   --screenshot FILE   draw off-screen with the software renderer and write a PNG
+//   --frames N          run N frames and stop (with --screenshot: the picture is the last one)
+//   --help
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct CommandLine {
+    std::string scene;  // empty: the default
+    bool headless = false;
+    bool touch = false;
+    std::string screenshot;
+    int frames = -1;  // -1: until quit
+    bool help = false;
+};
+
+// Parses argv; on a mistake returns nullopt and sets `error`.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+std::string UsageText();
+
+}  // namespace app

@@ -1,0 +1,54 @@
+#include "platform/engine/audio/AudioSystem.h"
+
+#include <SDL.h>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/audio/Mixer.h"
+
+namespace engine {
+
+namespace {
+void Callback(void* user, Uint8* stream, int bytes) {
+    auto* mixer = static_cast<Mixer*>(user);
+    mixer->Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * Mixer::CHANNELS));
+}
+}  // namespace
+
+AudioSystem::AudioSystem(Engine& engine, bool openDevice) : engine_(engine) {
+    if (!openDevice) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Warning(std::string("No sound: ") + SDL_GetError());
+        return;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = Mixer::SAMPLE_RATE;
+    want.format = AUDIO_F32SYS;
+    want.channels = Mixer::CHANNELS;
+    want.samples = 1024;
+    want.callback = Callback;
+    want.userdata = &Mixer::Of(engine);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        Log::Warning(std::string("No sound device: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+AudioSystem::~AudioSystem() {
+    if (device_) {
+        SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void AudioSystem::EndFrame(Engine& engine) {
+    if (device_) return;
+    owed_ += static_cast<double>(engine.time().deltaTime) * Mixer::SAMPLE_RATE;
+    int frames = static_cast<int>(owed_);
+    owed_ -= frames;
+    Mixer::Of(engine).MixToBuffer(frames);
+}
+
+}  // namespace engine
