@@ -25,6 +25,9 @@ bool TemplateParser::ParseComponents(const Json& list, const std::string& path,
         error = path + ": components: must be an array";
         return false;
     }
+    // Only components inherited from a base template are overridden; the object's own list may
+    // hold several components of one type (two colliders).
+    const size_t inherited = out.components.size();
     for (const Json& c : list) {
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
             error = path + ": components: each component needs a \"type\" name";
@@ -38,8 +41,8 @@ bool TemplateParser::ParseComponents(const Json& list, const std::string& path,
         }
         // An override of an inherited component of the same type merges into it.
         ComponentTemplate* target = nullptr;
-        for (auto& existing : out.components) {
-            if (existing.type == type) target = &existing;
+        for (size_t i = 0; i < inherited; ++i) {
+            if (out.components[i].type == type) target = &out.components[i];
         }
         if (!target) {
             out.components.push_back({type, Json::object()});
@@ -143,13 +146,16 @@ bool TemplateParser::ParseNode(const Json& j, const std::string& parentPath, Obj
             error = path + ": children: must be an array";
             return false;
         }
+        // Only children inherited from a base template are overridden; siblings of the object's
+        // own list may share a name (the two side plates "SB" of a hull).
+        const size_t inheritedChildren = out.children.size();
         for (const Json& child : *it) {
             // A child named like an inherited child overrides it in place.
             ObjectTemplate* target = nullptr;
             if (child.is_object() && child.contains("name") && child["name"].is_string() &&
                 !child.contains("template")) {
-                for (auto& existing : out.children) {
-                    if (existing.name == child["name"].get<std::string>()) target = &existing;
+                for (size_t i = 0; i < inheritedChildren; ++i) {
+                    if (out.children[i].name == child["name"].get<std::string>()) target = &out.children[i];
                 }
             }
             if (!target) {

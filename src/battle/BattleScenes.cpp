@@ -1,0 +1,79 @@
+#include "battle/BattleScenes.h"
+
+#include "account/AppState.h"
+#include "battle/Playground.h"
+#include "battle/TrainingRange.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/render/SpriteRenderer.h"
+#include "platform/engine/tiled/TiledSceneBuilder.h"
+#include "platform/multiplayer/Client.h"
+#include "tank/TankController.h"
+
+namespace {
+
+constexpr const char* DEFAULT_TANK = "T-50";
+constexpr const char* TARGET_TYPE = "TargetTank";
+
+// A networked tank when there is a room, else a local one (this client is then the master of
+// a room of one).
+engine::GameObject* SpawnTank(engine::Scene& scene, const std::string& name, engine::Vector3 position, float rotation) {
+    mp::Client* client = mp::Client::Current();
+    if (client && client->InRoom()) return client->Instantiate(name, position, rotation);
+    return scene.Instantiate(name, position, rotation);
+}
+
+}  // namespace
+
+bool BuildBattleMap(engine::Scene& scene, const std::string& mapName) {
+    engine::tiled::TiledSceneBuilder builder;
+    builder.templatePrefix = "Map/";
+    builder.skipTypes = {TARGET_TYPE};
+    engine::tiled::TiledMap map;
+    std::vector<engine::tiled::BuiltObject> built;
+    // The camera and the battle controller come first so the objects of the map find them.
+    engine::GameObject& cameraObject = scene.CreateObject("Main Camera");
+    cameraObject.tag = "MainCamera";
+    cameraObject.transform().SetPosition({0, 0, -10});
+    auto& camera = cameraObject.AddComponent<engine::Camera>();
+    camera.backgroundColor = {0.36f, 0.42f, 0.27f, 1};
+    scene.Instantiate("Map/Playground", {0, 0, 0}, 0);
+    if (!builder.LoadAndBuild(scene, "maps/" + mapName + ".json", map, built)) return false;
+    engine::Vector2 size = map.WorldSize();
+    if (engine::GameObject* ground = scene.Instantiate("Map/Ground", {0, 0, 1}, 0)) {
+        ground->transform().SetLocalScale(size);
+    }
+    camera.orthographicSize = size.y * 0.5f + 1;
+    return true;
+}
+
+void BuildTrainingScene(engine::Scene& scene) {
+    // The drill runs before the tanks' first frame.
+    auto& range = scene.CreateObject("Training Range").AddComponent<TrainingRange>();
+    if (!BuildBattleMap(scene, "training")) return;
+    auto text = scene.engine().resources().ReadAssetText("maps/training.json");
+    std::string error;
+    auto map = text ? engine::tiled::TiledMap::Parse(*text, "maps/training.json", error) : std::nullopt;
+    std::string tankName = AppState::currentUser ? AppState::currentUser->SelectedTank() : DEFAULT_TANK;
+    if (tankName.empty()) tankName = DEFAULT_TANK;
+    engine::GameObject* spawn = scene.FindWithTag(Playground::BLUE_SPAWN_TAG);
+    engine::Vector3 at = spawn ? spawn->transform().position() : engine::Vector3{};
+    float rotation = spawn ? spawn->transform().rotation() : 0;
+    if (engine::GameObject* tank = SpawnTank(scene, tankName, {at.xy(), 0}, rotation))
+        range.playerTank = tank->GetComponent<TankController>();
+    if (!map) return;
+    for (const auto& layer : map->layers) {
+        for (const auto& o : layer.objects) {
+            if (o.type != TARGET_TYPE) continue;
+            auto p = map->ToWorld(o);
+            SpawnTank(scene, o.StringProperty("tank", "Panzer III"), {p.center, 0}, p.rotation);
+        }
+    }
+}
+
+void RegisterBattleScenes(engine::Engine& engine) {
+    engine.RegisterSceneBuilder("training", [](engine::Scene& scene) { BuildTrainingScene(scene); });
+}

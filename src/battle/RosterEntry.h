@@ -1,0 +1,14 @@
+#pragma once
+// One player of the battle as the roster took it.
+
+#include <string>
+
+#include "tank/TankTypes.h"
+
+struct RosterEntry {
+  Team team = Team::none;
+  TankClass tankType = TankClass::LT;  // filled in as the player's tank appears
+  std::string name;                    // nick name
+  int rank = 0;
+  float reward = 0;                    // silver earned in this battle
+};

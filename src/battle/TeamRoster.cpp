@@ -1,0 +1,95 @@
+#include "battle/TeamRoster.h"
+
+#include <cmath>
+
+#include "account/AppState.h"
+#include "platform/multiplayer/Client.h"
+
+std::shared_ptr<TeamRoster> TeamRoster::FromRoom() { return FromRoom(mp::Client::Current()); }
+
+std::shared_ptr<TeamRoster> TeamRoster::FromRoom(const mp::Client* client) {
+  if (!client || !client->InRoom()) return nullptr;
+  auto roster = std::make_shared<TeamRoster>();
+  roster->localNickName = client->NickName();
+  for (const mp::Player* p : client->PlayerList()) {
+    RosterEntry e;
+    e.name = p->nickName;
+    e.team = static_cast<Team>(p->GetTeam());
+    e.rank = p->GetRank();
+    roster->players.push_back(e);
+  }
+  return roster;
+}
+
+RosterEntry* TeamRoster::Find(const std::string& name) {
+  auto it = playersMap.find(name);
+  if (it == playersMap.end()) {
+    std::optional<size_t> found;
+    for (size_t i = 0; i < players.size(); ++i)
+      if (players[i].name == name) {
+        found = i;
+        break;
+      }
+    it = playersMap.emplace(name, found).first;
+  }
+  return it->second && *it->second < players.size() ? &players[*it->second] : nullptr;
+}
+
+RosterEntry* TeamRoster::Me() {
+  if (!_me) {
+    for (size_t i = 0; i < players.size(); ++i)
+      if (players[i].name == localNickName) {
+        _me = i;
+        break;
+      }
+  }
+  return _me && *_me < players.size() ? &players[*_me] : nullptr;
+}
+
+std::vector<RosterEntry> TeamRoster::MyTeam() {
+  std::vector<RosterEntry> out;
+  const RosterEntry* me = Me();
+  const Team mine = me ? me->team : Team::none;
+  for (const RosterEntry& e : players)
+    if (e.team == mine) out.push_back(e);
+  return out;
+}
+
+std::vector<RosterEntry> TeamRoster::OtherTeam() {
+  std::vector<RosterEntry> out;
+  const RosterEntry* me = Me();
+  const Team mine = me ? me->team : Team::none;
+  for (const RosterEntry& e : players)
+    if (e.team != mine) out.push_back(e);
+  return out;
+}
+
+void TeamRoster::AddReward(float value, const std::string& name) {
+  RosterEntry* entry = name.empty() ? Me() : Find(name);
+  if (entry) entry->reward += value;
+}
+
+std::string TeamRoster::TankTypeLabel(TankClass type) {
+  switch (type) {
+    case TankClass::LT: return "◇";
+    case TankClass::MT: return "◆";
+    case TankClass::HT: return "◈";
+    case TankClass::TD: return "▼";
+  }
+  return "?";
+}
+
+void TeamRoster::Accept() {
+  // `last` may be the only owner of this roster: keep it alive to the end.
+  std::shared_ptr<TeamRoster> keep = last;
+  if (const std::shared_ptr<User>& user = AppState::currentUser) {
+    const Config* config = AppState::RemoteConfig.get();
+    const int cups = config ? (MyTeamWon() ? config->winCupsCount : config->loseCupsCount) : 0;
+    user->SetCups(user->Cups() + cups);
+    const RosterEntry* me = Me();
+    const float reward = me ? std::max(0.0f, me->reward) : 0.0f;
+    user->AddSilver(static_cast<int>(std::floor(reward)));
+  }
+  accepted = true;
+  last.reset();
+}

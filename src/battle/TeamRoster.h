@@ -1,0 +1,53 @@
+#pragma once
+// Who is in the battle: one entry per player of the room, taken when the battle scene
+// starts, with the round scores of my team and the other. Lives across the rounds of one
+// battle (TeamRoster::last) and is paid out by the lobby (Accept).
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "battle/RosterEntry.h"
+#include "platform/engine/Math.h"
+
+namespace mp {
+class Client;
+}
+
+class TeamRoster {
+ public:
+  static inline std::shared_ptr<TeamRoster> last;
+  static constexpr engine::Color blueColor{0.2f, 0.5f, 0.75f, 1.0f};
+  static constexpr engine::Color redColor{0.75f, 0.2f, 0.25f, 1.0f};
+
+  bool accepted = false;
+  int myTeamScore = 0;
+  int otherTeamScore = 0;
+  std::vector<RosterEntry> players;
+  // The local player's nick name when the roster was taken.
+  std::string localNickName;
+
+  // One entry per player of the current room, in the room's order; none outside a room.
+  static std::shared_ptr<TeamRoster> FromRoom();
+  static std::shared_ptr<TeamRoster> FromRoom(const mp::Client* client);
+
+  // By nick name; misses are cached too.
+  RosterEntry* Find(const std::string& name);
+  RosterEntry* Me();
+  bool MyTeamWon() const { return myTeamScore > otherTeamScore; }
+  std::vector<RosterEntry> MyTeam();
+  std::vector<RosterEntry> OtherTeam();
+  // Adds to the first entry with that name; an empty name means the local player. Rewards
+  // for players without an entry are dropped.
+  void AddReward(float value, const std::string& name = "");
+  static std::string TankTypeLabel(TankClass type);
+  // Pays the roster out to the current user (cups by the outcome, my reward floored at 0
+  // as silver), marks it accepted and clears `last`.
+  void Accept();
+
+ private:
+  std::map<std::string, std::optional<size_t>> playersMap;
+  std::optional<size_t> _me;
+};

@@ -1,0 +1,53 @@
+#include "tank/KeyboardTankInput.h"
+
+#include <cmath>
+
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Input.h"
+#include "tank/TankController.h"
+
+void KeyboardTankInput::ReadInput() {
+    engine::Input& in = tank.input();
+    verticalInput = in.GetAxis(VerticalInputAxisName);
+    horizontalInput = in.GetAxis(HorizontalInputAxisName);
+    fireInput = in.GetAxis(FireInputAxisName);
+    turretInput = in.GetAxis(TurretInputAxisName);
+    // Typing into a text field must not fire the gun.
+    if (fireInput == 1 && !tank.engine().selectedUiElement) tank.TryFire();
+}
+
+void KeyboardTankInput::Drive() {
+    if (verticalInput > 0.1f)
+        tank.DriveForward(verticalInput);
+    else if (verticalInput < 0)
+        tank.DriveBackward(verticalInput);
+    else if (verticalInput == 0)
+        tank.Coast();
+    // A slight analogue push (0, 0.1] neither drives nor coasts this frame.
+    tank.Turn(horizontalInput, verticalInput);
+    tank.ApplyEngineForce(verticalInput);
+}
+
+void KeyboardTankInput::Aim() {
+    engine::Camera* camera = engine::Camera::main(tank.scene());
+    if (!camera || !tank.Turret) {
+        // No view to aim through: keep turning toward the last target.
+        tank.AimTurret(tank.turretTargetAngle);
+        return;
+    }
+    engine::Vector2 pointer = camera->ScreenToWorldPoint(tank.input().pointerPosition());
+    engine::Vector2 d = pointer - tank.Turret->transform().position().xy();
+    tank.AimTurret(std::atan2(d.y, d.x) * 57.29578f - 90);
+}
+
+void KeyboardTankInput::UpdateEffects() {
+    tank.UpdateEngineSound(horizontalInput);
+    tank.UpdateEngineParticles(verticalInput);
+}
+
+void KeyboardTankInput::SuppressMovement() {
+    verticalInput = 0;
+    horizontalInput = 0;
+}

@@ -1,0 +1,158 @@
+// The tank's remote calls through its network view, and what it asks of the room: who owns
+// it, who is master, the players' names and teams. Calls that only the master may send are
+// checked against the room's master; a hit is accepted only in its sender's own name.
+
+#include <cmath>
+
+#include "account/AppState.h"
+#include "net/NetworkHub.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/physics/Rigidbody2D.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/multiplayer/Client.h"
+#include "platform/multiplayer/NetworkView.h"
+#include "tank/TankController.h"
+
+namespace {
+
+// A call that ran without a room (a view outside any client) came from this client, the
+// master of a room of one.
+bool SentByMaster(const mp::MessageInfo& info) {
+    mp::Client* client = info.view ? info.view->client() : nullptr;
+    if (!client || !client->InRoom()) return true;
+    const mp::Player* master = client->MasterClient();
+    return master && info.senderActor == master->actorNumber;
+}
+
+}  // namespace
+
+mp::NetworkView* TankController::FindNetworkView() const { return gameObject().GetComponent<mp::NetworkView>(); }
+
+mp::NetworkView* TankController::networkView() const { return networkView_.Get(); }
+
+bool TankController::IsLocallyOwned() const {
+    mp::NetworkView* view = networkView_.Get();
+    return view && view->IsMine();
+}
+
+bool TankController::IsMasterClient() const {
+    mp::NetworkView* view = networkView_.Get();
+    mp::Client* client = view && view->client() ? view->client() : mp::Client::Current();
+    if (!client || !client->InRoom()) return true;
+    return client->IsMasterClient();
+}
+
+std::string TankController::LocalNickName() const {
+    mp::NetworkView* view = networkView_.Get();
+    mp::Client* client = view && view->client() ? view->client() : mp::Client::Current();
+    return client ? client->NickName() : std::string();
+}
+
+std::string TankController::OwnerNickName() const {
+    mp::NetworkView* view = networkView_.Get();
+    if (view && view->Owner()) return view->Owner()->nickName;
+    return LocalNickName();
+}
+
+Team TankController::TeamOfPlayer(const std::string&) const { return Team::none; }
+
+Team TankController::LocalTeam() const { return TeamOfPlayer(LocalNickName()); }
+
+bool TankController::IsSecondControl() const {
+    return AppState::currentUser ? AppState::currentUser->IsSecondControl() : false;
+}
+
+void TankController::RegisterRemoteCalls() {
+    mp::NetworkView* view = networkView_.Get();
+    if (!view) return;
+    view->AddStreamHandler(*this, [this](mp::Stream& stream, const mp::MessageInfo&) {
+        engine::Rigidbody2D* body = Rigidbody();
+        if (!body) body = gameObject().GetComponent<engine::Rigidbody2D>();
+        if (!body) return;
+        if (stream.IsWriting()) {
+            stream.SendNext(stateStream_.Write(body->position(), body->rotation(), turretTargetAngle, currentSpeed,
+                                               engine().UnixMillis(), NetworkHub::ping));
+            lastUpdate = stateStream_.lastUpdate;
+            return;
+        }
+        TankNetworkState received;
+        if (!stateStream_.Read(stream.ReceiveNext(), body->position(), body->rotation(), engine().UnixMillis(),
+                               NetworkHub::ping, received)) {
+            engine::Log::Warning("tank state of \"" + gameObject().name + "\" dropped: not a 14-byte array");
+            return;
+        }
+        turretTargetAngle = received.turretTargetAngle;
+        currentSpeed = received.currentSpeed;
+        lastUpdate = stateStream_.lastUpdate;
+    });
+    engine::Handle<TankController> self(this);
+    view->RegisterRpc<protocol::Vector4>(*this, "InitFakeShell", [this](const protocol::Vector4& v, const mp::MessageInfo& info) {
+        mp::Client* client = info.view ? info.view->client() : nullptr;
+        float lag = client ? static_cast<float>(std::fabs(client->Time() - info.SentServerTime())) : 0.0f;
+        InitFakeShell(v.x, v.y, v.z, v.w, lag);
+    });
+    view->RegisterRpc<std::string, std::string, int32_t>(
+        *this, "RegisterHit",
+        [this](const std::string& src, const std::string& dst, int32_t damage, const mp::MessageInfo& info) {
+            // Without a room the call is this client's own; in a room an unknown sender is
+            // nobody whose hits count.
+            mp::Client* client = info.view ? info.view->client() : nullptr;
+            bool local = !client || !client->InRoom();
+            std::string sender = info.sender ? info.sender->nickName : local ? src : std::string();
+            RegisterHit(src, dst, damage, sender);
+        });
+    view->RegisterRpc<int32_t>(*this, "OnHpChanged", [this](int32_t damage) { OnHpChanged(damage); });
+    view->RegisterRpc<protocol::IntArray>(*this, "SetHpFromMaster",
+                                          [this](const protocol::IntArray& values, const mp::MessageInfo& info) {
+                                              SetHpFromMaster(std::vector<int>(values.begin(), values.end()),
+                                                              SentByMaster(info));
+                                          });
+    view->RegisterRpc<std::string, std::string>(
+        *this, "OnTrackDestroyedRPC",
+        [this](const std::string& side, const std::string& code) { OnTrackDestroyedRPC(side, code); });
+    view->RegisterRpc<std::string, std::string>(
+        *this, "SetTrackRPC", [this](const std::string& side, const std::string& code, const mp::MessageInfo& info) {
+            SetTrackRPC(side, code, SentByMaster(info));
+        });
+}
+
+void TankController::SmoothRemote() {
+    mp::NetworkView* view = networkView_.Get();
+    engine::Rigidbody2D* body = Rigidbody();
+    if (!view || view->IsMine() || !body || !view->client()) return;
+    engine::Vector2 position = body->position();
+    float rotation = body->rotation();
+    stateStream_.SmoothRemote(position, rotation, view->client()->serializationRate);
+    body->MovePosition(position);
+    body->MoveRotation(rotation);
+}
+
+void TankController::SendInitFakeShell(engine::Vector3 p, float angle) {
+    if (mp::NetworkView* view = networkView_.Get())
+        view->RPC("InitFakeShell", mp::RpcTarget::Others, protocol::Vector4{p.x, p.y, p.z, angle});
+}
+
+void TankController::SendRegisterHit(const std::string& src, const std::string& dst, int damage) {
+    if (mp::NetworkView* view = networkView_.Get())
+        view->RPC("RegisterHit", mp::RpcTarget::MasterClient, std::string(src), std::string(dst), damage);
+}
+
+void TankController::SendOnHpChanged(int damage) {
+    if (mp::NetworkView* view = networkView_.Get()) view->RPC("OnHpChanged", mp::RpcTarget::MasterClient, damage);
+}
+
+void TankController::SendSetHpFromMaster(int health, int damage) {
+    if (mp::NetworkView* view = networkView_.Get())
+        view->RPC("SetHpFromMaster", mp::RpcTarget::All, protocol::IntArray{health, damage});
+}
+
+void TankController::SendOnTrackDestroyed(const std::string& side, const std::string& code) {
+    if (mp::NetworkView* view = networkView_.Get())
+        view->RPC("OnTrackDestroyedRPC", mp::RpcTarget::MasterClient, std::string(side), std::string(code));
+}
+
+void TankController::SendSetTrack(const std::string& side, const std::string& code) {
+    if (mp::NetworkView* view = networkView_.Get())
+        view->RPC("SetTrackRPC", mp::RpcTarget::All, std::string(side), std::string(code));
+}
