@@ -1,0 +1,248 @@
+#include "account/AuthManager.h"
+
+#include <algorithm>
+
+#include "account/AppState.h"
+#include "account/StateLoader.h"
+#include "hangar/Dialogs.h"
+#include "platform/database/NetworkReachability.h"
+#include "platform/engine/ComponentType.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/audio/Mixer.h"
+#include "platform/engine/ui/Operations.h"
+#include "platform/multiplayer/Client.h"
+
+TANKS_COMPONENT(AuthManager) {
+    fields.Add("gateway", &AuthManager::gateway);
+    fields.Add("mobileMenu", &AuthManager::mobileMenu);
+    fields.Add("desktopMenu", &AuthManager::desktopMenu);
+    fields.Add("NickName_mobile", &AuthManager::NickName_mobile);
+    fields.Add("Password_mobile", &AuthManager::Password_mobile);
+    fields.Add("NickNameNew_mobile", &AuthManager::NickNameNew_mobile);
+    fields.Add("PasswordFirst_mobile", &AuthManager::PasswordFirst_mobile);
+    fields.Add("PasswordSecond_mobile", &AuthManager::PasswordSecond_mobile);
+    fields.Add("NickName_desktop", &AuthManager::NickName_desktop);
+    fields.Add("Password_desktop", &AuthManager::Password_desktop);
+    fields.Add("NickNameNew_desktop", &AuthManager::NickNameNew_desktop);
+    fields.Add("PasswordFirst_desktop", &AuthManager::PasswordFirst_desktop);
+    fields.Add("PasswordSecond_desktop", &AuthManager::PasswordSecond_desktop);
+    fields.Add("sessionFile", &AuthManager::sessionFile);
+    fields.Add("nextScene", &AuthManager::nextScene);
+}
+
+TANKS_OPERATIONS(AuthManager) {
+    ops.Add("Login", static_cast<void (AuthManager::*)()>(&AuthManager::Login));
+    ops.Add("SignUp", static_cast<void (AuthManager::*)()>(&AuthManager::SignUp));
+}
+
+namespace {
+constexpr const char* NAME_PREF = "name";
+constexpr const char* MUSIC_PREF = "music";
+constexpr float DEFAULT_MUSIC = 50;
+}  // namespace
+
+std::string AuthManager::Cut(const std::string& text) { return engine::utf8::Prefix(text, MAX_LENGTH); }
+
+const std::string& AuthManager::StoredSessionMask() {
+    static const std::string mask = "\x01\x02\x03\x04\x05\x06\x07\x08";
+    return mask;
+}
+
+std::string AuthManager::TextOf(const engine::Handle<engine::InputField>& field) {
+    return field ? field->text : std::string();
+}
+
+void AuthManager::Awake() { AppState::AttachPreferences(&engine().preferences()); }
+
+void AuthManager::OnEnable() { subs = rx::DisposableGroup(); }
+
+void AuthManager::OnDisable() { subs.Dispose(); }
+
+void AuthManager::Start() {
+    // 1. The variant of the forms for this platform.
+    const bool touch = engine().PlatformName() == "Android";
+    if (mobileMenu) mobileMenu->SetActive(touch);
+    if (desktopMenu) desktopMenu->SetActive(!touch);
+    NickName = touch ? NickName_mobile : NickName_desktop;
+    Password = touch ? Password_mobile : Password_desktop;
+    NickNameNew = touch ? NickNameNew_mobile : NickNameNew_desktop;
+    PasswordFirst = touch ? PasswordFirst_mobile : PasswordFirst_desktop;
+    PasswordSecond = touch ? PasswordSecond_mobile : PasswordSecond_desktop;
+
+    // 2. A player coming back from the menu leaves any room and the service.
+    if (mp::Client* client = mp::Client::Current(); client && client->IsConnected()) client->Disconnect();
+
+    // 4. The stored music level.
+    engine::Mixer::Of(engine()).SetGlobalVolume(engine().preferences().GetFloat(MUSIC_PREF, DEFAULT_MUSIC) / 100.0f);
+
+    // 5. The last name, and the mask when its session is remembered.
+    FillLoginFields();
+}
+
+void AuthManager::FillLoginFields() {
+    const std::string name = engine().preferences().GetString(NAME_PREF);
+    if (NickName) NickName->text = name;
+    const auto remembered = Sessions().Load();
+    if (Password) Password->text = remembered && remembered->name == name ? StoredSessionMask() : std::string();
+}
+
+DatabaseGateway* AuthManager::Gateway() {
+    if (!gateway) gateway = scene().FindObjectOfType<DatabaseGateway>();
+    return gateway.Get();
+}
+
+bool AuthManager::NetworkReachable() const {
+    if (networkReachable) return networkReachable();
+    DatabaseGateway* g = gateway.Get();
+    const auto client = g ? g->Client() : database::AccountsClient::DefaultInstance();
+    return database::NetworkReachability::IsReachable(client->endpoint().host);
+}
+
+void AuthManager::Login() {
+    const std::string name = TextOf(NickName);
+    const std::string password = TextOf(Password);
+    RunPreChecks([this, name, password] { Login(name, password, 0); });
+}
+
+void AuthManager::SignUp() {
+    const std::string name = TextOf(NickNameNew);
+    const std::string first = TextOf(PasswordFirst);
+    const std::string second = TextOf(PasswordSecond);
+    if (name.empty() || first.empty() || second.empty()) {
+        Dialogs::ShowMessage(FILL_FIELDS);
+        return;
+    }
+    RunPreChecks([this, name, first, second] { SignUp(name, first, second); });
+}
+
+void AuthManager::RunPreChecks(std::function<void()> proceed) {
+    if (!NetworkReachable()) {
+        Dialogs::ShowMessage(NO_INTERNET);
+        return;
+    }
+    DatabaseGateway* g = Gateway();
+    if (!g) {
+        engine::Log::Error("AuthManager: no DatabaseGateway in the scene");
+        return;
+    }
+    subs.Add(g->FetchConfig().ObserveOnMainThread().Subscribe(
+        [proceed](const std::optional<ConfigFB>& config) {
+            if (!config) {
+                Dialogs::ShowMessage(SERVER_DATA_ERROR);
+                return;
+            }
+            StateLoader::LoadConfig(*config);
+            if (gameVersion < AppState::RemoteConfig->version) {
+                Dialogs::ShowMessage(OUTDATED);
+                return;
+            }
+            proceed();
+        },
+        [](rx::Error e) {
+            engine::Log::Warning("loading the configuration failed: " + rx::ErrorMessage(e));
+            Dialogs::ShowMessage(SERVER_DATA_ERROR);
+        }));
+}
+
+void AuthManager::Login(const std::string& name, const std::string& password, int goldReward) {
+    Dialogs::ShowMessage(CONNECTING);
+    const std::string cutName = Cut(name);
+    engine().preferences().SetString(NAME_PREF, cutName);
+
+    DatabaseGateway* g = Gateway();
+    if (!g) return;
+    const auto remembered = Sessions().Load();
+    const bool withSession = password == StoredSessionMask() && remembered && remembered->name == cutName;
+    if (password == StoredSessionMask() && !withSession) {
+        // The mask stands for a session of another name: nothing to log in with.
+        Dialogs::ShowMessage(WRONG_LOGIN);
+        return;
+    }
+    auto answer = withSession ? g->FetchUserWithSession(cutName, remembered->token) : g->FetchUser(cutName, Cut(password));
+    subs.Add(answer.ObserveOnMainThread().Subscribe(
+        [this, withSession, goldReward](const AccountAnswer& a) { OnAccountAnswer(a, withSession, goldReward); },
+        // A failed read ends the login silently; "Подключение..." stays.
+        [](rx::Error e) { engine::Log::Warning("login failed: " + rx::ErrorMessage(e)); }));
+}
+
+void AuthManager::OnAccountAnswer(const AccountAnswer& answer, bool withSession, int goldReward) {
+    switch (answer.outcome) {
+        case AccountAnswer::Outcome::Banned:
+            Dialogs::ShowMessage(BANNED);
+            return;
+        case AccountAnswer::Outcome::Accepted: {
+            const auto& groups = answer.record->groups;
+            if (groups && std::find(groups->begin(), groups->end(), User::BANNED_GROUP) != groups->end()) {
+                Dialogs::ShowMessage(BANNED);
+                return;
+            }
+            AcceptLogin(*answer.record, answer.token, goldReward);
+            return;
+        }
+        default:
+            if (withSession) {
+                // The remembered session was revoked or has ended: the password is needed again.
+                Sessions().Forget();
+                if (Password) Password->text.clear();
+            }
+            Dialogs::ShowMessage(WRONG_LOGIN);
+            return;
+    }
+}
+
+void AuthManager::AcceptLogin(const UserFB& record, const std::string& token, int goldReward) {
+    const RememberedSession sessions = Sessions();
+    const auto previous = sessions.Load();
+    if (previous && previous->token != token) Gateway()->EndSession(previous->token);
+    sessions.Save({record.name, token});
+
+    AppState::sessionToken = token;
+    StateLoader::LoadUser(record);
+    subs.Add(Gateway()->IsDeviceBlocked(AppState::hardware()).ObserveOnMainThread().Subscribe([this](bool blocked) {
+        if (!blocked) {
+            engine().LoadScene(nextScene);
+            return;
+        }
+        Dialogs::ShowMessage(BANNED);
+        if (AppState::currentUser) AppState::currentUser->Ban();
+    }));
+    // At once, without waiting for the device answer: the gift is announced and so saved.
+    if (goldReward > 0) AppState::currentUser->AddGold(goldReward);
+}
+
+void AuthManager::SignUp(const std::string& name, const std::string& password1, const std::string& password2) {
+    // Compared before cutting: passwords that agree only in their first 20 characters differ.
+    if (password1 != password2) {
+        Dialogs::ShowMessage(PASSWORDS_DIFFER);
+        return;
+    }
+    const std::string cutName = Cut(name);
+    const std::string cutPassword = Cut(password1);
+    DatabaseGateway* g = Gateway();
+    if (!g) return;
+    // One atomic create-if-absent replaces the read-then-write of a free name.
+    subs.Add(g->CreateUser(cutName, cutPassword)
+                 .ObserveOnMainThread()
+                 .Subscribe(
+                     [this, cutName, cutPassword](const AccountAnswer& a) {
+                         switch (a.outcome) {
+                             case AccountAnswer::Outcome::NameTaken:
+                                 Dialogs::ShowMessage(ALREADY_REGISTERED);
+                                 return;
+                             case AccountAnswer::Outcome::Accepted: {
+                                 // The login below opens its own session.
+                                 Gateway()->EndSession(a.token);
+                                 const auto& config = AppState::RemoteConfig;
+                                 const int gift = config ? config->Price.gold_registration : 0;
+                                 Login(cutName, cutPassword, gift);
+                                 return;
+                             }
+                             default:
+                                 engine::Log::Warning("sign-up refused: the name cannot be used");
+                                 return;
+                         }
+                     },
+                     [](rx::Error e) { engine::Log::Warning("sign-up failed: " + rx::ErrorMessage(e)); }));
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The controller of the "Authorization" scene: the login form (name, password) and the
+// sign-up form (name, password twice), each in a desktop and a touch variant. A press of a
+// button starts one chain of asynchronous steps that ends in a message or in loading
+// "MainMenu": network check, configuration and version check, the account, the ban and the
+// device check, then the profile is installed in AppState.
+//
+// The service checks the password: the login sends name and password once and gets the
+// record and a session token back. The token (never the password) is remembered in a file
+// only the user can read; while one is remembered for the name in the form, the password
+// field holds a mask and a login with the untouched mask uses the token.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "account/AccountAnswer.h"
+#include "account/DatabaseGateway.h"
+#include "account/GameVersion.h"
+#include "account/RememberedSession.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+#include "platform/engine/ui/InputField.h"
+#include "platform/rx/DisposableGroup.h"
+
+class AuthManager : public engine::Component {
+public:
+    static constexpr int MAX_LENGTH = 20;
+    static constexpr int gameVersion = GAME_VERSION;
+
+    static inline const std::string FILL_FIELDS = "Заполните поля";
+    static inline const std::string NO_INTERNET = "Отсутствует интернет подключение";
+    static inline const std::string SERVER_DATA_ERROR = "Ошибка получения данных сервера";
+    static inline const std::string OUTDATED = "Версия игры устарела, скачайте обновление";
+    static inline const std::string PASSWORDS_DIFFER = "Пароли не совпадают";
+    static inline const std::string ALREADY_REGISTERED = "Пользователь уже зарегистрирован";
+    static inline const std::string BANNED = "Пользователь заблокирован";
+    static inline const std::string WRONG_LOGIN = "Неверное имя пользователя или пароль";
+    static inline const std::string CONNECTING = "Подключение...";
+
+    // Scene-set.
+    engine::Handle<DatabaseGateway> gateway;  // default: the scene's gateway
+    engine::Handle<engine::GameObject> mobileMenu, desktopMenu;
+    engine::Handle<engine::InputField> NickName_mobile, Password_mobile, NickNameNew_mobile, PasswordFirst_mobile,
+        PasswordSecond_mobile;
+    engine::Handle<engine::InputField> NickName_desktop, Password_desktop, NickNameNew_desktop,
+        PasswordFirst_desktop, PasswordSecond_desktop;
+    std::string sessionFile;             // empty: RememberedSession::DefaultFile()
+    std::string nextScene = "MainMenu";  // loaded after a login
+
+    // The fields in use, taken at start from the shown variant.
+    engine::Handle<engine::InputField> NickName, Password, NickNameNew, PasswordFirst, PasswordSecond;
+
+    // Set from code (tests, other platforms): whether a network is reachable. Default: the
+    // platform's answer for the accounts service's host.
+    std::function<bool()> networkReachable;
+
+    rx::DisposableGroup subs;
+
+    // Bound to the buttons.
+    void Login();
+    void SignUp();
+    // The login proper; goldReward is added after a successful login (registration gift).
+    void Login(const std::string& name, const std::string& password, int goldReward);
+    void SignUp(const std::string& name, const std::string& password1, const std::string& password2);
+
+    // The first MAX_LENGTH characters (not bytes) of a text.
+    static std::string Cut(const std::string& text);
+    // What the password field holds while a remembered session stands for the password:
+    // characters typing never produces, shown as the mask.
+    static const std::string& StoredSessionMask();
+
+    void Awake() override;
+    void OnEnable() override;
+    void Start() override;
+    void OnDisable() override;
+
+private:
+    DatabaseGateway* Gateway();
+    RememberedSession Sessions() const { return RememberedSession(sessionFile); }
+    bool NetworkReachable() const;
+    // Network, configuration and version; then `proceed`.
+    void RunPreChecks(std::function<void()> proceed);
+    void OnAccountAnswer(const AccountAnswer& answer, bool withSession, int goldReward);
+    void AcceptLogin(const UserFB& record, const std::string& token, int goldReward);
+    void FillLoginFields();
+    static std::string TextOf(const engine::Handle<engine::InputField>& field);
+};
