@@ -171,6 +171,11 @@ std::shared_ptr<const AudioClip> ClipLibrary::Synthesise(const std::string& name
     } else {
         return nullptr;
     }
+    // Sums of layers may overshoot; keep every clip just under full scale.
+    float peak = 0;
+    for (float v : clip->samples) peak = std::max(peak, std::fabs(v));
+    if (peak > 0.9f)
+        for (float& v : clip->samples) v *= 0.9f / peak;
     return clip;
 }
 

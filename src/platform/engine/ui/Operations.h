@@ -44,7 +44,7 @@ public:
 
 namespace detail {
 template <class A>
-A OperationArgument(const nlohmann::json& j) {
+std::decay_t<A> OperationArgument(const nlohmann::json& j) {
     using T = std::decay_t<A>;
     if constexpr (std::is_same_v<T, bool>) {
         return j.is_boolean() ? j.get<bool>() : (j.is_number() ? j.get<double>() != 0 : false);

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/RenderTexture.h"
+#include "platform/engine/render/ParticleSystem.h"
+#include "platform/engine/render/Renderer.h"
+#include "platform/engine/render/SpriteRenderer.h"
+#include "platform/engine/render/Window.h"
+#include "platform/engine/ui/CanvasGroup.h"
+#include "platform/engine/ui/RichText.h"
+
+using namespace engine;
+
+namespace {
+int R(uint32_t p) { return (p >> 16) & 0xff; }
+int G(uint32_t p) { return (p >> 8) & 0xff; }
+int B(uint32_t p) { return p & 0xff; }
+}  // namespace
+
+class RenderTest : public UiTest {
+protected:
+    RenderTest() : view_(1280, 720) {
+        engine_.AddSystem(&view_);
+        GameObject& cam = scene().CreateObject("Main Camera");
+        cam.tag = "MainCamera";
+        camera_ = &cam.AddComponent<Camera>();
+        camera_->backgroundColor = Color::Black();
+    }
+    ~RenderTest() override { engine_.RemoveSystem(&view_); }
+    // Pixel at a world point.
+    uint32_t WorldPixel(Vector2 w) {
+        Vector2 s = camera_->WorldToScreenPoint(w);
+        return view_.PixelAt(static_cast<int>(s.x), static_cast<int>(s.y));
+    }
+    OffscreenView view_;
+    Camera* camera_;
+};
+
+TEST_F(RenderTest, MissingAndBrokenSpritesShowThePlaceholderWithOneLogLineEach) {
+    LogCapture log;
+    auto& a = scene().CreateObject("A").AddComponent<SpriteRenderer>();
+    a.sprite = "No/Such/Sprite";
+    a.transform().SetPosition({-2, 0, 0});
+    auto& b = scene().CreateObject("B").AddComponent<SpriteRenderer>();
+    b.sprite = "Broken/Sprite";
+    b.transform().SetPosition({2, 0, 0});
+    engine_.RunFrames(3, 0.02f);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2) << log.Text();
+    EXPECT_TRUE(log.Contains("No/Such/Sprite"));
+    EXPECT_TRUE(log.Contains("Broken/Sprite"));
+    for (Vector2 p : {Vector2{-2.2f, 0.1f}, Vector2{2.2f, 0.1f}}) {
+        uint32_t px = WorldPixel(p);
+        EXPECT_EQ(R(px), 255);
+        EXPECT_EQ(G(px), 0);
+        EXPECT_EQ(B(px), 255);
+    }
+    EXPECT_EQ(view_.renderer()->stats().placeholders, 2);
+}
+
+TEST_F(RenderTest, SpritesSortByLayerAndOrderAndTint) {
+    auto make = [&](const char* name, const char* layer, int order, Color c) -> SpriteRenderer& {
+        auto& s = scene().CreateObject(name).AddComponent<SpriteRenderer>();
+        s.sprite = "Square";
+        s.sortingLayer = layer;
+        s.sortingOrder = order;
+        s.color = c;
+        return s;
+    };
+    make("Top", "Tanks", 0, {0, 1, 0, 1});
+    make("Under", "Tanks", -1, {1, 0, 0, 1});
+    make("Ground", "Ground", 50, {0, 0, 1, 1});
+    engine_.RunFrame(0.02f);
+    uint32_t px = WorldPixel({0, 0});
+    EXPECT_EQ(G(px), 255) << std::hex << px;
+    EXPECT_EQ(R(px), 0);
+}
+
+TEST_F(RenderTest, CanvasGroupAlphaReachesDrawnChildren) {
+    GameObject& panel = Widget("Panel", 640, 360, 200, 200);
+    panel.GetComponent<Image>()->color = {1, 1, 1, 0};
+    GameObject& child = Widget("Child", 0, 0, 100, 100, &panel);
+    child.GetComponent<Image>()->color = {1, 1, 1, 1};
+    auto& group = panel.AddComponent<CanvasGroup>();
+    group.alpha = 0.5f;
+    engine_.RunFrame(0.02f);
+    uint32_t px = view_.PixelAt(640, 360);
+    EXPECT_NEAR(R(px), 128, 2) << "white at half alpha over black";
+    group.alpha = 0;
+    engine_.RunFrame(0.02f);
+    EXPECT_EQ(R(view_.PixelAt(640, 360)), 0);
+}
+
+TEST_F(RenderTest, TextDrawsCyrillicGlyphsAndColourTags) {
+    GameObject& o = Widget("Label", 640, 360, 600, 100);
+    o.GetComponent<Image>()->color.a = 0;
+    auto& t = o.AddComponent<Text>();
+    t.fontSize = 60;
+    t.text = "<color=#FF0000FF>В БОЙ!</color> ◇◆◈▼";
+    LogCapture log;
+    engine_.RunFrame(0.02f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << log.Text();
+    EXPECT_EQ(view_.renderer()->stats().placeholders, 0) << "the font is found";
+    int red = 0, white = 0;
+    for (int y = 310; y < 410; ++y) {
+        for (int x = 340; x < 940; ++x) {
+            uint32_t p = view_.PixelAt(x, y);
+            if (R(p) > 200 && G(p) < 60) ++red;
+            if (R(p) > 200 && G(p) > 200 && B(p) > 200) ++white;
+        }
+    }
+    EXPECT_GT(red, 300) << "the tagged part is red";
+    EXPECT_GT(white, 300) << "the glyphs draw in the base colour";
+}
+
+TEST(RichTextTest, ParsesColourTagsAndKeepsEverythingElse) {
+    auto runs = ui::ParseRichText("<color=#FF0000>Red</color> and <3 <color=bad>x</color>", Color::White());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "Red");
+    EXPECT_EQ(runs[0].color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(runs[1].text, " and <3 <color=bad>x</color>");
+    EXPECT_EQ(ui::StripRichText("<color=#00FF00FF>ник</color>: привет"), "ник: привет");
+}
+
+TEST_F(RenderTest, DisabledCameraDrawsIntoItsTextureOnlyWhenAsked) {
+    auto& s = scene().CreateObject("Box").AddComponent<SpriteRenderer>();
+    s.sprite = "Square";
+    GameObject& mapCam = scene().CreateObject("Map Camera");
+    auto& cam = mapCam.AddComponent<Camera>();
+    RenderTexture texture;
+    texture.width = 64;
+    texture.height = 64;
+    cam.targetTexture = &texture;
+    cam.SetEnabled(false);
+    engine_.RunFrame(0.02f);
+    EXPECT_FALSE(texture.native) << "a disabled camera does not draw by itself";
+    cam.Render();
+    EXPECT_TRUE(texture.native);
+    EXPECT_EQ(cam.renderCount, 1);
+}
+
+TEST_F(RenderTest, ParticlesEmitAndDieInGameTime) {
+    auto& p = scene().CreateObject("Fx").AddComponent<ParticleSystem>();
+    p.emissionRate = 100;
+    p.lifetime = 0.5f;
+    p.loop = false;
+    p.duration = 0.3f;
+    engine_.RunFrames(10, 0.02f);
+    EXPECT_NEAR(p.particleCount(), 20, 1);
+    EXPECT_GT(view_.renderer()->stats().particles, 0);
+    engine_.RunFrames(40, 0.02f);
+    EXPECT_FALSE(p.IsAlive()) << "stopped after its duration and every particle died";
+    p.simulationSpeed = 2;
+    p.Play();
+    engine_.RunFrames(5, 0.02f);
+    EXPECT_NEAR(p.particleCount(), 20, 1) << "double simulation speed emits twice as fast";
+}
