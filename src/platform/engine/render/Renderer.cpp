@@ -258,23 +258,22 @@ void Renderer::DrawParticles(Camera& cam, ParticleSystem& p) {
             if (SDL_Texture* t = TextureOf(*s)) tex = t;
     }
     float pixelsPerUnit = cam.orthographicSize > 0 ? passH_ / (cam.orthographicSize * 2) : 1;
-    batch_.clear();
-    indices_.clear();
+    // Axis-aligned copies: the software renderer blits these far faster than it fills
+    // textured triangles.
     for (const auto& part : p.particles()) {
         Vector2 c = cam.WorldToScreenPoint(part.position);
         float r = p.SizeAt(part) * pixelsPerUnit * 0.5f;
-        if (c.x + r < 0 || c.y + r < 0 || c.x - r > passW_ || c.y - r > passH_) continue;
+        if (r <= 0.2f || c.x + r < 0 || c.y + r < 0 || c.x - r > passW_ || c.y - r > passH_) continue;
         SDL_Color col = ToSdl(p.ColorAt(part));
-        int base = static_cast<int>(batch_.size());
-        batch_.push_back(V({c.x - r, c.y - r}, col, 0, 0));
-        batch_.push_back(V({c.x + r, c.y - r}, col, 1, 0));
-        batch_.push_back(V({c.x + r, c.y + r}, col, 1, 1));
-        batch_.push_back(V({c.x - r, c.y + r}, col, 0, 1));
-        for (int i : QUAD) indices_.push_back(base + i);
+        if (col.a == 0) continue;
+        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(tex, col.a);
+        SDL_FRect dst{c.x - r, c.y - r, 2 * r, 2 * r};
+        SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+        ++stats_.particles;
     }
-    stats_.particles += static_cast<int>(batch_.size() / 4);
-    if (!batch_.empty())
-        Geometry(tex, batch_.data(), static_cast<int>(batch_.size()), indices_.data(), static_cast<int>(indices_.size()));
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
 }
 
 void Renderer::DrawLine(Camera& cam, LineRenderer& l) {

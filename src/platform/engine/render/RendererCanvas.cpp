@@ -124,8 +124,22 @@ void Renderer::DrawImage(Canvas& canvas, Image& image) {
             else x1 = x0 + r.w * fill;
         }
     }
-    SDL_Vertex q[4] = {vertex(x0, y1), vertex(x1, y1), vertex(x1, y0), vertex(x0, y0)};
-    Geometry(tex, q, 4, QUAD, 6);
+    // Axis-aligned: a plain fill or a (partial) copy, much cheaper than triangles in software.
+    SDL_FRect dst = ScreenRect(canvas, {x0, y0, x1 - x0, y1 - y0});
+    if (!tex) {
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    SDL_Rect src{static_cast<int>((x0 - r.x) / r.w * tw), static_cast<int>((1 - (y1 - r.y) / r.h) * th),
+                 std::max(1, static_cast<int>((x1 - x0) / r.w * tw)), std::max(1, static_cast<int>((y1 - y0) / r.h * th))};
+    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(tex, c.a);
+    SDL_RenderCopyF(renderer_, tex, &src, &dst);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
 }
 
 void Renderer::DrawText(Canvas& canvas, Text& text) {
