@@ -9,25 +9,26 @@
 TANKS_COMPONENT(NetworkCallbacks) {}
 
 void NetworkCallbacks::UseClient(mp::Client* client) {
-  const bool active = registered_ != nullptr;
+  const bool active = static_cast<bool>(registered_);
   if (active) OnDisable();
-  chosen_ = client;
+  chosen_.Reset(client);
   if (active) OnEnable();
 }
 
 void NetworkCallbacks::OnEnable() {
-  mp::Client* client = chosen_ ? chosen_ : mp::Client::Current();
+  mp::Client* client = chosen_ ? chosen_.Get() : mp::Client::Current();
   if (!client) return;
   client->AddCallbackTarget(this);
-  registered_ = client;
+  registered_.Reset(client);
   // The replaying stream starts from the room as it is now.
   const mp::Room* room = client->CurrentRoom();
   NetworkHub::OnRoomPropertiesUpdateSubject.OnNext(room ? std::optional(room->customProperties) : std::nullopt);
 }
 
 void NetworkCallbacks::OnDisable() {
-  if (registered_) registered_->RemoveCallbackTarget(this);
-  registered_ = nullptr;
+  // The client may be gone already (it can end before the scene does).
+  if (mp::Client* client = registered_.Get()) client->RemoveCallbackTarget(this);
+  registered_.Reset();
 }
 
 void NetworkCallbacks::OnConnected() { NetworkHub::onConnectedSubject.OnNext(true); }

@@ -4,11 +4,9 @@
 // default, mp::Client::Current().
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+#include "platform/multiplayer/Client.h"
 #include "platform/multiplayer/ClientListener.h"
-
-namespace mp {
-class Client;
-}
 
 class NetworkCallbacks : public engine::Component, public mp::ClientListener {
  public:
@@ -41,6 +39,6 @@ class NetworkCallbacks : public engine::Component, public mp::ClientListener {
   void OnRoomListUpdate(const std::vector<std::string>& rooms);
 
  private:
-  mp::Client* registered_ = nullptr;
-  mp::Client* chosen_ = nullptr;
+  engine::Handle<mp::Client> registered_;
+  engine::Handle<mp::Client> chosen_;
 };

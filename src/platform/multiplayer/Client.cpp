@@ -77,7 +77,6 @@ bool Client::CreateRoom(const std::string& name, const RoomOptions& o) {
     Log::Warning("CreateRoom refused: not connected or already in a room");
     return false;
   }
-  lastRequest_ = static_cast<uint8_t>(protocol::MessageCode::CreateRoom);
   if (!Transmit(protocol::CreateRoom{name, o.maxPlayers, o.isOpen, o.isVisible, o.customRoomProperties,
                                      o.customRoomPropertiesForLobby},
                 true))

@@ -62,6 +62,8 @@ class Client : public engine::EngineSystem {
   static void SetCurrent(Client* client);
 
   engine::Engine& engine() const { return engine_; }
+  // For engine::Handle<Client>: callback targets that may outlive the client hold one.
+  engine::LifeToken& Life() { return life_; }
   virtual bool IsOffline() const = 0;
 
   // ---- connection ----
@@ -254,7 +256,7 @@ class Client : public engine::EngineSystem {
   int32_t nextViewNumber_ = 1;
   int64_t clockOffset_ = 0;
   double streamAccumulator_ = 0;
-  uint8_t lastRequest_ = 0;  // code of the last room operation (to route its failure)
+  engine::LifeToken life_;
 };
 
 }  // namespace mp
