@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
 #include "app/DemoScene.h"
+#include "battle/BattleScenes.h"
 #include "platform/engine/Engine.h"
 
 int main(int argc, char** argv) {
@@ -20,5 +21,8 @@ int main(int argc, char** argv) {
         std::printf("%s", app::UsageText().c_str());
         return 0;
     }
-    return app::RunApp(*options, [](engine::Engine& e) { RegisterDemoScene(e); });
+    return app::RunApp(*options, [](engine::Engine& e) {
+        RegisterDemoScene(e);
+        RegisterBattleScenes(e);
+    });
 }

@@ -1,6 +1,11 @@
 #include "tank/ScriptedTankInput.h"
 
+#include "platform/engine/GameObject.h"
 #include "tank/TankController.h"
+
+ScriptedTankInput::ScriptedTankInput(TankController& tank) : tank(tank) {
+    turretAngle = tank.Turret ? tank.Turret->transform().rotation() : tank.transform().rotation();
+}
 
 void ScriptedTankInput::ReadInput() {
     suppressed_ = false;
@@ -20,6 +25,5 @@ void ScriptedTankInput::Drive() {
 }
 
 void ScriptedTankInput::Aim() {
-    if (aim) tank.AimTurret(turretAngle);
-    else tank.AimTurret(tank.turretTargetAngle);
+    tank.AimTurret(turretAngle);
 }

@@ -9,12 +9,12 @@ class TankController;
 
 class ScriptedTankInput : public ITankInput {
 public:
-    explicit ScriptedTankInput(TankController& tank) : tank(tank) {}
+    // Starts with the turret held where it points.
+    explicit ScriptedTankInput(TankController& tank);
 
     TankController& tank;
     float vertical = 0, horizontal = 0;
-    bool aim = false;
-    float turretAngle = 0;
+    float turretAngle = 0;  // world degrees the turret turns toward
     bool fire = false;
 
     void ReadInput() override;
