@@ -1,0 +1,125 @@
+// The armour decision of a shell: overmatch, the compound angle (70 bounces, 71 ricochets), HE
+// against the overmatch threshold and its reduced damage, and the pass through a track.
+
+#include <cmath>
+
+#include "TankFixture.h"
+#include "battle/ArmorController.h"
+#include "battle/ShellController.h"
+#include "platform/engine/physics/Collider2D.h"
+
+namespace {
+
+class ShellPenetrationTest : public TankFixture {
+protected:
+    ShellController& Shell(ShellType type, int caliber, int penetration, int damage = 100) {
+        engine::GameObject* o = scene().Instantiate("2D Tank Controller/Shells/AP45", {0, -50, 0}, 0);
+        ShellController& s = *o->GetComponent<ShellController>();
+        s.shellType = type;
+        s.Caliber = caliber;
+        s.Penetration = penetration;
+        s.Damage = damage;
+        s.name = "Player";
+        Frames(1);
+        return s;
+    }
+};
+
+struct ArmourCase {
+    const char* what;
+    ShellType type;
+    int caliber, penetration, thickness, plateAngle;
+    float impactDegrees;  // 0 = head-on
+    bool ricochetedBefore;
+    ShellOutcome expected;
+};
+
+TEST_F(ShellPenetrationTest, ArmourDecisionTable) {
+    TankController& tank = Spawn("Panzer III", {0, 20}, 0, "Enemy");
+    const ArmourCase cases[] = {
+        {"overmatch: thin plate at any angle", ShellType::AP, 90, 10, 29, 85, 80, false, ShellOutcome::Penetrated},
+        {"overmatch needs no ricochet before", ShellType::AP, 90, 10, 29, 0, 0, true, ShellOutcome::Bounced},
+        {"effective armour within overmatch bounces", ShellType::AP, 90, 500, 30, 0, 0, false, ShellOutcome::Bounced},
+        {"winning roll, flat plate", ShellType::AP, 45, 200, 40, 0, 0, false, ShellOutcome::Penetrated},
+        {"losing roll", ShellType::AP, 45, 40, 60, 0, 0, false, ShellOutcome::Bounced},
+        {"compound 70 with a winning roll bounces", ShellType::AP, 45, 400, 20, 70, 0, false, ShellOutcome::Bounced},
+        {"compound 71 ricochets", ShellType::AP, 45, 400, 20, 71, 0, false, ShellOutcome::Ricocheted},
+        {"after a ricochet only bounces", ShellType::AP, 45, 400, 20, 0, 0, true, ShellOutcome::Bounced},
+        {"HE at exactly the overmatch threshold flies on", ShellType::HE, 60, 400, 20, 0, 0, false, ShellOutcome::FlewOn},
+        {"HE overmatch penetrates", ShellType::HE, 60, 10, 19, 60, 0, false, ShellOutcome::Penetrated},
+        {"HE winning roll at a steep angle", ShellType::HE, 45, 400, 40, 75, 0, false, ShellOutcome::Penetrated},
+        {"HE against thick armour explodes on it", ShellType::HE, 45, 30, 100, 0, 0, false, ShellOutcome::ExplodedOnArmor},
+    };
+    for (const ArmourCase& c : cases) {
+        ShellController& s = Shell(c.type, c.caliber, c.penetration);
+        s.damageGiven = c.ricochetedBefore;
+        ArmorController plate;
+        plate.ArmorThickness = c.thickness;
+        plate.ArmorAngle = c.plateAngle;
+        // The normal points from the plate back toward the shell, turned by the impact angle.
+        engine::Vector2 normal = engine::math::Rotate(-s.bulletTransformUp, c.impactDegrees);
+        s.HitArmor(&tank, &plate, normal);
+        EXPECT_EQ(s.lastOutcome, c.expected) << c.what << " (compound " << s.compoundAngle << ", effective "
+                                            << s.effectiveArmor << ", roll " << s.rngPen << ")";
+    }
+}
+
+TEST_F(ShellPenetrationTest, CompoundAngleOfAHeadOnHitIsThePlateSlope) {
+    TankController& tank = Spawn("Panzer III", {0, 20});
+    ShellController& s = Shell(ShellType::AP, 45, 10);
+    ArmorController plate;
+    plate.ArmorThickness = 100;
+    plate.ArmorAngle = 60;
+    s.HitArmor(&tank, &plate, -s.bulletTransformUp);
+    EXPECT_EQ(s.impactAngle, 1);  // 181 - 180
+    EXPECT_EQ(s.compoundAngle, 60);
+    EXPECT_NEAR(s.effectiveArmor, 200, 0.5);
+}
+
+TEST_F(ShellPenetrationTest, HeNonPenetratingHitHalvesAndScalesTheDamage) {
+    TankController& tank = Spawn("Panzer III", {0, 20}, 0, "Enemy");
+    ShellController& s = Shell(ShellType::HE, 45, 30, 241);
+    ArmorController plate;
+    plate.ArmorThickness = 100;
+    s.HitArmor(&tank, &plate, -s.bulletTransformUp);
+    ASSERT_EQ(s.lastOutcome, ShellOutcome::ExplodedOnArmor);
+    EXPECT_EQ(s.Damage, static_cast<int>(s.rngPenF / 100 * 120));
+    EXPECT_TRUE(s.stopped);
+}
+
+TEST_F(ShellPenetrationTest, TrackPassCostsTheTrackThicknessAndDamagesTheTrack) {
+    TankController& tank = Spawn("Panzer III", {0, 20}, 0, "Enemy");
+    engine::Collider2D* track = tank.TrackFL->GetComponent<engine::Collider2D>();
+    ShellController& s = Shell(ShellType::AP, 45, 60);
+    s.OnTriggerEnter2D(*track);
+    EXPECT_EQ(s.lastOutcome, ShellOutcome::TrackHit);
+    EXPECT_EQ(s.Penetration, 40);  // 60 - 20 of the track
+    EXPECT_EQ(s.paramSide, "l");
+    EXPECT_EQ(s.paramWheel, "fl");
+    EXPECT_LT(tank.lTrackHp, tank.MaxTrackHealth);
+    EXPECT_FALSE(s.stopped);  // flies on, decaying
+
+    ShellController& weak = Shell(ShellType::AP, 45, 15);
+    weak.isFake = true;
+    int hp = tank.rTrackHp;
+    weak.OnTriggerEnter2D(*tank.TrackRR->GetComponent<engine::Collider2D>());
+    EXPECT_EQ(weak.Penetration, 0);
+    EXPECT_EQ(tank.rTrackHp, hp);  // a fake shell damages no track
+    Frames(1);
+    EXPECT_TRUE(weak.stopped);
+}
+
+TEST_F(ShellPenetrationTest, ShellFromTheHullOnlyBecomesHullLevelTwoUnitsOut) {
+    ShellController& s = Shell(ShellType::AP, 45, 60);
+    EXPECT_TRUE(s.shootOnHullLayer);
+    EXPECT_EQ(s.gameObject().layer, engine.physicsSettings().LayerByName("Shell"));  // 1.5 units out
+    Frames(1);
+    EXPECT_EQ(s.gameObject().layer, engine.physicsSettings().LayerByName("ShellHull"));
+    engine::GameObject* o = scene().Instantiate("2D Tank Controller/Shells/AP45", {0, -50, -1}, 0);
+    Frames(1);
+    EXPECT_FALSE(o->GetComponent<ShellController>()->shootOnHullLayer);
+    Frames(5);
+    EXPECT_EQ(o->layer, engine.physicsSettings().LayerByName("Shell"));
+}
+
+}  // namespace
