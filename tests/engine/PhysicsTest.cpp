@@ -141,3 +141,23 @@ TEST_F(PhysicsTest, ChildCollidersAttachToTheParentBodyAndLayerChangesApply) {
     engine_.RunFrames(20, 0.02f);
     EXPECT_GT(plate.transform().position().y, 4.5f) << "after the layer change the wall lets it through";
 }
+
+TEST_F(PhysicsTest, KinematicChildBodyRidesWithItsMovingParent) {
+    GameObject& hull = scene().CreateObject("hull");
+    hull.layer = Layer("Tank");
+    hull.AddComponent<engine::Rigidbody2D>().mass = 1000;
+    hull.AddComponent<engine::BoxCollider2D>();
+    GameObject& turret = scene().CreateObject("turret", &hull.transform());
+    turret.layer = Layer("Ghost");
+    turret.transform().SetLocalPosition({0, 1, 0});
+    turret.AddComponent<engine::Rigidbody2D>().SetBodyType(engine::RigidbodyType::Kinematic);
+    turret.AddComponent<engine::CircleCollider2D>();
+    engine_.RunFrame(0.02f);
+    hull.GetComponent<engine::Rigidbody2D>()->SetVelocity({5, 0});
+    engine_.RunFrames(50, 0.02f);
+    EXPECT_NEAR(hull.transform().position().x, 5, 0.2);
+    EXPECT_NEAR(turret.transform().localPosition().x, 0, 1e-3) << "the turret stays on its hull";
+    EXPECT_NEAR(turret.transform().localPosition().y, 1, 1e-3);
+    EXPECT_NEAR(turret.GetComponent<engine::Rigidbody2D>()->position().x, hull.transform().position().x, 0.2)
+        << "its body follows within a step";
+}

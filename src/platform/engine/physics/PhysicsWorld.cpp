@@ -193,6 +193,7 @@ void PhysicsWorld::SyncTransformsFromBodies() {
     for (Rigidbody2D* rb : bodies_) {
         b2Body* body = rb->body_;
         if (!body || body->GetType() == b2_staticBody || !rb->simulated) continue;
+        bool movedThisStep = rb->hasPendingPosition_ || rb->hasPendingRotation_;
         if (rb->hasPendingPosition_) {
             body->SetLinearVelocity({rb->savedVelocity_.x, rb->savedVelocity_.y});
             rb->hasPendingPosition_ = false;
@@ -201,6 +202,11 @@ void PhysicsWorld::SyncTransformsFromBodies() {
             body->SetAngularVelocity(rb->savedAngularVelocity_);
             rb->hasPendingRotation_ = false;
         }
+        // A kinematic body that nothing moves is carried by its transform (a turret on its
+        // hull): writing its old pose back would leave it behind its moving parent.
+        bool moving = body->GetType() != b2_kinematicBody || movedThisStep ||
+                      body->GetLinearVelocity().LengthSquared() > 0 || body->GetAngularVelocity() != 0;
+        if (!moving) continue;
         Transform& t = rb->transform();
         b2Vec2 p = body->GetPosition();
         t.SetPosition({p.x, p.y, t.position().z});
