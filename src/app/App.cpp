@@ -5,6 +5,8 @@
 #include <memory>
 #include <thread>
 
+#include "account/GameVersion.h"
+#include "app/NetworkSession.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/audio/AudioSystem.h"
@@ -25,8 +27,24 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     engine::EngineOptions eo;
     eo.headless = options.headless || !options.screenshot.empty();
     eo.touch = options.touch;
+    // A real run keeps the device's settings; a picture or a headless run leaves no trace.
+    if (!eo.headless) eo.preferencesFile = engine::Preferences::DefaultFile();
     engine::Engine e(eo);
     if (setup) setup(e);
+
+    NetworkSession network(e);
+    NetworkOptions netOptions;
+    netOptions.server = options.server;
+    netOptions.room = options.room;
+    netOptions.nickName = options.nickName.empty() ? e.preferences().GetString("name") : options.nickName;
+    if (netOptions.nickName.empty()) netOptions.nickName = "Игрок " + std::to_string(1000 + e.random()() % 9000);
+    netOptions.scene = StartScene(e, options);
+    netOptions.gameVersion = std::to_string(GAME_VERSION);
+    std::string networkError;
+    if (!network.Start(netOptions, networkError)) {
+        std::fprintf(stderr, "tanks: %s\n", networkError.c_str());
+        return 1;
+    }
 
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::OffscreenView> offscreen;
@@ -52,8 +70,8 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     engine::AudioSystem audio(e, !eo.headless);
     e.AddSystem(&audio);
 
-    std::string scene = StartScene(e, options);
-    if (!e.LoadSceneNow(scene)) {
+    std::string scene = netOptions.scene;
+    if (!network.LoadsSceneItself() && !e.LoadSceneNow(scene)) {
         std::fprintf(stderr, "tanks: there is no scene \"%s\"\n", scene.c_str());
         return 1;
     }

@@ -24,6 +24,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.touch = true;
         } else if (a == "--scene") {
             if (!value(cl.scene)) return std::nullopt;
+        } else if (a == "--server") {
+            if (!value(cl.server)) return std::nullopt;
+        } else if (a == "--room") {
+            if (!value(cl.room)) return std::nullopt;
+        } else if (a == "--name") {
+            if (!value(cl.nickName)) return std::nullopt;
         } else if (a == "--screenshot") {
             if (!value(cl.screenshot)) return std::nullopt;
         } else if (a == "--frames") {
@@ -55,6 +61,11 @@ std::string UsageText() {
            "  --touch             use the touch controls (on-screen sticks)\n"
            "  --screenshot FILE   render off-screen and write the last frame as PNG, then exit\n"
            "  --frames N          run N frames, then exit (default with --screenshot: 3)\n"
+           "  --server HOST:PORT  play through this room service (default: one started inside\n"
+           "                      this program on loopback)\n"
+           "  --room NAME         join or create the room NAME and play the start scene there\n"
+           "                      (e.g. two windows: tanks --scene training --room duel)\n"
+           "  --name NICK         the name other players see\n"
            "  --help              show this text\n";
 }
 

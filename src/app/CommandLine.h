@@ -5,6 +5,9 @@
 //   --touch             the phone controls (on-screen sticks) on the desktop
 //   --screenshot FILE   draw off-screen with the software renderer and write a PNG
 //   --frames N          run N frames and stop (with --screenshot: the picture is the last one)
+//   --server HOST:PORT  the room service to play through (default: one inside this process)
+//   --room NAME         join or create this room and play the start scene there
+//   --name NICK         the name other players see
 //   --help
 
 #include <optional>
@@ -20,6 +23,9 @@ struct CommandLine {
     std::string screenshot;
     int frames = -1;  // -1: until quit
     bool help = false;
+    std::string server;
+    std::string room;
+    std::string nickName;
 };
 
 // Parses argv; on a mistake returns nullopt and sets `error`.

@@ -59,12 +59,24 @@ void BuildTrainingScene(engine::Scene& scene) {
     auto map = text ? engine::tiled::TiledMap::Parse(*text, "maps/training.json", error) : std::nullopt;
     std::string tankName = AppState::currentUser ? AppState::currentUser->SelectedTank() : DEFAULT_TANK;
     if (tankName.empty()) tankName = DEFAULT_TANK;
-    engine::GameObject* spawn = scene.FindWithTag(Playground::BLUE_SPAWN_TAG);
+    // In a room every player takes the next blue spawn point, in the order they joined; the
+    // master alone places the targets, which then exist for everybody.
+    mp::Client* client = mp::Client::Current();
+    bool inRoom = client && client->InRoom();
+    size_t spawnIndex = 0;
+    if (inRoom) {
+        auto players = client->PlayerList();
+        for (size_t i = 0; i < players.size(); ++i) {
+            if (players[i]->actorNumber == client->LocalActor()) spawnIndex = i;
+        }
+    }
+    auto spawns = scene.FindGameObjectsWithTag(Playground::BLUE_SPAWN_TAG);
+    engine::GameObject* spawn = spawns.empty() ? nullptr : spawns[spawnIndex % spawns.size()];
     engine::Vector3 at = spawn ? spawn->transform().position() : engine::Vector3{};
     float rotation = spawn ? spawn->transform().rotation() : 0;
     if (engine::GameObject* tank = SpawnTank(scene, tankName, {at.xy(), 0}, rotation))
         range.playerTank = tank->GetComponent<TankController>();
-    if (!map) return;
+    if (!map || (inRoom && !client->IsMasterClient())) return;
     for (const auto& layer : map->layers) {
         for (const auto& o : layer.objects) {
             if (o.type != TARGET_TYPE) continue;

@@ -1,0 +1,53 @@
+#pragma once
+// The game's link to the room service for one run of `tanks`:
+//   - no --server and no --room: an offline client (the local player is the master of a room
+//     of one) and the start scene loads at once;
+//   - --room NAME: an online client, to --server HOST:PORT or else to a room service started
+//     inside this process on loopback; it joins or creates the room and the master loads the
+//     start scene for everybody (players who join later load the room's scene).
+
+#include <memory>
+#include <string>
+
+#include "platform/multiplayer/Client.h"
+#include "platform/multiplayer/EmbeddedRoomService.h"
+
+namespace app {
+
+struct NetworkOptions {
+    std::string server;    // "HOST:PORT"; empty: the embedded service
+    std::string room;      // empty: offline
+    std::string nickName;  // the name others see
+    std::string scene;     // what the room plays
+    std::string gameVersion;
+};
+
+class NetworkSession : private mp::ClientListener {
+public:
+    explicit NetworkSession(engine::Engine& engine);
+    ~NetworkSession() override;
+    NetworkSession(const NetworkSession&) = delete;
+    NetworkSession& operator=(const NetworkSession&) = delete;
+
+    // Sets up the client (and the embedded service when needed). False with `error` when the
+    // service cannot start or the address is invalid. On success the client is the game's
+    // current client; `LoadsSceneItself()` says whether the caller should load the scene.
+    bool Start(const NetworkOptions& options, std::string& error);
+    bool LoadsSceneItself() const { return !options_.room.empty(); }
+    mp::Client* client() const { return client_.get(); }
+    uint16_t EmbeddedPort() const { return service_.Port(); }
+
+private:
+    void OnConnectedToMaster() override;
+    void OnJoinedRoom() override;
+    void OnJoinRoomFailed(int16_t code, const std::string& message) override;
+    void OnCreateRoomFailed(int16_t code, const std::string& message) override;
+    void OnDisconnected(mp::DisconnectCause cause) override;
+
+    engine::Engine& engine_;
+    NetworkOptions options_;
+    mp::EmbeddedRoomService service_;
+    std::unique_ptr<mp::Client> client_;
+};
+
+}  // namespace app
