@@ -2,6 +2,7 @@
 
 #include "platform/database/DeviceId.h"
 #include "platform/engine/Preferences.h"
+#include "platform/multiplayer/Client.h"
 
 namespace {
 constexpr const char* HARDWARE_KEY = "hardware";
@@ -27,7 +28,8 @@ void AppState::NotifyTankListChanged() {
 
 void AppState::SetCurrentUser(const UserFB& record) {
     currentUser = std::make_shared<User>(record);
-    if (nickNameHandler_) nickNameHandler_(currentUser->name);
+    // The name other players see in rooms.
+    if (mp::Client* client = mp::Client::Current()) client->SetNickName(currentUser->name);
     NotifyTankListChanged();
 }
 

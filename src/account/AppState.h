@@ -3,7 +3,6 @@
 // the device id, the build fingerprint and the two change streams that views and the database
 // gateway listen to. Main thread only (database answers are moved to the main thread first).
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,16 +52,10 @@ public:
         if (preferences_ == preferences) preferences_ = nullptr;
     }
 
-    // The networking layer sets how the player's nick name reaches the room service.
-    static void SetNickNameHandler(std::function<void(const std::string&)> handler) {
-        nickNameHandler_ = std::move(handler);
-    }
-
     // Back to the state before any login (tests).
     static void Reset();
 
 private:
     static inline std::optional<std::string> hash_;
     static inline engine::Preferences* preferences_ = nullptr;
-    static inline std::function<void(const std::string&)> nickNameHandler_;
 };
