@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "account/GameVersion.h"
+#include "app/AccountsSession.h"
 #include "app/NetworkSession.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -31,6 +32,13 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     if (!eo.headless) eo.preferencesFile = engine::Preferences::DefaultFile();
     engine::Engine e(eo);
     if (setup) setup(e);
+
+    AccountsSession accountsSession;
+    std::string accountsError;
+    if (!accountsSession.Start(options.accounts, options.server, e.options().assetDir.string(), accountsError)) {
+        std::fprintf(stderr, "tanks: %s\n", accountsError.c_str());
+        return 1;
+    }
 
     NetworkSession network(e);
     NetworkOptions netOptions;

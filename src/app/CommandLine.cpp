@@ -28,6 +28,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(cl.server)) return std::nullopt;
         } else if (a == "--room") {
             if (!value(cl.room)) return std::nullopt;
+        } else if (a == "--accounts") {
+            if (!value(cl.accounts)) return std::nullopt;
         } else if (a == "--name") {
             if (!value(cl.nickName)) return std::nullopt;
         } else if (a == "--screenshot") {
@@ -66,6 +68,8 @@ std::string UsageText() {
            "  --room NAME         join or create the room NAME and play the start scene there\n"
            "                      (e.g. two windows: tanks --scene training --room duel)\n"
            "  --name NICK         the name other players see\n"
+           "  --accounts HOST:PORT  the accounts service (default: port 8080 of the --server\n"
+           "                      host, else one started inside this program)\n"
            "  --help              show this text\n";
 }
 

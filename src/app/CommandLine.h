@@ -8,6 +8,8 @@
 //   --server HOST:PORT  the room service to play through (default: one inside this process)
 //   --room NAME         join or create this room and play the start scene there
 //   --name NICK         the name other players see
+//   --accounts HOST:PORT the accounts service (default: the --server host, else one inside
+//                        this process)
 //   --help
 
 #include <optional>
@@ -26,6 +28,7 @@ struct CommandLine {
     std::string server;
     std::string room;
     std::string nickName;
+    std::string accounts;
 };
 
 // Parses argv; on a mistake returns nullopt and sets `error`.

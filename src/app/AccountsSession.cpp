@@ -1,0 +1,85 @@
+#include "app/AccountsSession.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/database/AccountsClient.h"
+#include "platform/engine/Log.h"
+#include "server/accounts/AccountServer.h"
+
+namespace app {
+
+namespace {
+
+bool SplitHostPort(const std::string& text, std::string& host, int& port) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    host = text.substr(0, colon);
+    const char* first = text.data() + colon + 1;
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(first, last, port);
+    return ec == std::errc() && end == last && port > 0 && port < 65536;
+}
+
+}  // namespace
+
+AccountsSession::AccountsSession() = default;
+
+AccountsSession::~AccountsSession() {
+    if (embedded_) embedded_->Stop();
+}
+
+int AccountsSession::EmbeddedPort() const { return embedded_ ? embedded_->Port() : 0; }
+
+std::string AccountsSession::DefaultDatabasePath() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        base = std::filesystem::temp_directory_path();
+    }
+    return (base / "tanks" / "accounts.db").string();
+}
+
+bool AccountsSession::Start(const std::string& accountsAddress, const std::string& roomServer,
+                            const std::string& assetDir, std::string& error) {
+    database::AccountsEndpoint endpoint;
+    if (!accountsAddress.empty()) {
+        if (!SplitHostPort(accountsAddress, endpoint.host, endpoint.port)) {
+            error = "--accounts needs HOST:PORT, not \"" + accountsAddress + "\"";
+            return false;
+        }
+    } else if (!roomServer.empty()) {
+        // A deployed tanks-server runs both services on one host.
+        int ignored = 0;
+        if (!SplitHostPort(roomServer, endpoint.host, ignored)) {
+            error = "--server needs HOST:PORT, not \"" + roomServer + "\"";
+            return false;
+        }
+        endpoint.port = accounts::DEFAULT_HTTP_PORT;
+    } else {
+        accounts::AccountServerOptions options;
+        options.bind = "127.0.0.1";
+        options.port = 0;
+        options.dbPath = DefaultDatabasePath();
+        options.seedConfigPath = (std::filesystem::path(assetDir) / "config.json").string();
+        options.threads = 8;
+        options.log = [](const std::string& line) { engine::Log::Info("accounts: " + line); };
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(options.dbPath).parent_path(), ec);
+        embedded_ = std::make_unique<accounts::AccountServer>(options);
+        if (!embedded_->Start(&error)) {
+            error = "accounts service: " + error;
+            embedded_.reset();
+            return false;
+        }
+        endpoint.port = embedded_->Port();
+    }
+    database::AccountsClient::SetDefaultInstance(std::make_shared<database::AccountsClient>(endpoint));
+    return true;
+}
+
+}  // namespace app
