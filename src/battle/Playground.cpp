@@ -99,15 +99,19 @@ void Playground::TankDestroyed(TankController* tank) {
 void Playground::PayReward(TankController& shooter, float increment) {
     mp::Client* client = mp::Client::Current();
     if (!client || !client->InRoom()) return;
-    // The service lets a client set only its own properties: the master publishes the rewards
-    // of its own hits; another shooter's reward cannot be written from here.
-    if (!shooter.IsLocallyOwned()) {
-        engine::Log::Warning("reward of " + shooter.nickName + " not published: another client's property");
-        return;
-    }
     protocol::Table properties;
     properties.Set(REWARD_PROPERTY_KEY, protocol::Value(increment));
-    client->SetLocalPlayerProperties(properties);
+    // The shooter's own client writes the property (the service lets a client change only its
+    // own); the master asks it to.
+    int32_t shooterActor = 0;
+    for (const mp::Player* p : client->PlayerList()) {
+        if (p->nickName == shooter.nickName) shooterActor = p->actorNumber;
+    }
+    if (shooterActor == 0) {
+        engine::Log::Warning("reward of " + shooter.nickName + " not published: no such player in the room");
+        return;
+    }
+    client->SetPlayerPropertiesOf(shooterActor, properties);
 }
 
 void Playground::RefreshAliveLists() {

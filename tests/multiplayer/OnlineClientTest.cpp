@@ -86,6 +86,13 @@ TEST_F(OnlineClientTest, PropertiesAndTeamsPropagate) {
            b.client->GetPlayer(a.client->LocalActor())->GetTeam() == 1;
   }));
   EXPECT_EQ(2, b.client->LocalPlayer()->GetTeam());
+  // The master pays another player's hit reward the same way: everybody sees the increment.
+  EXPECT_TRUE(a.client->SetPlayerPropertiesOf(b.client->LocalActor(), {{"reward", Value(40.0f)}}));
+  ASSERT_TRUE(PumpUntil([&] {
+    const Value* r = a.client->GetPlayer(b.client->LocalActor())->customProperties.Find("reward");
+    return r && *r == Value(40.0f);
+  }));
+  EXPECT_EQ(Value(40.0f), *b.client->LocalPlayer()->customProperties.Find("reward"));
   // A non-master cannot assign another player's team.
   EXPECT_FALSE(b.client->SetTeamOf(a.client->LocalActor(), 2));
   // Nor set another player's properties behind the client's back.

@@ -167,12 +167,16 @@ bool Client::SetLocalPlayerProperties(const protocol::Table& properties) {
 }
 
 bool Client::SetTeamOf(int32_t actor, uint8_t team) {
-  if (actor == localActor_) return SetLocalPlayerProperties({{TEAM_PROPERTY_KEY, protocol::Value(team)}});
+  return SetPlayerPropertiesOf(actor, {{TEAM_PROPERTY_KEY, protocol::Value(team)}});
+}
+
+bool Client::SetPlayerPropertiesOf(int32_t actor, const protocol::Table& properties) {
+  if (actor == localActor_) return SetLocalPlayerProperties(properties);
   if (!IsMasterClient() || !GetPlayer(actor)) {
-    Log::Warning("SetTeamOf refused: only the master assigns another player's team");
+    Log::Warning("SetPlayerPropertiesOf refused: only the master sets another player's properties");
     return false;
   }
-  protocol::Table assignment{{"actor", protocol::Value(actor)}, {"team", protocol::Value(team)}};
+  protocol::Table assignment{{"actor", protocol::Value(actor)}, {"properties", protocol::Value(properties)}};
   return Transmit(protocol::RaiseEvent{TEAM_ASSIGN_EVENT_CODE, Receivers::Others, assignment}, true);
 }
 
@@ -682,16 +686,16 @@ void Client::OnPlayerLeft(int32_t actor) {
 void Client::OnEventReceived(const protocol::EventReceived& m) {
   if (!room_) return;
   if (m.code == TEAM_ASSIGN_EVENT_CODE) {
-    // Only the master assigns teams, and each player sets its own team property.
+    // Only the master assigns another player's properties, and each player sets its own.
     const protocol::Table* t = m.payload.As<protocol::Table>();
     const protocol::Value* actor = t ? t->Find("actor") : nullptr;
-    const protocol::Value* team = t ? t->Find("team") : nullptr;
-    if (m.sender != room_->masterClientId || !actor || !team || !actor->Is<int32_t>() || !team->Is<uint8_t>()) {
-      Log::Warning("team assignment not from the master dropped");
+    const protocol::Value* properties = t ? t->Find("properties") : nullptr;
+    if (m.sender != room_->masterClientId || !actor || !properties || !actor->Is<int32_t>() ||
+        !properties->Is<protocol::Table>()) {
+      Log::Warning("property assignment not from the master dropped");
       return;
     }
-    if (*actor->As<int32_t>() == localActor_)
-      SetLocalPlayerProperties({{TEAM_PROPERTY_KEY, protocol::Value(*team->As<uint8_t>())}});
+    if (*actor->As<int32_t>() == localActor_) SetLocalPlayerProperties(*properties->As<protocol::Table>());
     return;
   }
   EventData data{m.code, m.sender, m.payload};

@@ -113,6 +113,10 @@ class Client : public engine::EngineSystem {
   // Sets a player's team ("team" property). The local player sets its own; the master sets
   // another player's by asking that player's client, which alone may change its properties.
   bool SetTeamOf(int32_t actor, uint8_t team);
+  // Master only, for another player: merges `properties` into that player's properties (its
+  // team, the reward of its hit). The service lets a client change only its own properties,
+  // so the master asks the player's client, which checks the request came from the master.
+  bool SetPlayerPropertiesOf(int32_t actor, const protocol::Table& properties);
   bool IsMasterClient() const;
   const Player* MasterClient() const;
   // Master only: hands the master role to another player of the room.
@@ -178,7 +182,8 @@ class Client : public engine::EngineSystem {
   // of its object awake, so their Awake already sees IsMine() right.
   static void BindIfSpawning(NetworkView& view);
 
-  // The event code the client uses for team assignments (never delivered to listeners).
+  // The event code the client uses for the master's property assignments (never delivered to
+  // listeners).
   static constexpr uint8_t TEAM_ASSIGN_EVENT_CODE = 250;
 
  protected:
