@@ -1,5 +1,7 @@
 #include "battle/BattleScenes.h"
 
+#include <algorithm>
+
 #include "account/AppState.h"
 #include "battle/Playground.h"
 #include "battle/TrainingRange.h"
@@ -8,15 +10,21 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/render/CameraTexture.h"
 #include "platform/engine/render/SpriteRenderer.h"
 #include "platform/engine/tiled/TiledSceneBuilder.h"
 #include "platform/multiplayer/Client.h"
+#include "tank/DisplayDrill.h"
 #include "tank/TankController.h"
+#include "tank/cameras/CameraController.h"
+#include "tank/cameras/DemoSceneController.h"
+#include "tank/cameras/MapCameraController.h"
 
 namespace {
 
 constexpr const char* DEFAULT_TANK = "T-50";
 constexpr const char* TARGET_TYPE = "TargetTank";
+constexpr int MINIMAP_WIDTH = 240, MINIMAP_HEIGHT = 150;
 
 // A networked tank when there is a room, else a local one (this client is then the master of
 // a room of one).
@@ -24,6 +32,21 @@ engine::GameObject* SpawnTank(engine::Scene& scene, const std::string& name, eng
     mp::Client* client = mp::Client::Current();
     if (client && client->InRoom()) return client->Instantiate(name, position, rotation);
     return scene.Instantiate(name, position, rotation);
+}
+
+// The minimap: a camera over the whole map that draws into a texture about once a second; the
+// battle canvas shows it in its corner ("Canvas/Minimap/View").
+void BuildMinimap(engine::Scene& scene, engine::Vector2 mapSize) {
+    engine::GameObject& object = scene.CreateObject("Map Camera");
+    object.transform().SetPosition({0, 0, -10});
+    auto& camera = object.AddComponent<engine::Camera>();
+    camera.backgroundColor = {0.2f, 0.24f, 0.16f, 1};
+    camera.orthographicSize = std::max(mapSize.y * 0.5f, mapSize.x * 0.5f * MINIMAP_HEIGHT / MINIMAP_WIDTH) + 1;
+    auto& texture = object.AddComponent<engine::CameraTexture>();
+    texture.width = MINIMAP_WIDTH;
+    texture.height = MINIMAP_HEIGHT;
+    texture.showIn = "Canvas/Minimap/View";
+    object.AddComponent<MapCameraController>().cam = &camera;
 }
 
 }  // namespace
@@ -40,6 +63,9 @@ bool BuildBattleMap(engine::Scene& scene, const std::string& mapName) {
     cameraObject.transform().SetPosition({0, 0, -10});
     auto& camera = cameraObject.AddComponent<engine::Camera>();
     camera.backgroundColor = {0.36f, 0.42f, 0.27f, 1};
+    cameraObject.AddComponent<CameraController>();
+    // The screen canvas of the battle: overhead displays and the minimap.
+    scene.Instantiate("Map/BattleCanvas", {0, 0, 0}, 0);
     scene.Instantiate("Map/Playground", {0, 0, 0}, 0);
     if (!builder.LoadAndBuild(scene, "maps/" + mapName + ".json", map, built)) return false;
     engine::Vector2 size = map.WorldSize();
@@ -47,6 +73,7 @@ bool BuildBattleMap(engine::Scene& scene, const std::string& mapName) {
         ground->transform().SetLocalScale(size);
     }
     camera.orthographicSize = size.y * 0.5f + 1;
+    BuildMinimap(scene, size);
     return true;
 }
 
@@ -74,8 +101,11 @@ void BuildTrainingScene(engine::Scene& scene) {
     engine::GameObject* spawn = spawns.empty() ? nullptr : spawns[spawnIndex % spawns.size()];
     engine::Vector3 at = spawn ? spawn->transform().position() : engine::Vector3{};
     float rotation = spawn ? spawn->transform().rotation() : 0;
-    if (engine::GameObject* tank = SpawnTank(scene, tankName, {at.xy(), 0}, rotation))
+    if (engine::GameObject* tank = SpawnTank(scene, tankName, {at.xy(), 0}, rotation)) {
         range.playerTank = tank->GetComponent<TankController>();
+        if (auto* follow = scene.FindObjectOfType<CameraController>()) follow->target = tank;
+    }
+    scene.CreateObject("Demo Controls").AddComponent<DemoSceneController>();
     if (!map || (inRoom && !client->IsMasterClient())) return;
     for (const auto& layer : map->layers) {
         for (const auto& o : layer.objects) {
@@ -88,4 +118,9 @@ void BuildTrainingScene(engine::Scene& scene) {
 
 void RegisterBattleScenes(engine::Engine& engine) {
     engine.RegisterSceneBuilder("training", [](engine::Scene& scene) { BuildTrainingScene(scene); });
+    // The training map with a few scripted seconds that show every part of the tank display.
+    engine.RegisterSceneBuilder("training-drill", [](engine::Scene& scene) {
+        BuildTrainingScene(scene);
+        scene.CreateObject("Display Drill").AddComponent<DisplayDrill>();
+    });
 }

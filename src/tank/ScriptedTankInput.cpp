@@ -27,3 +27,8 @@ void ScriptedTankInput::Drive() {
 void ScriptedTankInput::Aim() {
     tank.AimTurret(turretAngle);
 }
+
+void ScriptedTankInput::UpdateEffects() {
+    tank.UpdateEngineSound(horizontal);
+    tank.UpdateEngineParticles(vertical);
+}

@@ -20,7 +20,8 @@ public:
     void ReadInput() override;
     void Drive() override;
     void Aim() override;
-    void UpdateEffects() override {}
+    // Sounds and dust follow the scripted controls as they follow a player's.
+    void UpdateEffects() override;
     void SuppressMovement() override { suppressed_ = true; }
     bool IsTurning() const override { return horizontal != 0 && !suppressed_; }
     void Release() override {}

@@ -137,7 +137,7 @@ void TankController::InitState() {
     lTrackHp = rTrackHp = MaxTrackHealth;
     for (auto* track : {&TrackFL, &TrackFR, &TrackRL, &TrackRR}) ShowTrackDestroyed(*track, false);
     InitPhysics();
-    // Track-mark anchors belong to the display and effects (built with them).
+    CreateTrackMarkAnchors();
     rammingDifferentTank = false;
     rammingTimeLimitRemaining = 0;
     CheckTemplate();
@@ -194,13 +194,16 @@ void TankController::InitBattleLinks() {
     playground = scene().FindObjectOfType<Playground>();
     nickName = OwnerNickName();
     team = TeamOfPlayer(nickName);
-    // Team colour, the ally marker and the overhead display come with the display.
+    PickUiColor();
+    // The marker takes the team colour as it is created (Marker::Start).
     if (team != Team::none && team == LocalTeam()) {
         marker = scene().Instantiate("Marker", transform().position(), transform().rotation(), &transform());
     }
+    if (UseUI) CreateOverheadDisplay();
     if (playground) playground->RegisterTank(this);
-    // The rest of the effects (dust, exhaust) and the engine sounds come with the display.
+    CreateParticles();
     CreateShotAndExplosionEffects();
+    StartEngineSounds();
     CreateInput();
 }
 
@@ -232,6 +235,7 @@ void TankController::Update() {
     if (destroyed()) return;
     UpdateTrackRepair();
     if (UseUI) UpdateOverheadDisplay();
+    UpdateTrackMarks();
     if (tankInput_) tankInput_->UpdateEffects();
     if (owned) {
         MeasureSpeed();
@@ -255,6 +259,7 @@ void TankController::FixedUpdate() {
 void TankController::LateUpdate() {
     if (!isPlaygroundTank) return;
     PlaceAimHelpers();
+    if (TankUI) TankUI->transform().SetPosition(UiPos);
 }
 
 void TankController::OnDestroy() {

@@ -28,6 +28,10 @@ namespace engine {
 class GameObject;
 class Rigidbody2D;
 class Collider2D;
+class Slider;
+class Image;
+class Text;
+class CanvasGroup;
 }  // namespace engine
 namespace mp {
 class NetworkView;
@@ -153,10 +157,74 @@ public:
     void SetTrackRPC(const std::string& side, const std::string& code, bool fromMaster);
     void Explode();
 
-    // --- display hooks (Part 1.6, built with the display issue) ---
-    void UpdateOverheadDisplay() {}
-    void UpdateEngineSound(float) {}
-    void UpdateEngineParticles(float) {}
+    // --- overhead display (TankDisplay.cpp) ---
+    // Widgets of the display, looked up by their names below the display root; a missing
+    // child is logged once and its indicator left out.
+    engine::Handle<engine::Slider> TankHpSlider;
+    engine::Handle<engine::Image> TankHpSliderBG;
+    engine::Handle<engine::Text> TankTypeText, TankNameText, TankHpText;
+    engine::Handle<engine::CanvasGroup> TankReloadCG;
+    engine::Handle<engine::Text> TankReloadText;
+    engine::Handle<engine::Image> TankReloadImage;
+    engine::Handle<engine::GameObject> TankDamageTextUI;
+    engine::Handle<engine::CanvasGroup> TrackRepairCG, TrackImageCG;
+    engine::Handle<engine::Text> TrackRepairText;
+    engine::Handle<engine::Image> ShellImage;
+    engine::Handle<engine::Text> ShellsCountText;
+    engine::Handle<engine::Image> RankImage;
+    engine::Color SliderBGColor;
+    engine::Vector3 UiPos;
+    float initialUiYMax = 0;
+    bool tankUiHitHitting = false;
+    float trackRepairTimeUiFloat = 0;
+    int trackRepairTimeUi = 0;
+    bool IsAlly = false;
+
+    static constexpr const char* DISPLAY_PATH = "2D Tank Controller/UI/TankUI";
+    static constexpr const char* RANK_SPRITE_FORMAT = "Ranks\\Ранг-{0}";
+    static constexpr float BUSY_DROP = 1.7f;
+    static constexpr float FADED_ALPHA = 0.4f;
+
+    void PickUiColor();
+    void CreateOverheadDisplay();
+    void UpdateOverheadDisplay();
+    // Where the display goes this frame (placement rules); `previous` is kept where no rule
+    // applies. Pure, for tests.
+    static engine::Vector3 PlaceUi(engine::Vector3 p, engine::Vector3 previous, bool limit, float xMax, float yMax,
+                                   bool busy);
+    // Text of the reload countdown: whole seconds of the reload minus whole seconds done.
+    static std::string ReloadText(float actualReloadTime, float timeReloaded);
+    // Seconds left until both tracks run again (the later break counts); negative when none.
+    static float TrackRepairRemaining(bool left, bool right, float leftTimer, float rightTimer, int repairTime);
+    void ShowDamageText(int damage);
+    void SetReloadIndicatorShown(bool shown);
+    void SetTrackRepairIndicatorShown(bool shown);
+    void HideOverheadDisplay();
+
+    // --- sounds (TankSounds.cpp) ---
+    float pitchValue = 0, pitchRandomizer = 0, audioLerpSmoothValue = 0.01f;
+    void StartEngineSounds();
+    void UpdateEngineSound(float input);
+    void PlayCrashSmall();
+    void PlayCrashLarge();
+    void PlayCrashTank();
+    void PlaySound(const engine::Handle<engine::GameObject>& source);
+    // Moves the running engine's volume a step toward `target` (throttle and steering).
+    void MoveRunningVolume(float target);
+
+    // --- effects (TankEffects.cpp) ---
+    void CreateParticles();
+    void UpdateEngineParticles(float input);
+    const std::vector<engine::Handle<engine::GameObject>>& dustEffects() const { return dustEffects_; }
+    const std::vector<engine::Handle<engine::GameObject>>& exhaustEffects() const { return exhaustEffects_; }
+
+    // --- track marks (TankTrackMarks.cpp) ---
+    int enableTrackMarks = 0;
+    engine::Handle<engine::GameObject> leftTrackMarkPosition, rightTrackMarkPosition;
+    float leftTrackMarkDistance = 0, rightTrackMarkDistance = 0;
+    static constexpr float TRACK_MARK_SPACING = 0.64f;
+    void CreateTrackMarkAnchors();
+    void UpdateTrackMarks();
 
     // --- engine hooks ---
     void Awake() override;
@@ -227,6 +295,8 @@ private:
     TankController* BonusCandidate(engine::Vector2 bonusPosition) const;
     void PlayBonusEffect(engine::Vector2 position);
     void RemoveAfterDelay(float seconds);
+    // The local tank died: the battle camera follows the first living teammate's marker.
+    void HandCameraToTeammate();
     // Network view, owner and room (TankNetwork.cpp).
     mp::NetworkView* FindNetworkView() const;
     bool IsMasterClient() const;
@@ -254,7 +324,15 @@ private:
     bool reloadSoundPlayed_ = false;
     engine::Vector3 hullOriginVector_{0, 0, 1};
     bool shellTemplateMissing_ = false;
-    std::vector<engine::Handle<engine::GameObject>> shootEffects_, explosionEffects_, exhaustEffects_;
+    std::vector<engine::Handle<engine::GameObject>> shootEffects_, explosionEffects_, exhaustEffects_, dustEffects_;
+    // Display internals (TankDisplay.cpp).
+    void LookUpDisplayChildren();
+    void ApplyDisplayColours();
+    void FadeOnOverlap();
+    void PlaceDisplay();
+    Team colouredFor_ = Team::none;
+    std::string namedFor_;
+    bool displayColoured_ = false;
     TankStateStream stateStream_;
     bool started_ = false;
 };

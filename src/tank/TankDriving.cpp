@@ -70,12 +70,12 @@ void TankController::DriveBackward(float input) {
     DriveTail(0.9f);
 }
 
-void TankController::DriveTail(float /*volumeTarget*/) {
+void TankController::DriveTail(float volumeTarget) {
     float magnitude = std::fabs(accelerationMultiplier);
     float speedMultiplier = magnitude > 0 ? std::clamp(speedRatio / magnitude + 0.05f, 0.0f, 1.0f) : 1.0f;
     if (isColliding) accelerationMultiplier *= speedMultiplier;
     accelerationMultiplier = std::clamp(accelerationMultiplier, -1.0f, 1.0f);
-    // The running-engine volume follows with the sounds.
+    MoveRunningVolume(volumeTarget);
 }
 
 void TankController::Coast() {
@@ -86,6 +86,7 @@ void TankController::Coast() {
     else if (currentSpeed < 0 && accelerationMultiplier < 0)
         accelerationMultiplier += BrakeForce * dt;
     if (currentSpeed > -0.1f && currentSpeed < 0.1f) accelerationMultiplier = 0;
+    MoveRunningVolume(0.2f);
 }
 
 void TankController::ApplyEngineForce(float input) {
@@ -127,6 +128,7 @@ void TankController::Turn(float horizontal, float vertical) {
         invertReverseMultiplier = 1;
     }
     UpdateDeltaRotation();
+    MoveRunningVolume(0.9f);
 }
 
 void TankController::TurnTowardHeading(float angle) {
@@ -151,4 +153,5 @@ void TankController::TurnTowardHeading(float angle) {
         }
     }
     UpdateDeltaRotation();
+    MoveRunningVolume(0.9f);
 }

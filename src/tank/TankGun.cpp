@@ -22,7 +22,7 @@ void TankController::UpdateReload() {
     if (!reloaded && timeReloaded < actualReloadTime) timeReloaded += dt;
     if (!reloaded && timeReloaded >= actualReloadTime - ReloadSoundLength && !reloadSoundPlayed_ && !IsExploded &&
         AudioReload) {
-        // The reload sound plays with the sounds of the display issue.
+        PlaySound(AudioReload);
         reloadSoundPlayed_ = true;
     }
     if (timeReloaded >= actualReloadTime) {
@@ -32,6 +32,7 @@ void TankController::UpdateReload() {
         if (actualShellsCount <= 0) actualShellsCount = ShellCount;
         // A full reload refills the clip.
         if (actualReloadTime == ReloadTime) actualShellsCount = ShellCount;
+        if (UseUI) SetReloadIndicatorShown(false);
     }
 }
 
@@ -82,12 +83,14 @@ void TankController::SpawnShell(float x, float y, float z, float angle, bool rea
     } else {
         engine::Log::Error("shell template \"" + std::string(RESOURCE_FOLDER) + ShellPath + "\" has no ShellController");
     }
+    PlaySound(AudioGunShoot);
     PlayEffects(shootEffects_);
     // Recoil: half the hull's mass as an impulse against the gun.
     if (engine::Rigidbody2D* body = Rigidbody(); body && Turret) {
         engine::Vector2 kick = engine::math::Rotate({0, -0.5f * body->Mass()}, Turret->transform().rotation());
         body->AddForce(kick, engine::ForceMode::Impulse);
     }
+    if (UseUI && IsLocallyOwned()) SetReloadIndicatorShown(true);
 }
 
 void TankController::InitFakeShell(float x, float y, float z, float angle, float lagSeconds) {

@@ -15,6 +15,7 @@
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/render/SpriteRenderer.h"
 #include "tank/TankController.h"
+#include "tank/cameras/CameraController.h"
 
 namespace {
 constexpr float RAMMING_COOLDOWN = 2.0f;
@@ -67,7 +68,7 @@ void TankController::SetHpFromMaster(const std::vector<int>& values, bool fromMa
     }
     if (values[1] > 0 && playground) playground->ResetCaptureIfInside(this);
     Health = values[0];
-    // The floating damage text comes with the overhead display.
+    if (UseUI && values[1] > 0) ShowDamageText(values[1]);
 }
 
 void TankController::DamageTrack(int damage, const std::string& side, const std::string& code) {
@@ -100,7 +101,10 @@ void TankController::SetTrackRPC(const std::string& side, const std::string& cod
         timeRTracksRepaired = 0;
         rTrackHp = 0;
     }
-    if (lTrackHp < 1 || rTrackHp <= 0) tracked = true;  // the repair indicator shows with the display
+    if (lTrackHp < 1 || rTrackHp <= 0) {
+        tracked = true;
+        if (UseUI) SetTrackRepairIndicatorShown(true);
+    }
     if (lTrackTracked) {
         if (code == "fl") ShowTrackDestroyed(TrackFL, true);
         if (code == "rl") ShowTrackDestroyed(TrackRL, true);
@@ -143,13 +147,20 @@ void TankController::UpdateTrackRepair() {
         ShowTrackDestroyed(TrackFR, false);
         ShowTrackDestroyed(TrackRR, false);
     }
-    if (!lTrackTracked && !rTrackTracked) tracked = false;
+    if (!lTrackTracked && !rTrackTracked) {
+        if (tracked && UseUI) SetTrackRepairIndicatorShown(false);
+        tracked = false;
+    }
 }
 
 void TankController::OnCollisionEnter2D(const engine::Collision2D& collision) {
     // Only the hull's own collider rams; armour plates on the same body report here too.
     if (!collision.otherCollider || &collision.otherCollider->gameObject() != &gameObject()) return;
-    // Crash sounds by own speed come with the sounds.
+    float ownSpeed = std::fabs(currentSpeed);
+    if (ownSpeed > 3 && ownSpeed < 7 && AudioCrashSmall)
+        PlayCrashSmall();
+    else if (ownSpeed > 7 && AudioCrashLarge)
+        PlayCrashLarge();
     engine::GameObject* other = collision.gameObject;
     if (!other || other->layer != gameObject().layer) return;
     TankController* enemy = other->GetComponent<TankController>();
@@ -158,6 +169,7 @@ void TankController::OnCollisionEnter2D(const engine::Collision2D& collision) {
     rammingDifferentTank = lastRammingEnemyId != 0 && lastRammingEnemyId != enemy->tankID;
     lastRammingEnemyId = enemy->tankID;
     if (rammingTimeLimitRemaining <= 0 || rammingDifferentTank) {
+        if (AudioCrashTank) PlayCrashTank();
         enemyMass = collision.rigidbody ? collision.rigidbody->Mass() : 0.0f;
         collisionVelocity = collision.relativeVelocity.Length();
         if (collisionVelocity > 2) {
@@ -215,8 +227,9 @@ void TankController::PickUpBonus(engine::Collider2D& bonusCollider) {
 void TankController::PlayBonusEffect(engine::Vector2 position) {
     if (!playground || playground->bonusEffect.empty()) return;
     engine::GameObject* effect = scene().Instantiate(playground->bonusEffect, {position, 0}, 0);
-    // The particle system plays with the effects of the display issue.
-    if (effect) scene().Destroy(effect, BONUS_EFFECT_LIFETIME);
+    if (!effect) return;
+    if (auto* particles = effect->GetComponent<engine::ParticleSystem>()) particles->Play();
+    scene().Destroy(effect, BONUS_EFFECT_LIFETIME);
 }
 
 void TankController::Explode() {
@@ -224,15 +237,33 @@ void TankController::Explode() {
     IsExploded = true;
     if (marker) scene().Destroy(marker.Get());
     PlayEffects(explosionEffects_);
+    PlaySound(AudioDestroyed);
     SetSpriteTint(&gameObject(), WRECK_TINT);
     if (Turret) SetSpriteTint(Turret.Get(), WRECK_TINT);
     for (auto& exhaust : exhaustEffects_)
         if (exhaust) exhaust->SetActive(false);
-    if (UseUI) Health = 0;  // the overhead display hides with the display issue
+    if (UseUI) {
+        Health = 0;
+        HideOverheadDisplay();
+    }
     if (CapDetection) CapDetection->transform().SetPosition({0, 0, -20});
     RemoveAfterDelay(1);
-    // Handing the battle camera to a teammate comes with the cameras.
+    HandCameraToTeammate();
     if (playground) playground->TankDestroyed(this);
+}
+
+void TankController::HandCameraToTeammate() {
+    if (!playground || !IsLocallyOwned()) return;
+    TankController* mine = playground->myTank.Get();
+    if (!mine || mine->Health > 0) return;
+    CameraController* camera = scene().FindObjectOfType<CameraController>();
+    if (!camera) return;
+    for (auto& handle : playground->tanks) {
+        TankController* mate = handle.Get();
+        if (!mate || mate == mine || mate->team != mine->team || mate->IsExploded) continue;
+        camera->target = mate->marker ? mate->marker.Get() : &mate->gameObject();
+        return;
+    }
 }
 
 void TankController::RemoveAfterDelay(float seconds) {

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "account/AppState.h"
+#include "battle/Playground.h"
+#include "battle/TeamRoster.h"
 #include "net/NetworkHub.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/physics/Rigidbody2D.h"
@@ -55,9 +57,19 @@ std::string TankController::OwnerNickName() const {
     return LocalNickName();
 }
 
-Team TankController::TeamOfPlayer(const std::string&) const { return Team::none; }
+Team TankController::TeamOfPlayer(const std::string& nick) const {
+    if (!TeamRoster::last) return Team::none;
+    const RosterEntry* entry = TeamRoster::last->Find(nick);
+    return entry ? entry->team : Team::none;
+}
 
-Team TankController::LocalTeam() const { return TeamOfPlayer(LocalNickName()); }
+// Without a roster entry (the training range, a room of one) the local side is the side of
+// the local player's tank.
+Team TankController::LocalTeam() const {
+    Team local = TeamOfPlayer(LocalNickName());
+    if (local == Team::none && playground && playground->myTank) local = playground->myTank->team;
+    return local;
+}
 
 bool TankController::IsSecondControl() const {
     return AppState::currentUser ? AppState::currentUser->IsSecondControl() : false;

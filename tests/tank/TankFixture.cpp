@@ -16,7 +16,11 @@ TankFixture::TankFixture()
     : clock(std::make_shared<engine::ManualClock>(1'700'000'000'000)), engine(Options(clock)), client(engine) {
     client.StartOfflineRoom("Player");
     mp::Client::SetCurrent(&client);
-    engine.RegisterSceneBuilder("tank-test", [](engine::Scene& s) { s.Instantiate("Map/Playground", {0, 0, 0}, 0); });
+    // A battle scene holds its screen canvas (the tanks' overhead displays) and controller.
+    engine.RegisterSceneBuilder("tank-test", [](engine::Scene& s) {
+        s.Instantiate("Map/BattleCanvas", {0, 0, 0}, 0);
+        s.Instantiate("Map/Playground", {0, 0, 0}, 0);
+    });
     engine.LoadSceneNow("tank-test");
     playground = scene().FindObjectOfType<Playground>();
 }

@@ -103,6 +103,8 @@ public:
 
     // The UI element that has keyboard focus (an input field), or null.
     Handle<GameObject> selectedUiElement;
+    // Whether the system's mouse cursor shows over the window (the window applies it).
+    bool cursorVisible = true;
 
 private:
     friend class Scene;  // advances time_ through the physics steps

@@ -30,6 +30,20 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(current == this ? nullptr : current);
 }
 
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    const auto& siblings = parent_->children_;
+    return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    index = std::clamp(index, 0, static_cast<int>(siblings.size()));
+    siblings.insert(siblings.begin() + index, this);
+}
+
 void Transform::DetachFromParent() {
     if (!parent_) return;
     auto& siblings = parent_->children_;

@@ -29,6 +29,11 @@ public:
 
     // Reparents; keepWorld keeps the world position and rotation (as the engine usually does).
     void SetParent(Transform* parent, bool keepWorld = true);
+    // Place among the parent's children, which is also the interface drawing order (later
+    // siblings draw over earlier ones). A root object answers 0 and ignores the setter; an
+    // index past the end moves the object last.
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
 
     Vector3 localPosition() const { return localPosition_; }
     void SetLocalPosition(Vector3 p) { localPosition_ = p; Touch(); }

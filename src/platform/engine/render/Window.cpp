@@ -129,6 +129,7 @@ void Window::BeginFrame(Engine& engine) {
 }
 
 void Window::EndFrame(Engine& engine) {
+    SDL_ShowCursor(engine.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
     renderer_->RenderFrame(engine);
     SDL_RenderPresent(sdlRenderer_);
 }
