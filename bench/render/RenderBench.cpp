@@ -124,10 +124,18 @@ void BuildBattle(Scene& scene) {
     }
 }
 
+// Runs the scene a few frames and draws one, so sprites are loaded and texts laid out before
+// the measured frames (a separate function so a profiler can leave it out).
+__attribute__((noinline)) void WarmUp(Engine& e, OffscreenView& view) {
+    e.RunFrames(3, 1.0f / 60);
+    e.SetScreenSize(1280, 720);
+    view.renderer()->RenderFrame(e);
+}
+
 void RunBench(benchmark::State& state, Engine& e, OffscreenView& view) {
     view.drawOnEndFrame = false;
     e.AddSystem(&view);
-    e.RunFrames(3, 1.0f / 60);  // load sprites, lay out texts
+    WarmUp(e, view);
     for (auto _ : state) {
         e.SetScreenSize(1280, 720);
         view.renderer()->RenderFrame(e);

@@ -156,3 +156,57 @@ TEST_F(RenderTest, ParticlesEmitAndDieInGameTime) {
     engine_.RunFrames(5, 0.02f);
     EXPECT_NEAR(p.particleCount(), 20, 1) << "double simulation speed emits twice as fast";
 }
+
+TEST_F(RenderTest, TurnedFlippedAndMirroredSpritesKeepTheirPictureTheRightWayRound) {
+    // Halves: red on the picture's left, blue on its right; 2 × 1 world units.
+    struct Case {
+        const char* name;
+        float rotation;
+        bool flipX;
+        Vector2 scale;
+        Vector2 redAt, blueAt;  // world points on either side of the centre
+    };
+    const Case cases[] = {
+        {"upright", 0, false, {1, 1}, {-0.5f, 0}, {0.5f, 0}},
+        {"quarter turn", 90, false, {1, 1}, {0, -0.5f}, {0, 0.5f}},
+        {"slight turn", 30, false, {1, 1}, {-0.43f, -0.25f}, {0.43f, 0.25f}},
+        {"half turn", 180, false, {1, 1}, {0.5f, 0}, {-0.5f, 0}},
+        {"flipped", 0, true, {1, 1}, {0.5f, 0}, {-0.5f, 0}},
+        {"mirrored by scale", 0, false, {-1, 1}, {0.5f, 0}, {-0.5f, 0}},
+        {"flipped and turned", 90, true, {1, 1}, {0, 0.5f}, {0, -0.5f}},
+    };
+    auto& s = scene().CreateObject("Halves").AddComponent<SpriteRenderer>();
+    s.sprite = "Halves";
+    for (const Case& c : cases) {
+        s.transform().SetRotation(c.rotation);
+        s.transform().SetLocalScale(c.scale);
+        s.flipX = c.flipX;
+        engine_.RunFrame(0.02f);
+        uint32_t red = WorldPixel(c.redAt), blue = WorldPixel(c.blueAt);
+        EXPECT_GT(R(red), 200) << c.name << std::hex << " " << red;
+        EXPECT_LT(B(red), 50) << c.name;
+        EXPECT_GT(B(blue), 200) << c.name << std::hex << " " << blue;
+        EXPECT_LT(R(blue), 50) << c.name;
+        EXPECT_EQ(WorldPixel({1.2f, 1.2f}) & 0xFFFFFF, 0u) << c.name << ": nothing drawn outside the picture";
+    }
+}
+
+TEST_F(RenderTest, TintedAndPartlyFilledImagesDrawTheirColourOnlyWhereFilled) {
+    GameObject& o = Widget("Bar", 640, 360, 400, 40);
+    auto& image = *o.GetComponent<Image>();
+    image.sprite = "Square";
+    image.color = {0, 1, 0, 1};
+    image.imageType = "Filled";
+    image.fillAmount = 0.5f;
+    engine_.RunFrame(0.02f);
+    Vector2 c = ScreenCentre(o);
+    uint32_t filled = view_.PixelAt(static_cast<int>(c.x) - 100, static_cast<int>(c.y));
+    EXPECT_EQ(filled & 0xFFFFFF, 0x00FF00u) << std::hex << filled;
+    EXPECT_EQ(view_.PixelAt(static_cast<int>(c.x) + 100, static_cast<int>(c.y)) & 0xFFFFFF, 0u);
+    image.color = {1, 0, 0, 0.5f};
+    image.fillAmount = 1;
+    engine_.RunFrame(0.02f);
+    uint32_t half = view_.PixelAt(static_cast<int>(c.x) + 100, static_cast<int>(c.y));
+    EXPECT_NEAR(R(half), 128, 2) << "the new tint, half transparent over black";
+    EXPECT_EQ(G(half), 0);
+}

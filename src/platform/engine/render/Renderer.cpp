@@ -13,6 +13,7 @@
 #include "platform/engine/render/FontLibrary.h"
 #include "platform/engine/render/LineRenderer.h"
 #include "platform/engine/render/ParticleSystem.h"
+#include "platform/engine/render/ScaledTextures.h"
 #include "platform/engine/render/SortingLayers.h"
 #include "platform/engine/render/Sprite.h"
 #include "platform/engine/render/SpriteRenderer.h"
@@ -34,6 +35,10 @@ SDL_Color ToSdl(Color c) {
 
 SDL_Vertex V(Vector2 p, SDL_Color c, float u, float v) { return SDL_Vertex{{p.x, p.y}, c, {u, v}}; }
 
+uint32_t Packed(SDL_Color c) {
+    return (static_cast<uint32_t>(c.a) << 24) | (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.b;
+}
+
 constexpr int QUAD[6] = {0, 1, 2, 0, 2, 3};
 
 }  // namespace
@@ -47,12 +52,16 @@ struct Renderer::WorldItem {
 };
 
 Renderer::Renderer(SDL_Renderer* renderer)
-    : renderer_(renderer), fonts_(std::make_unique<FontLibrary>()), texts_(std::make_unique<TextCache>(renderer, *fonts_)) {
+    : renderer_(renderer),
+      fonts_(std::make_unique<FontLibrary>()),
+      texts_(std::make_unique<TextCache>(renderer, *fonts_)),
+      scaled_(std::make_unique<ScaledTextures>(renderer)) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 Renderer::~Renderer() {
     texts_.reset();
+    scaled_.reset();
     if (dot_) SDL_DestroyTexture(dot_);
 }
 
@@ -77,19 +86,8 @@ SDL_Texture* Renderer::TextureOf(Sprite& sprite) {
 SDL_Texture* Renderer::DotTexture() {
     if (dot_) return dot_;
     // A soft round dot: the default particle.
-    const int n = 32;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
+    auto* s = static_cast<SDL_Surface*>(ScaledTextures::MakeDotSurface(32));
     if (!s) return nullptr;
-    auto* px = static_cast<Uint32*>(s->pixels);
-    for (int y = 0; y < n; ++y) {
-        for (int x = 0; x < n; ++x) {
-            float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
-            float d = std::sqrt(dx * dx + dy * dy);
-            float a = std::clamp(1.0f - d, 0.0f, 1.0f);
-            a = a * a * (3 - 2 * a);
-            px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(a * 255));
-        }
-    }
     dot_ = SDL_CreateTextureFromSurface(renderer_, s);
     SDL_FreeSurface(s);
     if (dot_) SDL_SetTextureBlendMode(dot_, SDL_BLENDMODE_BLEND);
@@ -172,6 +170,7 @@ void Renderer::RenderFrame(Engine& engine) {
     for (Canvas* canvas : ui::CanvasesInOrder(scene))
         if (!canvas->worldSpace()) DrawCanvas(*canvas);
     texts_->Trim(frame_);
+    scaled_->Trim(frame_);
 }
 
 void Renderer::DrawWorld(Engine& engine, Camera& camera, int pixelW, int pixelH) {
@@ -242,6 +241,7 @@ void Renderer::DrawSprite(Camera& cam, SpriteRenderer& s) {
     }
     if (maxX < 0 || maxY < 0 || minX > passW_ || minY > passH_) return;
     ++stats_.sprites;
+    if (CopySprite(s, quad)) return;
     auto sprite = s.ResolveSprite();
     SDL_Texture* tex = sprite ? TextureOf(*sprite) : nullptr;
     if (!tex) {
@@ -251,29 +251,85 @@ void Renderer::DrawSprite(Camera& cam, SpriteRenderer& s) {
     Geometry(tex, quad, 4, QUAD, 6);
 }
 
+bool Renderer::CopySprite(SpriteRenderer& s, const SDL_Vertex* quad) {
+    // The quad on screen as a rectangle: its edges from the top left corner, its size and turn.
+    // A software renderer fills textured triangles pixel by pixel through its slowest blender;
+    // a copy of a picture kept at its on-screen size (turned when it must be) is far cheaper.
+    Vector2 tl{quad[0].position.x, quad[0].position.y};
+    Vector2 ex = Vector2{quad[1].position.x, quad[1].position.y} - tl;
+    Vector2 ey = Vector2{quad[3].position.x, quad[3].position.y} - tl;
+    float w = ex.Length(), h = ey.Length();
+    if (w < 0.5f || h < 0.5f) return false;
+    if (std::fabs(ex.x * ey.x + ex.y * ey.y) > 1e-3f * w * h) return false;  // sheared
+    float angle = std::atan2(ex.y, ex.x) * RAD2DEG;
+    bool turned = std::fabs(angle) > 0.01f;
+    bool mirrored = ex.x * ey.y - ex.y * ey.x < 0;
+    bool flipH = s.flipX, flipV = s.flipY != mirrored;
+    bool upright = !turned && !flipH && !flipV;
+    // Upright pictures cover the pixels whose centres lie inside them, as triangles would, so
+    // neighbouring tiles meet without gaps; turned ones keep their rounded size about the centre.
+    int x0 = static_cast<int>(std::lround(tl.x)), y0 = static_cast<int>(std::lround(tl.y));
+    int pw = upright ? static_cast<int>(std::lround(tl.x + w)) - x0 : static_cast<int>(std::lround(w));
+    int ph = upright ? static_cast<int>(std::lround(tl.y + h)) - y0 : static_cast<int>(std::lround(h));
+    if (pw <= 0 || ph <= 0) return true;
+    // A turned picture goes through a temporary of its whole bounding box: for pictures larger
+    // than the view, filling only the visible triangles is cheaper.
+    if (turned && static_cast<int64_t>(pw) * ph > static_cast<int64_t>(passW_) * passH_) return false;
+    auto sprite = s.ResolveSprite();
+    if (!sprite || !sprite->surface()) return false;
+    ScaledTextures::Scaled scaled = scaled_->Get(sprite, pw, ph, Packed(quad[0].color), frame_);
+    if (!scaled.texture) return false;
+    SDL_SetTextureColorMod(scaled.texture, 255, 255, 255);  // particles of this picture may have tinted it
+    SDL_SetTextureAlphaMod(scaled.texture, 255);
+    Vector2 centre = tl + (ex + ey) * 0.5f;
+    SDL_FRect dst{centre.x - pw * 0.5f, centre.y - ph * 0.5f, static_cast<float>(pw), static_cast<float>(ph)};
+    if (upright) {
+        SDL_SetTextureBlendMode(scaled.texture, scaled.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_Rect d{x0, y0, pw, ph};
+        SDL_RenderCopy(renderer_, scaled.texture, nullptr, &d);
+    } else {
+        SDL_SetTextureBlendMode(scaled.texture, SDL_BLENDMODE_BLEND);
+        int flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyExF(renderer_, scaled.texture, nullptr, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+    }
+    return true;
+}
+
 void Renderer::DrawParticles(Camera& cam, ParticleSystem& p) {
-    SDL_Texture* tex = DotTexture();
+    std::shared_ptr<Sprite> sprite;
     if (!p.sprite.empty()) {
-        if (auto s = Sprite::Load(p.engine().resources(), p.sprite))
-            if (SDL_Texture* t = TextureOf(*s)) tex = t;
+        sprite = Sprite::Load(p.engine().resources(), p.sprite);
+        if (sprite && !sprite->surface() && !TextureOf(*sprite)) sprite.reset();
     }
     float pixelsPerUnit = cam.orthographicSize > 0 ? passH_ / (cam.orthographicSize * 2) : 1;
-    // Axis-aligned copies: the software renderer blits these far faster than it fills
-    // textured triangles.
+    // Axis-aligned copies of a picture kept at the particle's size in whole pixels: the software
+    // renderer blits these far faster than it fills triangles or stretches through temporaries.
     for (const auto& part : p.particles()) {
         Vector2 c = cam.WorldToScreenPoint(part.position);
         float r = p.SizeAt(part) * pixelsPerUnit * 0.5f;
         if (r <= 0.2f || c.x + r < 0 || c.y + r < 0 || c.x - r > passW_ || c.y - r > passH_) continue;
         SDL_Color col = ToSdl(p.ColorAt(part));
         if (col.a == 0) continue;
+        int d = std::max(1, static_cast<int>(std::lround(2 * r)));
+        SDL_Texture* tex = nullptr;
+        if (!sprite) tex = scaled_->Dot(d, frame_);
+        else if (sprite->surface()) tex = scaled_->Get(sprite, d, d, ScaledTextures::WHITE, frame_).texture;
+        bool exact = tex != nullptr;
+        if (!tex) tex = sprite ? TextureOf(*sprite) : DotTexture();
+        if (!tex) continue;
         SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(tex, col.a);
-        SDL_FRect dst{c.x - r, c.y - r, 2 * r, 2 * r};
-        SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+        if (exact) {
+            SDL_Rect dst{static_cast<int>(std::lround(c.x - d * 0.5f)), static_cast<int>(std::lround(c.y - d * 0.5f)), d, d};
+            SDL_RenderCopy(renderer_, tex, nullptr, &dst);
+        } else {
+            SDL_FRect dst{c.x - r, c.y - r, 2 * r, 2 * r};
+            SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+        }
         ++stats_.particles;
     }
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
 }
 
 void Renderer::DrawLine(Camera& cam, LineRenderer& l) {

@@ -31,6 +31,7 @@ class Image;
 class Text;
 class FontLibrary;
 class TextCache;
+class ScaledTextures;
 struct UiRect;
 
 class Renderer {
@@ -65,6 +66,7 @@ private:
     void DrawText(Canvas& canvas, Text& text);
     SDL_Texture* TextureOf(Sprite& sprite);
     SDL_Texture* DotTexture();
+    bool CopySprite(SpriteRenderer& s, const SDL_Vertex* quad);
     void DrawPlaceholder(const SDL_Vertex* quad);
     void Geometry(SDL_Texture* texture, const SDL_Vertex* v, int count, const int* indices, int indexCount);
     bool EnsureTarget(Camera& camera);
@@ -72,6 +74,7 @@ private:
     SDL_Renderer* renderer_;
     std::unique_ptr<FontLibrary> fonts_;
     std::unique_ptr<TextCache> texts_;
+    std::unique_ptr<ScaledTextures> scaled_;
     SDL_Texture* dot_ = nullptr;
     int64_t frame_ = 0;
     Stats stats_;

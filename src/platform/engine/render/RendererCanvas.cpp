@@ -7,6 +7,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/render/Renderer.h"
+#include "platform/engine/render/ScaledTextures.h"
 #include "platform/engine/render/Sprite.h"
 #include "platform/engine/render/TextCache.h"
 #include "platform/engine/ui/Canvas.h"
@@ -129,6 +130,25 @@ void Renderer::DrawImage(Canvas& canvas, Image& image) {
     if (!tex) {
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(renderer_, &dst);
+        return;
+    }
+    // A picture of a surface is copied from a copy kept at the rectangle's pixel size, so the
+    // software renderer blends without stretching every frame; the filled part is a piece of it.
+    SDL_FRect full = ScreenRect(canvas, r);
+    uint32_t tint = (static_cast<uint32_t>(c.a) << 24) | (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.b;
+    ScaledTextures::Scaled scaled =
+        scaled_->Get(sprite, static_cast<int>(full.w), static_cast<int>(full.h), tint, frame_);
+    if (scaled.texture) {
+        int fw = static_cast<int>(full.w), fh = static_cast<int>(full.h);
+        int sx0 = static_cast<int>(std::lround((x0 - r.x) / r.w * fw)), sx1 = static_cast<int>(std::lround((x1 - r.x) / r.w * fw));
+        int sy0 = static_cast<int>(std::lround((1 - (y1 - r.y) / r.h) * fh)), sy1 = static_cast<int>(std::lround((1 - (y0 - r.y) / r.h) * fh));
+        if (sx1 <= sx0 || sy1 <= sy0) return;
+        SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
+        SDL_Rect to{static_cast<int>(full.x) + sx0, static_cast<int>(full.y) + sy0, src.w, src.h};
+        SDL_SetTextureBlendMode(scaled.texture, scaled.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(scaled.texture, 255, 255, 255);  // particles of this picture may have tinted it
+        SDL_SetTextureAlphaMod(scaled.texture, 255);
+        SDL_RenderCopy(renderer_, scaled.texture, &src, &to);
         return;
     }
     int tw = 0, th = 0;

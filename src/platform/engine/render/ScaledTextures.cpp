@@ -1,0 +1,118 @@
+#include "platform/engine/render/ScaledTextures.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/render/Sprite.h"
+
+namespace engine {
+
+namespace {
+
+// The colour and alpha modulation of a copy, applied once to the pixels (same integer rounding).
+void Tint(SDL_Surface* s, uint32_t tint) {
+    Uint32 ta = tint >> 24, tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 p = row[x];
+            Uint32 a = (p >> 24) * ta / 255, r = ((p >> 16) & 0xFF) * tr / 255, g = ((p >> 8) & 0xFF) * tg / 255,
+                   b = (p & 0xFF) * tb / 255;
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
+bool AllOpaque(const SDL_Surface* s) {
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ScaledTextures::~ScaledTextures() {
+    for (auto& [k, e] : entries_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+}
+
+void* ScaledTextures::MakeDotSurface(int n) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    for (int y = 0; y < n; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < n; ++x) {
+            float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+            float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+            a = a * a * (3 - 2 * a);
+            row[x] = (static_cast<Uint32>(a * 255) << 24) | 0x00FFFFFFu;
+        }
+    }
+    return s;
+}
+
+ScaledTextures::Entry ScaledTextures::Make(const Sprite* sprite, int w, int h, uint32_t tint) {
+    Entry e;
+    e.tinted = tint != WHITE;
+    SDL_Surface* scaled = nullptr;
+    if (!sprite) {
+        scaled = static_cast<SDL_Surface*>(MakeDotSurface(w));
+    } else {
+        auto* src = static_cast<SDL_Surface*>(sprite->surface());
+        scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (scaled && (src->w != w || src->h != h ? SDL_SoftStretchLinear(src, nullptr, scaled, nullptr)
+                                                  : SDL_BlitSurface(src, nullptr, scaled, nullptr)) != 0) {
+            SDL_FreeSurface(scaled);
+            scaled = nullptr;
+        }
+        if (scaled && e.tinted) Tint(scaled, tint);
+        if (scaled) e.opaque = AllOpaque(scaled);
+    }
+    if (!scaled) return e;
+    e.texture = SDL_CreateTextureFromSurface(renderer_, scaled);
+    SDL_FreeSurface(scaled);
+    if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    return e;
+}
+
+ScaledTextures::Scaled ScaledTextures::Get(const std::shared_ptr<Sprite>& sprite, int w, int h, uint32_t tint,
+                                           int64_t frame) {
+    if (!sprite || !sprite->surface() || w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > MAX_PIXELS) return {};
+    Key key{sprite.get(), w, h, tint};
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        Entry e = Make(sprite.get(), w, h, tint);
+        e.sprite = sprite;
+        it = entries_.emplace(key, std::move(e)).first;
+    }
+    it->second.lastUsed = frame;
+    return {it->second.texture, it->second.opaque};
+}
+
+SDL_Texture* ScaledTextures::Dot(int diameter, int64_t frame) {
+    if (diameter <= 0 || static_cast<int64_t>(diameter) * diameter > MAX_PIXELS) return nullptr;
+    Key key{nullptr, diameter, diameter, WHITE};
+    auto it = entries_.find(key);
+    if (it == entries_.end()) it = entries_.emplace(key, Make(nullptr, diameter, diameter, WHITE)).first;
+    it->second.lastUsed = frame;
+    return it->second.texture;
+}
+
+void ScaledTextures::Trim(int64_t frame, int64_t maxAge) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (frame - it->second.lastUsed > (it->second.tinted ? maxAge / 4 : maxAge)) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine
