@@ -4,6 +4,7 @@
 // the record's default; members the record does not know are ignored. Writing uses ordered
 // JSON so members come out in the record's own order.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -39,9 +40,12 @@ inline bool AsInt(const Json& value, int& out) {
                    ? INT64_MAX
                    : value.get<int64_t>();
     } else if (value.is_number_float()) {
+        // Tested as a double: converting one past the range of int64 (1e300) is undefined.
         const double d = value.get<double>();
-        if (!(d == static_cast<double>(static_cast<int64_t>(d)))) return false;
-        wide = static_cast<int64_t>(d);
+        if (!std::isfinite(d) || std::trunc(d) != d) return false;
+        if (d >= 0x1p63) wide = INT64_MAX;
+        else if (d < -0x1p63) wide = INT64_MIN;
+        else wide = static_cast<int64_t>(d);
     } else {
         return false;
     }
@@ -55,8 +59,13 @@ inline void Read(const Json& object, const char* key, int& out) {
     if (const Json* v = Member(object, key)) AsInt(*v, out);
 }
 
+// A number past the range of float (1e300) keeps the default: as float it would be infinite,
+// which every later product carries and which writes out as null.
 inline void Read(const Json& object, const char* key, float& out) {
-    if (const Json* v = Member(object, key); v && v->is_number()) out = v->get<float>();
+    if (const Json* v = Member(object, key); v && v->is_number()) {
+        const double d = v->get<double>();
+        if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max()) out = static_cast<float>(d);
+    }
 }
 
 inline void Read(const Json& object, const char* key, bool& out) {
