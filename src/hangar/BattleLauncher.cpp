@@ -9,7 +9,6 @@
 
 TANKS_COMPONENT(BattleLauncher) { fields.Add("PlayerText", &BattleLauncher::PlayerText); }
 TANKS_OPERATIONS(BattleLauncher) { ops.Add("StartTraining", &BattleLauncher::StartTraining); }
-TANKS_COMPONENT(BattleExit) {}
 
 void BattleLauncher::Start() {
     if (!PlayerText) return;
@@ -20,7 +19,3 @@ void BattleLauncher::Start() {
 }
 
 void BattleLauncher::StartTraining() { engine().LoadScene(TRAINING_SCENE); }
-
-void BattleExit::Update() {
-    if (AppState::currentUser && input().GetKeyDown(engine::Key::Escape)) engine().LoadScene("MainMenu");
-}
