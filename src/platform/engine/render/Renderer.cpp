@@ -312,13 +312,19 @@ void Renderer::DrawParticles(Camera& cam, ParticleSystem& p) {
         if (col.a == 0) continue;
         int d = std::max(1, static_cast<int>(std::lround(2 * r)));
         SDL_Texture* tex = nullptr;
-        if (!sprite) tex = scaled_->Dot(d, frame_);
+        bool tinted = false;  // the dot carries the particle's colour already
+        if (!sprite) tinted = (tex = scaled_->Dot(d, Packed(col), frame_)) != nullptr;
         else if (sprite->surface()) tex = scaled_->Get(sprite, d, d, ScaledTextures::WHITE, frame_).texture;
         bool exact = tex != nullptr;
         if (!tex) tex = sprite ? TextureOf(*sprite) : DotTexture();
         if (!tex) continue;
-        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-        SDL_SetTextureAlphaMod(tex, col.a);
+        if (tinted) {
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+        } else {
+            SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+            SDL_SetTextureAlphaMod(tex, col.a);
+        }
         if (exact) {
             SDL_Rect dst{static_cast<int>(std::lround(c.x - d * 0.5f)), static_cast<int>(std::lround(c.y - d * 0.5f)), d, d};
             SDL_RenderCopy(renderer_, tex, nullptr, &dst);

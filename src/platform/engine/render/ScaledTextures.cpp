@@ -63,6 +63,7 @@ ScaledTextures::Entry ScaledTextures::Make(const Sprite* sprite, int w, int h, u
     SDL_Surface* scaled = nullptr;
     if (!sprite) {
         scaled = static_cast<SDL_Surface*>(MakeDotSurface(w));
+        if (scaled && e.tinted) Tint(scaled, tint);
     } else {
         auto* src = static_cast<SDL_Surface*>(sprite->surface());
         scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -95,11 +96,17 @@ ScaledTextures::Scaled ScaledTextures::Get(const std::shared_ptr<Sprite>& sprite
     return {it->second.texture, it->second.opaque};
 }
 
-SDL_Texture* ScaledTextures::Dot(int diameter, int64_t frame) {
+SDL_Texture* ScaledTextures::Dot(int diameter, uint32_t tint, int64_t frame) {
     if (diameter <= 0 || static_cast<int64_t>(diameter) * diameter > MAX_PIXELS) return nullptr;
-    Key key{nullptr, diameter, diameter, WHITE};
+    auto level = [](uint32_t v) { return ((v * 63 + 127) / 255) * 255 / 63; };
+    tint = (level(tint >> 24) << 24) | (level((tint >> 16) & 0xFF) << 16) | (level((tint >> 8) & 0xFF) << 8) | level(tint & 0xFF);
+    Key key{nullptr, diameter, diameter, tint};
     auto it = entries_.find(key);
-    if (it == entries_.end()) it = entries_.emplace(key, Make(nullptr, diameter, diameter, WHITE)).first;
+    if (it == entries_.end()) {
+        if (dots_ >= MAX_DOTS) return nullptr;
+        it = entries_.emplace(key, Make(nullptr, diameter, diameter, tint)).first;
+        ++dots_;
+    }
     it->second.lastUsed = frame;
     return it->second.texture;
 }
@@ -108,6 +115,7 @@ void ScaledTextures::Trim(int64_t frame, int64_t maxAge) {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame - it->second.lastUsed > (it->second.tinted ? maxAge / 4 : maxAge)) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            if (!std::get<0>(it->first)) --dots_;
             it = entries_.erase(it);
         } else {
             ++it;

@@ -32,8 +32,10 @@ public:
     // by `tint` (0xAARRGGBB, as a colour and alpha modulation would), so it is copied with a plain
     // blend; no texture for render textures, placeholders and sizes too large to keep.
     Scaled Get(const std::shared_ptr<Sprite>& sprite, int w, int h, uint32_t tint, int64_t frame);
-    // The soft round dot of particles, drawn at `diameter` pixels.
-    SDL_Texture* Dot(int diameter, int64_t frame);
+    // The soft round dot of particles, drawn at `diameter` pixels and tinted (`tint` as in Get,
+    // rounded to 64 levels a channel so a fading particle reuses a few dozen dots); null once
+    // MAX_DOTS are kept (the caller then tints a shared dot as it copies).
+    SDL_Texture* Dot(int diameter, uint32_t tint, int64_t frame);
     // The dot's pixels at n × n (ARGB8888, white with a smooth falloff of alpha); caller frees.
     static void* MakeDotSurface(int n);
 
@@ -45,6 +47,7 @@ public:
     // Larger pictures are drawn by the renderer's own scaling rather than kept.
     static constexpr int MAX_PIXELS = 2048 * 2048;
     static constexpr uint32_t WHITE = 0xFFFFFFFFu;
+    static constexpr size_t MAX_DOTS = 4096;
 
 private:
     struct Entry {
@@ -59,6 +62,7 @@ private:
 
     SDL_Renderer* renderer_;
     std::map<Key, Entry> entries_;
+    size_t dots_ = 0;
 };
 
 }  // namespace engine
