@@ -3,7 +3,10 @@
 // the messages delivered per second, the server thread's CPU seconds per second and the
 // one-way relay latency (send to receive, same clock) p50 / p99.
 //
-//   bench_relay [--rooms 80] [--seconds 10] [--threads N] [--spin 1|0]
+//   bench_relay [--rooms 80] [--seconds 10] [--threads N] [--spin 1|0] [--relay rooms|minimal]
+//
+// --relay minimal runs the same load against MinimalRelay, the least an ENet relay does, as
+// a yardstick measured on the same machine at the same moment.
 //
 // With --spin 1 (the default) the client threads poll their sockets without sleeping: a
 // sleeping receiver makes every delivery wake a thread, a cost the sender's kernel call pays
@@ -26,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "MinimalRelay.h"
 #include "protocol/MessageCodec.h"
 #include "server/rooms/RoomServer.h"
 
@@ -73,6 +77,7 @@ struct Shared {
   std::atomic<uint64_t> received{0};
   std::atomic<int> failed{0};
   bool spin = true;  // clients poll without sleeping, so deliveries need no wake-ups
+  bool minimal = false;  // the yardstick relay: no protocol, a 4-byte sender header
 };
 
 // One thread driving a share of the clients: connect and join, then send on schedule and
@@ -106,7 +111,8 @@ class ClientThread {
     for (BenchClient& c : clients) {
       c.host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
       if (!c.host) return false;
-      c.peer = enet_host_connect(c.host, &address, CHANNEL_COUNT, 0);
+      // The minimal relay groups peers by the number sent with the connect request.
+      c.peer = enet_host_connect(c.host, &address, CHANNEL_COUNT, static_cast<enet_uint32>(rooms[&c - clients.data()]));
     }
     // Connect, greet, join the room and create the player's view, all clients at once.
     int64_t deadline = NowNs() + 20'000'000'000;
@@ -118,7 +124,11 @@ class ClientThread {
         BenchClient& c = clients[i];
         ENetEvent ev;
         while (enet_host_service(c.host, &ev, 0) > 0) {
-          if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+          if (ev.type == ENET_EVENT_TYPE_CONNECT && shared.minimal) {
+            c.view = 1;  // any valid view id: the minimal relay reads nothing
+            c.joined = true;
+            ++done;
+          } else if (ev.type == ENET_EVENT_TYPE_CONNECT) {
             SendMessage(c, Hello{"bench", "p" + std::to_string(i)}, true);
           } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
             DecodeResult r = Decode(std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
@@ -190,13 +200,19 @@ class ClientThread {
     while (got > 0) {
       if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
         int64_t now = NowNs();
-        DecodeResult r = Decode(std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
+        // The minimal relay passes the sender's own message on behind a 4-byte header.
+        size_t skip = shared.minimal ? std::min<size_t>(4, ev.packet->dataLength) : 0;
+        DecodeResult r = Decode(std::span<const uint8_t>(ev.packet->data + skip, ev.packet->dataLength - skip));
         enet_packet_destroy(ev.packet);
         int64_t sent = 0;
         if (auto* s = std::get_if<StateReceived>(&r.message); s && s->data.size() == 14) {
           std::memcpy(&sent, s->data.data(), sizeof sent);
         } else if (auto* e = std::get_if<EventReceived>(&r.message)) {
           if (const int64_t* t = e->payload.As<int64_t>()) sent = *t;
+        } else if (auto* st = std::get_if<State>(&r.message); st && st->data.size() == 14) {
+          std::memcpy(&sent, st->data.data(), sizeof sent);
+        } else if (auto* re = std::get_if<RaiseEvent>(&r.message)) {
+          if (const int64_t* t = re->payload.As<int64_t>()) sent = *t;
         }
         if (sent != 0 && shared.measuring.load(std::memory_order_relaxed)) {
           shared.received.fetch_add(1, std::memory_order_relaxed);
@@ -219,9 +235,11 @@ int main(int argc, char** argv) {
   int seconds = 10;
   int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 3, 1, 4);
   bool spin = true;
+  bool minimal = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     int value = std::atoi(argv[i + 1]);
+    if (flag == "--relay") minimal = std::string(argv[i + 1]) == "minimal";
     if (flag == "--rooms") roomCount = std::max(1, value);
     else if (flag == "--seconds") seconds = std::max(1, value);
     else if (flag == "--threads") threads = std::max(1, value);
@@ -236,22 +254,29 @@ int main(int argc, char** argv) {
   options.connectAttemptsPerAddress = static_cast<size_t>(players) * 4;
   options.lobbyStatsIntervalMs = 0;
   rooms::RoomServer server(options);
+  bench::MinimalRelay yardstick(options.maxPeers);
   std::string error;
-  if (!server.Start(&error)) {
+  if (minimal ? !yardstick.Start(&error) : !server.Start(&error)) {
     std::fprintf(stderr, "server: %s\n", error.c_str());
     return 1;
   }
   std::atomic<bool> serverStop{false};
   std::thread serverThread([&] {
     pthread_setname_np(pthread_self(), "relay-server");
-    while (!serverStop.load(std::memory_order_relaxed)) server.Service(1);
+    while (!serverStop.load(std::memory_order_relaxed)) {
+      if (minimal)
+        yardstick.Service(1);
+      else
+        server.Service(1);
+    }
   });
   clockid_t serverClock;
   pthread_getcpuclockid(serverThread.native_handle(), &serverClock);
 
   Shared shared;
-  shared.port = server.Port();
+  shared.port = minimal ? yardstick.Port() : server.Port();
   shared.spin = spin;
+  shared.minimal = minimal;
   std::vector<std::vector<int>> shares(static_cast<size_t>(threads));
   for (int p = 0; p < players; ++p) shares[static_cast<size_t>(p % threads)].push_back(p / PLAYERS_PER_ROOM);
   std::vector<std::unique_ptr<ClientThread>> workers;
@@ -271,14 +296,18 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::seconds(2));  // settle: every schedule running
 
   rooms::RoomServerStats before = server.Stats();
+  uint64_t yardstickBefore = yardstick.Delivered();
   double cpuBefore = CpuSeconds(serverClock);
+  double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   int64_t wallBefore = NowNs();
   shared.measuring = true;
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   shared.measuring = false;
   double wall = static_cast<double>(NowNs() - wallBefore) * 1e-9;
   double cpu = CpuSeconds(serverClock) - cpuBefore;
+  double clientCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore - cpu;
   rooms::RoomServerStats after = server.Stats();
+  uint64_t yardstickAfter = yardstick.Delivered();
 
   shared.stop = true;
   for (auto& t : running) t.join();
@@ -294,18 +323,27 @@ int main(int argc, char** argv) {
   };
   double delivered = static_cast<double>(shared.received.load()) / wall;
   double queued = static_cast<double>(after.deliveredMessages - before.deliveredMessages) / wall;
+  if (minimal) queued = static_cast<double>(yardstickAfter - yardstickBefore) / wall;
   double received = static_cast<double>(after.receivedMessages - before.receivedMessages) / wall;
   double cpuPerSecond = cpu / wall;
-  std::printf("rooms %d, players %d, client threads %d, measured %.1f s\n", roomCount, players, threads, wall);
+  std::printf("%s relay: rooms %d, players %d, client threads %d, measured %.1f s\n", minimal ? "minimal" : "room",
+              roomCount, players, threads, wall);
   std::printf("server received      %10.0f messages/s\n", received);
   std::printf("server queued        %10.0f messages/s\n", queued);
   std::printf("clients received     %10.0f messages/s\n", delivered);
   std::printf("server CPU           %10.3f s/s\n", cpuPerSecond);
+  std::printf("client threads CPU    %10.3f s/s\n", clientCpu / wall);
   std::printf("delivered per CPU-s  %10.0f messages\n", cpuPerSecond > 0 ? delivered / cpuPerSecond : 0);
   std::printf("relay latency p50    %10.3f ms\n", percentile(0.50));
   std::printf("relay latency p99    %10.3f ms\n", percentile(0.99));
   std::printf("dropped by server    %10llu (flood %llu)\n",
               static_cast<unsigned long long>(after.droppedMessages - before.droppedMessages),
               static_cast<unsigned long long>(after.floodDroppedMessages - before.floodDroppedMessages));
+  // Spinning client threads should each get a whole core. When other work on the machine
+  // takes their cores, deliveries wait in the clients' sockets and the latency measures the
+  // machine's load rather than the relay.
+  if (spin && clientCpu / wall < 0.9 * threads)
+    std::printf("warning: client threads got %.2f of %d cores; latency figures are not the relay's\n",
+                clientCpu / wall, threads);
   return 0;
 }
