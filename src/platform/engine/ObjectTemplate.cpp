@@ -1,5 +1,6 @@
 #include "platform/engine/ObjectTemplate.h"
 
+#include "platform/engine/BoundedJson.h"
 #include "platform/engine/ComponentType.h"
 
 namespace engine {
@@ -103,8 +104,9 @@ bool TemplateParser::ParseNode(const Json& j, const std::string& parentPath, Obj
             if (!value.is_string()) { error = path + ": tag: must be a string"; return false; }
             out.tag = value.get<std::string>();
         } else if (key == "layer") {
-            if (value.is_number_integer() && value.get<int>() >= 0 && value.get<int>() < 32) {
-                out.layer = value.get<int>();
+            // Compared as 64 bits: 4294967297 must not wrap round to layer 1.
+            if (value.is_number_integer() && value.get<int64_t>() >= 0 && value.get<int64_t>() < 32) {
+                out.layer = static_cast<int>(value.get<int64_t>());
             } else if (value.is_string() && lookups_.layerByName &&
                        lookups_.layerByName(value.get<std::string>()) >= 0) {
                 out.layer = lookups_.layerByName(value.get<std::string>());
@@ -170,7 +172,7 @@ bool TemplateParser::ParseNode(const Json& j, const std::string& parentPath, Obj
 
 std::shared_ptr<Template> TemplateParser::ParseObject(const std::string& text, const std::string& file,
                                                       std::string& error) const {
-    Json j = Json::parse(text, nullptr, false);
+    Json j = ParseBoundedJson(text);
     if (j.is_discarded()) {
         error = file + ": not valid JSON";
         return nullptr;
@@ -188,7 +190,7 @@ std::shared_ptr<Template> TemplateParser::ParseObject(const std::string& text, c
 
 std::shared_ptr<Template> TemplateParser::ParseScene(const std::string& text, const std::string& file,
                                                      std::string& error) const {
-    Json j = Json::parse(text, nullptr, false);
+    Json j = ParseBoundedJson(text);
     if (j.is_discarded() || !j.is_object()) {
         error = file + ": not a valid JSON object";
         return nullptr;

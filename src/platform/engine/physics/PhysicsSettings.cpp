@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/BoundedJson.h"
+
 namespace engine {
 
 PhysicsSettings::PhysicsSettings() : names_{"Default"} { masks_.fill(0xffffffffu); }
@@ -36,7 +38,7 @@ void PhysicsSettings::SetCollides(int a, int b, bool collide) {
 
 bool PhysicsSettings::Parse(const std::string& text, const std::string& file, std::string& error) {
     using Json = nlohmann::json;
-    Json j = Json::parse(text, nullptr, false);
+    Json j = ParseBoundedJson(text);
     if (j.is_discarded() || !j.is_object()) {
         error = file + ": not a valid JSON object";
         return false;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/engine/BoundedJson.h"
+
 namespace engine::tiled {
 
 using Json = nlohmann::json;
@@ -93,7 +95,7 @@ float MapObject::NumberProperty(const std::string& key, float fallback) const {
 }
 
 std::optional<TiledMap> TiledMap::Parse(const std::string& text, const std::string& file, std::string& error) {
-    Json j = Json::parse(text, nullptr, false);
+    Json j = ParseBoundedJson(text);
     if (j.is_discarded() || !j.is_object()) {
         error = file + ": not a JSON map";
         return std::nullopt;
@@ -126,9 +128,11 @@ std::optional<TiledMap> TiledMap::Parse(const std::string& text, const std::stri
             error = file + ": layers: each layer must be a JSON object";
             return std::nullopt;
         }
-        if (l.value("type", std::string()) != "objectgroup") continue;
+        // json::value() throws when the member is there with another type, so look first.
+        auto type = l.find("type");
+        if (type == l.end() || !type->is_string() || *type != "objectgroup") continue;
         ObjectLayer layer;
-        layer.name = l.value("name", std::string());
+        if (auto it = l.find("name"); it != l.end() && it->is_string()) layer.name = it->get<std::string>();
         if (auto it = l.find("visible"); it != l.end() && it->is_boolean()) layer.visible = it->get<bool>();
         auto objects = l.find("objects");
         if (objects != l.end()) {

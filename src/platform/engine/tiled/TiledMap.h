@@ -57,8 +57,9 @@ public:
     // Parses the text; on failure returns nothing and sets `error` ("file: where: why").
     static std::optional<TiledMap> Parse(const std::string& text, const std::string& file, std::string& error);
 
-    float PixelWidth() const { return static_cast<float>(width * tileWidth); }
-    float PixelHeight() const { return static_cast<float>(height * tileHeight); }
+    // In float: a map of 100000 tiles of 100000 pixels is readable, and its product overflows int.
+    float PixelWidth() const { return static_cast<float>(width) * static_cast<float>(tileWidth); }
+    float PixelHeight() const { return static_cast<float>(height) * static_cast<float>(tileHeight); }
     Vector2 WorldSize() const { return {PixelWidth() / pixelsPerUnit, PixelHeight() / pixelsPerUnit}; }
     WorldPlacement ToWorld(const MapObject& object) const;
     const ObjectLayer* FindLayer(const std::string& name) const;
