@@ -12,21 +12,12 @@
 
 #include "account/RecordJson.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/UserPaths.h"
 
 RememberedSession::RememberedSession(std::filesystem::path file)
     : file_(file.empty() ? DefaultFile() : std::move(file)) {}
 
-std::filesystem::path RememberedSession::DefaultFile() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        base = std::filesystem::temp_directory_path();
-    }
-    return base / "tanks" / "session.json";
-}
+std::filesystem::path RememberedSession::DefaultFile() { return engine::UserDataDir() / "session.json"; }
 
 std::optional<RememberedSession::Entry> RememberedSession::Load() const {
     std::ifstream in(file_);

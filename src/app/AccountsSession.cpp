@@ -6,6 +6,7 @@
 
 #include "platform/database/AccountsClient.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/UserPaths.h"
 #include "server/accounts/AccountServer.h"
 
 namespace app {
@@ -32,17 +33,7 @@ AccountsSession::~AccountsSession() {
 
 int AccountsSession::EmbeddedPort() const { return embedded_ ? embedded_->Port() : 0; }
 
-std::string AccountsSession::DefaultDatabasePath() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        base = std::filesystem::temp_directory_path();
-    }
-    return (base / "tanks" / "accounts.db").string();
-}
+std::string AccountsSession::DefaultDatabasePath() { return (engine::UserDataDir() / "accounts.db").string(); }
 
 bool AccountsSession::Start(const std::string& accountsAddress, const std::string& roomServer,
                             const std::string& assetDir, std::string& error) {

@@ -4,23 +4,13 @@
 #include <fstream>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/UserPaths.h"
 
 namespace engine {
 
 Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) { Load(); }
 
-std::filesystem::path Preferences::DefaultFile() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::filesystem::path(home) / ".config";
-    } else {
-        base = std::filesystem::temp_directory_path();
-    }
-    return base / "tanks" / "prefs.json";
-}
+std::filesystem::path Preferences::DefaultFile() { return UserConfigDir() / "prefs.json"; }
 
 void Preferences::Load() {
     if (file_.empty()) return;
