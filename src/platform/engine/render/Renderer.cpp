@@ -244,6 +244,7 @@ void Renderer::DrawSprite(Camera& cam, SpriteRenderer& s) {
     if (CopySprite(s, quad)) return;
     auto sprite = s.ResolveSprite();
     SDL_Texture* tex = sprite ? TextureOf(*sprite) : nullptr;
+    if (!tex && sprite && sprite->renderTexture()) return;  // not drawn into yet
     if (!tex) {
         DrawPlaceholder(quad);
         return;
