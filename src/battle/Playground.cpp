@@ -3,12 +3,25 @@
 #include <algorithm>
 
 #include "account/AppState.h"
+#include "battle/CapController.h"
+#include "battle/ChatBox.h"
+#include "battle/TeamRoster.h"
+#include "battle/chatMsg.h"
+#include "battle/killBarController.h"
+#include "net/NetworkHub.h"
 #include "platform/engine/ComponentType.h"
+#include "platform/engine/DelayedCalls.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/ui/Operations.h"
+#include "platform/engine/ui/Text.h"
 #include "platform/multiplayer/Client.h"
+#include "platform/multiplayer/NetworkView.h"
+#include "platform/rx/Rx.h"
 #include "tank/TankController.h"
+#include "tank/cameras/CameraController.h"
 
 TANKS_COMPONENT(Playground) {
     fields.Add("tankPrefab", &Playground::tankPrefab);
@@ -31,6 +44,12 @@ TANKS_COMPONENT(Playground) {
     fields.Add("medicalBonusMiniDeltaHealth", &Playground::medicalBonusMiniDeltaHealth);
     fields.Add("medicalBonusBigDeltaHealth", &Playground::medicalBonusBigDeltaHealth);
     fields.Add("shieldTime", &Playground::shieldTime);
+    fields.Add("spawnMyTank", &Playground::spawnMyTank);
+}
+
+TANKS_OPERATIONS(Playground) {
+    ops.Add("LeaveBattle", &Playground::LeaveBattle);
+    ops.Add("OnExitClicked", &Playground::OnExitClicked);
 }
 
 int64_t Playground::TIME_LEFT_MS() {
@@ -43,12 +62,100 @@ float Playground::RewardRate() {
     return AppState::RemoteConfig ? static_cast<float>(AppState::RemoteConfig->reward_rate) : DEFAULT_REWARD_RATE;
 }
 
+int Playground::Rounds() { return AppState::RemoteConfig ? AppState::RemoteConfig->rounds : DEFAULT_ROUNDS; }
+
+// ---- the client ------------------------------------------------------------------------------
+
+mp::Client* Playground::client() const {
+    if (client_) return client_.Get();
+    mp::Client* current = mp::Client::Current();
+    if (current && &current->engine() == &engine()) return current;
+    for (engine::EngineSystem* system : engine().systems())
+        if (auto* c = dynamic_cast<mp::Client*>(system)) return c;
+    return nullptr;
+}
+
+bool Playground::InRoom() const {
+    mp::Client* c = client();
+    return c && c->InRoom();
+}
+
+bool Playground::IsMaster() const {
+    mp::Client* c = client();
+    return c && c->InRoom() && c->IsMasterClient();
+}
+
+void Playground::Listen(bool on) {
+    mp::Client* c = client_.Get();
+    if (!c || on == listening_) return;
+    if (on)
+        c->AddCallbackTarget(this);
+    else
+        c->RemoveCallbackTarget(this);
+    listening_ = on;
+}
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
 void Playground::Awake() {
     timeLeft = TIME_LEFT_MS();
     lastTimeSync = engine().UnixMillis();
+    client_ = client();
 }
 
-void Playground::OnDestroy() { subs.Dispose(); }
+void Playground::OnEnable() { Listen(true); }
+void Playground::OnDisable() { Listen(false); }
+
+void Playground::OnDestroy() {
+    subs.Dispose();
+    Listen(false);
+    // The menus after the battle need the pointer.
+    engine().cursorVisible = true;
+}
+
+void Playground::Start() {
+    FindInterface();
+    const bool android = engine().PlatformName() == "Android";
+    if (androidUI) androidUI->SetActive(android);
+    if (desktopUI) desktopUI->SetActive(!android);
+    const bool chatOn = AppState::currentUser && AppState::currentUser->ChatOn();
+    if (ChatUI) ChatUI->SetActive(chatOn);
+    if (ChatButton) ChatButton->SetActive(chatOn);
+    NetworkHub::RegisterCustomTypes();
+    // The control scheme is chosen in the menu, not in the middle of a battle.
+    if (settingPanel)
+        if (engine::GameObject* scheme = settingPanel->Find("ControlScheme")) scheme->SetActive(false);
+
+    engine::Handle<Playground> self(this);
+    subs.Add(myTankAliveSubject.Subscribe([self](const bool& alive) {
+        if (Playground* p = self.Get()) p->engine().cursorVisible = !alive;
+    }));
+    // An offline client has no link to lose: the statistics stay as they are.
+    mp::Client* c = client();
+    if (c && !c->IsOffline()) {
+        subs.Add(NetworkHub::PingTicks().Sample(PING_SAMPLE_SECONDS).Subscribe([self](const int64_t&) {
+            Playground* p = self.Get();
+            if (p && p->pingIcon) p->pingIcon->SetActive(NetworkHub::averagePing1sec > NetworkHub::MaxPing());
+        }));
+    }
+
+    // A reloaded round keeps the battle's roster, so rewards add up over the rounds.
+    const bool newBattle = !TeamRoster::last || TeamRoster::last->accepted;
+    if (newBattle) TeamRoster::last = TeamRoster::FromRoom(c);
+    roster = TeamRoster::last;
+    // The room of one outlives the drills played in it: a new battle starts from 0 : 0.
+    if (newBattle && c && c->IsOffline() && IsMaster()) WriteScores(0, 0);
+
+    if (spawnMyTank) engine::DelayedCalls::DelayedCall(gameObject(), SPAWN_DELAY, [self] {
+        if (Playground* p = self.Get()) p->SpawnMyTank();
+    });
+    if (IsMaster()) CheckEmptyTeam();
+    for (auto* text : {TextOf(teammatesAliveText), TextOf(enemyAliveText)})
+        if (text) text->text = " ";
+    RefreshScore();
+}
+
+// ---- tanks -----------------------------------------------------------------------------------
 
 TankController* Playground::FindTank(const std::string& nick) const {
     for (auto& handle : tanks) {
@@ -57,9 +164,35 @@ TankController* Playground::FindTank(const std::string& nick) const {
     return nullptr;
 }
 
+CapController* Playground::Zone() const {
+    if (capController)
+        if (auto* zone = capController->GetComponent<CapController>()) return zone;
+    return scene().FindObjectOfType<CapController>();
+}
+
+killBarController* Playground::KillFeed() const {
+    if (killBar)
+        if (auto* feed = killBar->GetComponent<killBarController>()) return feed;
+    return scene().FindObjectOfType<killBarController>();
+}
+
+chatMsg* Playground::Chat() const {
+    // The chat box of this scene first: the registry holds whichever box started last.
+    if (chatMsg* box = scene().FindObjectOfType<chatMsg>()) return box;
+    return ChatBox::MSGbox.Get();
+}
+
+Team Playground::MyTeam() const {
+    if (roster)
+        if (const RosterEntry* me = roster->Me(); me && me->team != Team::none) return me->team;
+    return myTank ? myTank->team : Team::none;
+}
+
 void Playground::RegisterTank(TankController* tank) {
     if (!tank) return;
     tanks.emplace_back(tank);
+    if (roster)
+        if (RosterEntry* entry = roster->Find(tank->nickName)) entry->tankType = tank->TankType;
     if (tank->IsLocallyOwned() && !myTank) {
         myTank = tank;
         myTankAliveSubject.OnNext(true);
@@ -67,8 +200,9 @@ void Playground::RegisterTank(TankController* tank) {
     RefreshAliveLists();
 }
 
-void Playground::ResetCaptureIfInside(TankController*) {
-    // The capture zone keeps the tanks inside it; without one nothing is being captured.
+void Playground::ResetCaptureIfInside(TankController* tank) {
+    CapController* zone = Zone();
+    if (zone && zone->Contains(tank)) capturedStartTime = 0;
 }
 
 void Playground::HitRegistered(const std::string& srcName, const std::string& dstName, int damage, int64_t) {
@@ -87,33 +221,124 @@ void Playground::HitRegistered(const std::string& srcName, const std::string& ds
                           : 0.0f;
     engine::Log::Info("add reward " + std::to_string(increment));
     if (src) PayReward(*src, increment);
-    // The kill message follows with the kill feed.
+    // On the master the new hit points are already in (the call to all runs here at once).
+    if (dst->Health <= 0) SendKillMessage(srcName, src && src->team == MyTeam(), dstName);
 }
 
 void Playground::TankDestroyed(TankController* tank) {
     if (tank && myTank == tank) myTankAliveSubject.OnNext(false);
-    // Scoring a wiped-out team is the battle rules' part.
+    if (IsMaster() && !roundIsFinished && IsTeamBattle()) {
+        int red = 0, blue = 0;
+        for (auto& handle : tanks) {
+            const TankController* t = handle.Get();
+            // A tank of a player who left explodes with hit points left: it is out as well.
+            if (!t || t->Health <= 0 || t->IsExploded) continue;
+            if (t->team == Team::red) ++red;
+            if (t->team == Team::blue) ++blue;
+        }
+        if (red == 0 || blue == 0) {
+            WriteScores(ReadScore(false) + (blue == 0 ? 1 : 0), ReadScore(true) + (red == 0 ? 1 : 0));
+            RaiseToAll(NetworkHub::TANKS_DEAD_EVENT_CODE);
+            FinishRound();
+        }
+    }
     RefreshAliveLists();
 }
 
 void Playground::PayReward(TankController& shooter, float increment) {
-    mp::Client* client = mp::Client::Current();
-    if (!client || !client->InRoom()) return;
+    mp::Client* c = client();
+    if (!c || !c->InRoom()) return;
     protocol::Table properties;
     properties.Set(REWARD_PROPERTY_KEY, protocol::Value(increment));
     // The shooter's own client writes the property (the service lets a client change only its
     // own); the master asks it to.
     int32_t shooterActor = 0;
-    for (const mp::Player* p : client->PlayerList()) {
+    for (const mp::Player* p : c->PlayerList()) {
         if (p->nickName == shooter.nickName) shooterActor = p->actorNumber;
     }
     if (shooterActor == 0) {
         engine::Log::Warning("reward of " + shooter.nickName + " not published: no such player in the room");
         return;
     }
-    client->SetPlayerPropertiesOf(shooterActor, properties);
+    c->SetPlayerPropertiesOf(shooterActor, properties);
 }
 
-void Playground::RefreshAliveLists() {
-    // The alive texts are widgets of the battle interface.
+void Playground::SpawnMyTank() {
+    mp::Client* c = client();
+    std::string name = AppState::currentUser ? AppState::currentUser->SelectedTank() : std::string();
+    if (name.empty()) name = tankPrefab;
+    const Team mine = MyTeam();
+    auto points = scene().FindGameObjectsWithTag(mine == Team::blue ? BLUE_SPAWN_TAG : RED_SPAWN_TAG);
+    // Teammates take the spawn points in the order of their nick names; one without a point of
+    // its own starts at the map's origin.
+    std::vector<const mp::Player*> mates;
+    if (c)
+        for (const mp::Player* p : c->PlayerList())
+            if (roster && roster->Find(p->nickName) && roster->Find(p->nickName)->team == mine) mates.push_back(p);
+    std::stable_sort(mates.begin(), mates.end(),
+                     [](const mp::Player* a, const mp::Player* b) { return a->nickName < b->nickName; });
+    size_t index = points.size();
+    for (size_t i = 0; i < mates.size(); ++i)
+        if (c && mates[i]->UserId() == std::to_string(c->LocalActor())) index = i;
+    engine::Vector3 at{};
+    float rotation = 0;
+    if (index < points.size()) {
+        at = points[index]->transform().position();
+        rotation = points[index]->transform().rotation();
+    }
+    engine::GameObject* tank =
+        c && c->InRoom() ? c->Instantiate(name, {at.xy(), 0}, rotation) : scene().Instantiate(name, {at.xy(), 0}, rotation);
+    if (!tank) return;
+    CameraController* follow = camera ? camera->GetComponent<CameraController>() : nullptr;
+    if (!follow) follow = scene().FindObjectOfType<CameraController>();
+    if (follow) follow->target = tank;
+}
+
+void Playground::LeaveBattle() {
+    TeamRoster::last.reset();
+    mp::Client* c = client();
+    // The room of one stays for the next drill; a real room is left (the menu follows).
+    if (c && c->InRoom() && !c->IsOffline()) {
+        c->LeaveRoom();
+        return;
+    }
+    engine().LoadScene(MAIN_MENU_SCENE);
+}
+
+void Playground::OnExitClicked() { engine().Quit(); }
+
+// ---- room callbacks --------------------------------------------------------------------------
+
+void Playground::OnLeftRoom() {
+    if (mp::Client* c = client()) c->Disconnect();
+    engine().LoadScene(MAIN_MENU_SCENE);
+}
+
+void Playground::OnPlayerLeftRoom(const mp::Player& player) {
+    if (roundIsFinished) return;
+    TankController* tank = FindTank(player.nickName);
+    if (!tank) return;
+    // The wreck stays on this map without a network identity.
+    if (mp::NetworkView* view = tank->networkView(); view && client()) client()->LocalCleanView(*view);
+    if (tank->Health > 0) tank->Explode();
+}
+
+void Playground::OnRoomPropertiesUpdate(const protocol::Table& changed) {
+    if (changed.Empty() || !(changed.Contains(RED_SCORE_KEY) || changed.Contains(BLUE_SCORE_KEY))) return;
+    RefreshScore();
+}
+
+void Playground::OnPlayerPropertiesUpdate(const mp::Player& player, const protocol::Table& changed) {
+    const protocol::Value* reward = changed.Find(REWARD_PROPERTY_KEY);
+    if (!reward || !roster) return;
+    float value = 0;
+    if (const float* f = reward->As<float>())
+        value = *f;
+    else if (const double* d = reward->As<double>())
+        value = static_cast<float>(*d);
+    else if (const int32_t* i = reward->As<int32_t>())
+        value = static_cast<float>(*i);
+    else
+        return;
+    roster->AddReward(value, player.nickName);
 }

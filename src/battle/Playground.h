@@ -1,24 +1,44 @@
 #pragma once
-// The controller of a battle map scene: the tanks of the round, the bonus values, the hits the
-// master applies and pays for, and (with the battle rules) the timer, score and round end.
+// The controller of a battle map scene. One round of a battle is one load of the map scene;
+// the same scene is reloaded for every further round. It keeps the tanks of the round, the
+// bonus values, spawns the local player's tank, runs the round timer (the master's clock is
+// authoritative and broadcast), shows score, timer, the living tanks and the bad-connection
+// icon, follows the capture zone, and carries out the rules of the battle:
+//   Playground.cpp         set-up, the room's callbacks, tanks, hits and rewards, leaving
+//   PlaygroundRounds.cpp   round end by time-out, destruction and capture; events; battle end
+//   PlaygroundDisplay.cpp  timer, score, alive lists, round result
+// The master client alone decides round ends and writes the score; the others follow its
+// events and room properties. The controller listens to the client of its own engine, so
+// several clients in one process (tests, tools) each run their own battle.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Math.h"
+#include "platform/multiplayer/ClientListener.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/DisposableGroup.h"
+#include "protocol/Value.h"
 #include "tank/TankTypes.h"
 
 namespace engine {
 class GameObject;
+class Text;
+}  // namespace engine
+namespace mp {
+class Client;
 }
 class TankController;
+class TeamRoster;
+class CapController;
+class killBarController;
+class chatMsg;
 
-class Playground : public engine::Component {
+class Playground : public engine::Component, private mp::ClientListener {
 public:
     static constexpr const char* BLUE_SCORE_KEY = "b";
     static constexpr const char* RED_SCORE_KEY = "r";
@@ -27,10 +47,23 @@ public:
     static constexpr int64_t CAPTURE_TIME_MS = 30000;
     static constexpr int64_t DEFAULT_TIME_LEFT_MS = 120000;
     static constexpr float DEFAULT_REWARD_RATE = 0.1f;
+    static constexpr int DEFAULT_ROUNDS = 3;
+    static constexpr int64_t TIME_SYNC_INTERVAL_MS = 5000;
+    static constexpr float ROUND_END_PAUSE = 3.0f;
+    static constexpr float SPAWN_DELAY = 1.0f;
+    static constexpr float LEAVE_DELAY = 1.0f;
+    static constexpr double PING_SAMPLE_SECONDS = 0.2;
+    static constexpr int WIN_REWARD_FACTOR = 3;
+    static constexpr const char* MAIN_MENU_SCENE = "MainMenu";
+    static constexpr const char* SINGLE_GROUP = "single";
+    static constexpr const char* TIME_IS_OVER_TEXT = "Время вышло!";
+    static constexpr const char* BASE_CAPTURED_TEXT = "База захвачена!";
+    static constexpr const char* TANKS_DEAD_TEXT = "Танки уничтожены!";
+    static constexpr const char* KILL_INFO_PREFIX = "killInfo";
     // The player property that carries the reward of one hit.
     static constexpr const char* REWARD_PROPERTY_KEY = "reward";
 
-    // --- scene references ---
+    // --- scene references (a missing one is looked up on the battle canvas by its name) ---
     std::string tankPrefab;
     engine::Handle<engine::GameObject> camera, desktopUI, androidUI, scoreText, timerText, teammatesAliveText,
         enemyAliveText, roundResult, settingPanel, roundResultScore, capController, pingIcon, killBar, ChatUI,
@@ -41,6 +74,9 @@ public:
     int medicalBonusMiniDeltaHealth = 0;
     int medicalBonusBigDeltaHealth = 0;
     int shieldTime = 0;
+    // Spawn the local player's tank a second after the start (a map whose builder places the
+    // tanks itself, like the training range, leaves it off).
+    bool spawnMyTank = false;
 
     // --- state ---
     int64_t capturedStartTime = 0;
@@ -55,9 +91,26 @@ public:
     bool roundIsFinished = false;
     int64_t lastTimeSync = 0;
     engine::Color tempColor = engine::Color::Black();
+    // The roster of this battle (TeamRoster::last when the scene started).
+    std::shared_ptr<TeamRoster> roster;
 
     static int64_t TIME_LEFT_MS();
     static float RewardRate();
+    static int Rounds();
+    // "mm:ss" of a timer value; "00:00" when it is not above 0, above `limit` or the round is over.
+    static std::string FormatTime(int64_t value, int64_t limit, bool finished);
+    // The round wins of blue or red in the room's properties; 0 without a room or the key.
+    int ReadScore(bool isBlue) const;
+    static int ReadScore(const protocol::Table* roomProperties, bool isBlue);
+
+    // The client of this engine (the game's current one when it belongs here); null without.
+    mp::Client* client() const;
+    bool InRoom() const;
+    // The master decides; without a room this client is the master of nothing to decide.
+    bool IsMaster() const;
+    // The local player's team: the roster's, else (a room without teams, the training range)
+    // the team of my tank.
+    Team MyTeam() const;
 
     // Called by each battle tank when it starts.
     void RegisterTank(TankController* tank);
@@ -67,14 +120,61 @@ public:
     void HitRegistered(const std::string& srcName, const std::string& dstName, int damage, int64_t time);
     // A tank exploded.
     void TankDestroyed(TankController* tank);
+    // The capture zone's report after each change.
+    void CaptureProgress(bool isCapturing, Team team);
+    void SpawnMyTank();
+    // Buttons.
+    void LeaveBattle();
+    void OnExitClicked();
 
     TankController* FindTank(const std::string& nick) const;
+    CapController* Zone() const;
+    killBarController* KillFeed() const;
+    chatMsg* Chat() const;
 
     void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
 private:
+    // --- room callbacks ---
+    void OnLeftRoom() override;
+    void OnPlayerLeftRoom(const mp::Player& player) override;
+    void OnRoomPropertiesUpdate(const protocol::Table& changed) override;
+    void OnPlayerPropertiesUpdate(const mp::Player& player, const protocol::Table& changed) override;
+    void OnEvent(const mp::EventData& event) override;
+
+    // --- rules (PlaygroundRounds.cpp) ---
+    void RoundOverByTime();
+    void BaseCaptured(Team team);
+    void FinishRound();
+    void CheckEmptyTeam();
+    void BattleFinished();
+    void ReloadRound();
+    void OnChatEvent(const mp::EventData& event);
+    void SendKillMessage(const std::string& killer, bool killerInMyTeam, const std::string& victim);
+    void WriteScores(int red, int blue);
+    bool RaiseToAll(uint8_t code, const protocol::Value& payload = {});
+    // Only a round between teams is scored: tanks without a team (a sandbox) never end it.
+    bool IsTeamBattle() const;
+    void RunTimer(int64_t now);
+
+    // --- display (PlaygroundDisplay.cpp) ---
+    void FindInterface();
+    void RefreshScore();
     void RefreshAliveLists();
+    void ShowRoundResult(const std::string& text);
+    void UpdateTimerDisplay(int64_t now);
+    engine::Text* TextOf(const engine::Handle<engine::GameObject>& object) const;
+
     // Publishes the shooter's reward for one hit (the "reward" player property).
     void PayReward(TankController& shooter, float increment);
+    void Listen(bool on);
+
+    engine::Handle<mp::Client> client_;
+    bool listening_ = false;
+    bool battleFinished_ = false;
 };

@@ -92,6 +92,8 @@ public:
 
     void AddSystem(EngineSystem* system);
     void RemoveSystem(EngineSystem* system);
+    // The systems that joined the frame (a game part finds the multiplayer client of this engine).
+    const std::vector<EngineSystem*>& systems() const { return systems_; }
 
     // One frame of `dt` seconds.
     void RunFrame(float dt);

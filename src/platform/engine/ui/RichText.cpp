@@ -40,6 +40,17 @@ std::vector<TextRun> ParseRichText(const std::string& text, Color base, bool ric
                 i += 8;
                 continue;
             }
+        } else if (text[i] == '&') {
+            if (text.compare(i, 4, "&lt;") == 0) {
+                current += '<';
+                i += 4;
+                continue;
+            }
+            if (text.compare(i, 5, "&amp;") == 0) {
+                current += '&';
+                i += 5;
+                continue;
+            }
         }
         current += text[i++];
     }
@@ -50,6 +61,17 @@ std::vector<TextRun> ParseRichText(const std::string& text, Color base, bool ric
 std::string StripRichText(const std::string& text) {
     std::string out;
     for (auto& r : ParseRichText(text, Color::White())) out += r.text;
+    return out;
+}
+
+std::string EscapeRichText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else out += c;
+    }
     return out;
 }
 

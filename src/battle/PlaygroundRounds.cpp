@@ -1,0 +1,248 @@
+// The rules of a battle as the battle controller carries them out: the round clock and its
+// sync, the end of a round by time-out, destruction of a team or capture, the pause before the
+// next round or the end of the battle, and every client's reaction to the room's events.
+
+#include <cmath>
+
+#include "account/AppState.h"
+#include "battle/CapController.h"
+#include "battle/Playground.h"
+#include "battle/TeamRoster.h"
+#include "battle/chatMsg.h"
+#include "battle/killBarController.h"
+#include "net/NetworkHub.h"
+#include "platform/engine/DelayedCalls.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Scene.h"
+#include "platform/multiplayer/Client.h"
+#include "tank/TankController.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        size_t at = text.find(separator, start);
+        fields.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return fields;
+        start = at + 1;
+    }
+}
+
+}  // namespace
+
+int Playground::ReadScore(const protocol::Table* properties, bool isBlue) {
+    if (!properties) return 0;
+    const protocol::Value* v = properties->Find(isBlue ? BLUE_SCORE_KEY : RED_SCORE_KEY);
+    if (!v) return 0;
+    if (const int32_t* i = v->As<int32_t>()) return *i;
+    if (const int64_t* l = v->As<int64_t>()) return static_cast<int>(*l);
+    if (const uint8_t* b = v->As<uint8_t>()) return *b;
+    if (const float* f = v->As<float>()) return static_cast<int>(*f);
+    if (const double* d = v->As<double>()) return static_cast<int>(*d);
+    return 0;
+}
+
+int Playground::ReadScore(bool isBlue) const {
+    mp::Client* c = client();
+    const mp::Room* room = c ? c->CurrentRoom() : nullptr;
+    return ReadScore(room ? &room->customProperties : nullptr, isBlue);
+}
+
+bool Playground::RaiseToAll(uint8_t code, const protocol::Value& payload) {
+    mp::Client* c = client();
+    return c && c->InRoom() && c->RaiseEvent(code, payload, {mp::Receivers::All, true});
+}
+
+void Playground::WriteScores(int red, int blue) {
+    mp::Client* c = client();
+    if (!c || !c->InRoom()) return;
+    c->SetRoomProperties({{RED_SCORE_KEY, protocol::Value(static_cast<int32_t>(red))},
+                          {BLUE_SCORE_KEY, protocol::Value(static_cast<int32_t>(blue))}});
+}
+
+bool Playground::IsTeamBattle() const {
+    for (auto& handle : tanks)
+        if (handle && handle->team != Team::none) return true;
+    return false;
+}
+
+// ---- the round clock -------------------------------------------------------------------------
+
+void Playground::Update() {
+    const int64_t now = engine().UnixMillis();
+    RunTimer(now);
+    UpdateTimerDisplay(now);
+}
+
+void Playground::RunTimer(int64_t now) {
+    // The round clock stands still while a base is being captured.
+    if (capturing) return;
+    timeLeft -= static_cast<int64_t>(std::trunc(DeltaTime() * 1000.0f));
+    if (!IsMaster()) return;
+    if (now - lastTimeSync > TIME_SYNC_INTERVAL_MS) {
+        client()->RaiseEvent(NetworkHub::SYNC_TIME_EVENT_CODE, protocol::Value(timeLeft), {mp::Receivers::Others, true});
+        lastTimeSync = now;
+    }
+    if (!roundIsFinished && timeLeft < 0 && IsTeamBattle()) RoundOverByTime();
+}
+
+// ---- round end (master) ----------------------------------------------------------------------
+
+void Playground::RoundOverByTime() {
+    // Both teams score a round that ran out.
+    WriteScores(ReadScore(false) + 1, ReadScore(true) + 1);
+    RaiseToAll(NetworkHub::TIME_IS_OVER_EVENT_CODE);
+    FinishRound();
+}
+
+void Playground::CaptureProgress(bool isCapturing, Team team) {
+    if (roundIsFinished) return;
+    const int64_t now = engine().UnixMillis();
+    capturing = isCapturing;
+    if (team != lastCaptureTeam) capturedStartTime = now;
+    lastCaptureTeam = team;
+    if (!isCapturing) {
+        capturedStartTime = 0;
+        return;
+    }
+    if (capturedStartTime == 0) {
+        capturedStartTime = now;
+        return;
+    }
+    if (IsMaster() && now - capturedStartTime > CAPTURE_TIME_MS) {
+        BaseCaptured(team);
+        capturedStartTime = 0;
+    }
+}
+
+void Playground::BaseCaptured(Team team) {
+    capturedTeam = team;
+    RaiseToAll(NetworkHub::BASE_CAPTURED_EVENT_CODE);
+    WriteScores(ReadScore(false) + (team == Team::red ? 1 : 0), ReadScore(true) + (team == Team::blue ? 1 : 0));
+    FinishRound();
+}
+
+void Playground::FinishRound() {
+    roundIsFinished = true;
+    engine::Handle<Playground> self(this);
+    engine::DelayedCalls::DelayedCall(gameObject(), ROUND_END_PAUSE, [self] {
+        Playground* p = self.Get();
+        if (!p) return;
+        const int rounds = Rounds();
+        if (p->ReadScore(true) < rounds && p->ReadScore(false) < rounds)
+            p->RaiseToAll(NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE);
+        else
+            p->RaiseToAll(NetworkHub::FINISH_BATTLE_EVENT_CODE);
+    });
+}
+
+// A battle that cannot be fought (one team has nobody) is over at once for the other team.
+// Players in the group "single" may play alone, and so does the offline drill (a room of one
+// without teams, whose targets the range parks itself).
+void Playground::CheckEmptyTeam() {
+    mp::Client* c = client();
+    if (!c || c->IsOffline()) return;
+    if (AppState::currentUser && AppState::currentUser->IsSingle()) return;
+    bool anyRed = false, anyBlue = false;
+    for (const mp::Player* p : c->PlayerList()) {
+        anyRed = anyRed || p->GetTeam() == static_cast<uint8_t>(Team::red);
+        anyBlue = anyBlue || p->GetTeam() == static_cast<uint8_t>(Team::blue);
+    }
+    if (anyRed && anyBlue) return;
+    const int rounds = Rounds();
+    if (!anyRed) WriteScores(0, rounds);
+    if (!anyBlue) WriteScores(rounds, 0);
+    roundIsFinished = true;
+    engine::Handle<Playground> self(this);
+    engine::DelayedCalls::DelayedCall(gameObject(), ROUND_END_PAUSE, [self] {
+        if (Playground* p = self.Get()) p->RaiseToAll(NetworkHub::FINISH_BATTLE_EVENT_CODE);
+    });
+}
+
+// ---- every client ----------------------------------------------------------------------------
+
+void Playground::OnEvent(const mp::EventData& event) {
+    switch (event.code) {
+        case NetworkHub::TIME_IS_OVER_EVENT_CODE: ShowRoundResult(TIME_IS_OVER_TEXT); break;
+        case NetworkHub::BASE_CAPTURED_EVENT_CODE:
+            if (CapController* zone = Zone()) zone->BaseCaptured = true;
+            ShowRoundResult(BASE_CAPTURED_TEXT);
+            break;
+        case NetworkHub::TANKS_DEAD_EVENT_CODE: ShowRoundResult(TANKS_DEAD_TEXT); break;
+        case NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE: ReloadRound(); break;
+        case NetworkHub::FINISH_BATTLE_EVENT_CODE: BattleFinished(); break;
+        case NetworkHub::SYNC_TIME_EVENT_CODE:
+            if (const int64_t* l = event.payload.As<int64_t>())
+                timeLeft = *l;
+            else if (const int32_t* i = event.payload.As<int32_t>())
+                timeLeft = *i;
+            break;
+        case NetworkHub::CHAT_MESSAGE_EVENT_CODE: OnChatEvent(event); break;
+        case NetworkHub::KILL_MESSAGE_EVENT_CODE: engine::Log::Info(std::to_string(event.code)); break;
+        default: break;
+    }
+}
+
+void Playground::ReloadRound() {
+    mp::Client* c = client();
+    const std::string name = scene().name();
+    // In a synchronised room the master's load brings everybody along.
+    if (c && c->InRoom() && (c->IsMasterClient() || !c->automaticallySyncScene))
+        c->LoadLevel(name);
+    else if (!c || !c->InRoom())
+        engine().LoadScene(name);
+}
+
+void Playground::BattleFinished() {
+    roundIsFinished = true;
+    // The event may come twice (the master's own and an empty-team finish): pay once.
+    if (battleFinished_) return;
+    battleFinished_ = true;
+    RefreshScore();
+    if (roster && roster->MyTeamWon())
+        if (RosterEntry* me = roster->Me()) me->reward *= WIN_REWARD_FACTOR;
+    engine::Handle<Playground> self(this);
+    engine::DelayedCalls::DelayedCall(gameObject(), LEAVE_DELAY, [self] {
+        Playground* p = self.Get();
+        if (!p) return;
+        mp::Client* c = p->client();
+        // The room of one stays for the next drill; the lobby pays the roster out.
+        if (c && c->InRoom() && !c->IsOffline())
+            c->LeaveRoom();
+        else
+            p->engine().LoadScene(MAIN_MENU_SCENE);
+    });
+}
+
+void Playground::OnChatEvent(const mp::EventData& event) {
+    engine::Log::Info("Я хочу обработать тебя");
+    const std::string* text = event.payload.As<std::string>();
+    if (!text) return;
+    std::vector<std::string> fields = Split(*text, ';');
+    if (fields[0] == KILL_INFO_PREFIX && fields.size() > 2) {
+        const TankController* killer = FindTank(fields[1]);
+        const bool inMyTeam = killer && myTank && killer->team == myTank->team;
+        if (killBarController* feed = KillFeed()) feed->AddKill(fields[1], inMyTeam, fields[2]);
+        return;
+    }
+    mp::Client* c = client();
+    const mp::Player* sender = c ? c->GetPlayer(event.sender) : nullptr;
+    if (text->empty() || !sender) return;
+    const RosterEntry* entry = roster ? roster->Find(sender->nickName) : nullptr;
+    const Team senderTeam = entry ? entry->team : static_cast<Team>(sender->GetTeam());
+    if (chatMsg* box = Chat()) box->AddMessage(chatMsg::ColouredName(sender->nickName, senderTeam == MyTeam()), *text);
+}
+
+void Playground::SendKillMessage(const std::string& killer, bool killerInMyTeam, const std::string& victim) {
+    engine::Log::Info("Я тут");
+    mp::Client* c = client();
+    if (c && c->InRoom()) {
+        RaiseToAll(NetworkHub::CHAT_MESSAGE_EVENT_CODE, protocol::Value(std::string(KILL_INFO_PREFIX) + ";" + killer + ";" + victim));
+        return;
+    }
+    if (killBarController* feed = KillFeed()) feed->AddKill(killer, killerInMyTeam, victim);
+}
