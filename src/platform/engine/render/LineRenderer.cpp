@@ -25,12 +25,7 @@ std::vector<Vector2> LineRenderer::WorldPoints() const {
 }
 
 std::shared_ptr<Sprite> LineRenderer::ResolveTexture() {
-    if (texture.empty()) return nullptr;
-    if (!loaded_ || loadedPath_ != texture) {
-        loaded_ = Sprite::Load(engine().resources(), texture);
-        loadedPath_ = texture;
-    }
-    return loaded_;
+    return slot_.Resolve(engine().resources(), texture);
 }
 
 }  // namespace engine

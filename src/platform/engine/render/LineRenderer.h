@@ -13,6 +13,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/render/SpriteSlot.h"
 
 namespace engine {
 
@@ -37,8 +38,7 @@ public:
     std::shared_ptr<Sprite> ResolveTexture();
 
 private:
-    std::shared_ptr<Sprite> loaded_;
-    std::string loadedPath_;
+    SpriteSlot slot_;
 };
 
 }  // namespace engine

@@ -17,23 +17,9 @@ TANKS_COMPONENT(SpriteRenderer) {
     fields.Add("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit);
 }
 
-void SpriteRenderer::SetSprite(std::shared_ptr<Sprite> s) {
-    loaded_ = std::move(s);
-    sprite = loaded_ ? loaded_->path() : std::string();
-    loadedPath_ = sprite;
-}
+void SpriteRenderer::SetSprite(std::shared_ptr<Sprite> s) { slot_.Set(std::move(s), sprite); }
 
-std::shared_ptr<Sprite> SpriteRenderer::ResolveSprite() {
-    if (loaded_ && loadedPath_ == sprite) return loaded_;
-    if (sprite.empty()) {
-        loaded_ = nullptr;
-        loadedPath_.clear();
-        return nullptr;
-    }
-    loaded_ = Sprite::Load(engine().resources(), sprite);
-    loadedPath_ = sprite;
-    return loaded_;
-}
+std::shared_ptr<Sprite> SpriteRenderer::ResolveSprite() { return slot_.Resolve(engine().resources(), sprite); }
 
 Vector2 SpriteRenderer::WorldSize() {
     if (size.x > 0 && size.y > 0) return size;

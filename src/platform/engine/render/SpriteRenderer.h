@@ -12,6 +12,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/render/SpriteSlot.h"
 
 namespace engine {
 
@@ -35,8 +36,7 @@ public:
     Vector2 WorldSize();
 
 private:
-    std::shared_ptr<Sprite> loaded_;
-    std::string loadedPath_;
+    SpriteSlot slot_;
 };
 
 }  // namespace engine

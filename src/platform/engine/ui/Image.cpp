@@ -18,22 +18,8 @@ TANKS_COMPONENT(Image) {
     fields.Add("raycastTarget", &Image::raycastTarget);
 }
 
-void Image::SetSprite(std::shared_ptr<Sprite> s) {
-    loaded_ = std::move(s);
-    sprite = loaded_ ? loaded_->path() : std::string();
-    loadedPath_ = sprite;
-}
+void Image::SetSprite(std::shared_ptr<Sprite> s) { slot_.Set(std::move(s), sprite); }
 
-std::shared_ptr<Sprite> Image::ResolveSprite() {
-    if (loaded_ && loadedPath_ == sprite) return loaded_;
-    if (sprite.empty()) {
-        loaded_ = nullptr;
-        loadedPath_.clear();
-        return nullptr;
-    }
-    loaded_ = Sprite::Load(engine().resources(), sprite);
-    loadedPath_ = sprite;
-    return loaded_;
-}
+std::shared_ptr<Sprite> Image::ResolveSprite() { return slot_.Resolve(engine().resources(), sprite); }
 
 }  // namespace engine

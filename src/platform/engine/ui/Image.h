@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/render/SpriteSlot.h"
 #include "platform/engine/ui/Graphic.h"
 
 namespace engine {
@@ -35,8 +36,7 @@ public:
     std::shared_ptr<Sprite> ResolveSprite();
 
 private:
-    std::shared_ptr<Sprite> loaded_;
-    std::string loadedPath_;
+    SpriteSlot slot_;
 };
 
 }  // namespace engine
