@@ -1,0 +1,181 @@
+// The rules of a battle on one client (the offline client is the master of a room of one):
+// round end by time-out, destruction and capture with the room's scores, the choice between
+// the next round and the end of the battle, rewards from the reward property, and the timer.
+
+#include "TankFixture.h"
+#include "battle/CapController.h"
+#include "battle/TeamRoster.h"
+#include "platform/engine/physics/Collider2D.h"
+#include "net/NetworkHub.h"
+#include "platform/engine/audio/AudioSource.h"
+#include "platform/engine/ui/Text.h"
+
+namespace {
+
+class BattleRulesTest : public TankFixture {
+protected:
+    BattleRulesTest() {
+        TeamRoster::last.reset();
+        engine.RegisterSceneBuilder("MainMenu", [](engine::Scene&) {});
+    }
+    // Frames with the wall clock moving along (the capture clock reads it).
+    void Run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / DT + 0.5f); ++i) {
+            clock->Advance(20);
+            Frames(1);
+        }
+    }
+    int Score(const char* key) {
+        const protocol::Value* v = client.CurrentRoom()->customProperties.Find(key);
+        return v && v->As<int32_t>() ? *v->As<int32_t>() : -1;
+    }
+    void Scores(int red, int blue) {
+        client.SetRoomProperties({{"r", protocol::Value(int32_t{red})}, {"b", protocol::Value(int32_t{blue})}});
+        Frames(1);
+    }
+    std::string ResultText() {
+        auto* result = scene().Find("Canvas/RoundResult");
+        return result && result->activeSelf() ? result->GetComponent<engine::Text>()->text : "";
+    }
+    // A blue and a red tank, far apart.
+    void TwoTeams() {
+        blue = &Spawn("T-50", {-20, 0}, 0, "Blue");
+        red = &Spawn("T-50", {20, 0}, 0, "Red");
+        blue->team = Team::blue;
+        red->team = Team::red;
+    }
+    TankController* blue = nullptr;
+    TankController* red = nullptr;
+};
+
+TEST(BattleTimer, Format) {
+    struct Case {
+        int64_t value, limit;
+        bool finished;
+        const char* shown;
+    } cases[] = {{545000, 600000, false, "09:05"}, {120000, 120000, false, "02:00"}, {59999, 120000, false, "00:59"},
+                 {0, 120000, false, "00:00"},      {-5, 120000, false, "00:00"},     {120001, 120000, false, "00:00"},
+                 {60000, 120000, true, "00:00"}};
+    for (const Case& c : cases) EXPECT_EQ(Playground::FormatTime(c.value, c.limit, c.finished), c.shown) << c.value;
+}
+
+// Time-out gives both teams the round; whether the battle goes on is decided 3 s later
+// against the rounds of the configuration (3 without one).
+TEST_F(BattleRulesTest, TimeOutScoresBothAndDecidesNextRoundOrFinish) {
+    struct Case {
+        int red, blue;
+        bool finishes;
+    } cases[] = {{0, 0, false}, {1, 2, true}, {2, 2, true}};
+    for (const Case& c : cases) {
+        engine.LoadSceneNow("tank-test");
+        playground = scene().FindObjectOfType<Playground>();
+        TwoTeams();
+        Scores(c.red, c.blue);
+        playground->timeLeft = 30;
+        Frames(3);
+        EXPECT_EQ(Score("r"), c.red + 1);
+        EXPECT_EQ(Score("b"), c.blue + 1);
+        EXPECT_TRUE(playground->roundIsFinished);
+        EXPECT_EQ(ResultText(), "Время вышло!");
+        engine::Handle<Playground> round(playground);
+        Run(2.8f);
+        EXPECT_TRUE(round) << "the pause lasts 3 s";
+        Run(1.5f);
+        if (c.finishes) {
+            EXPECT_EQ(scene().name(), "MainMenu") << c.red << ":" << c.blue;
+        } else {
+            EXPECT_EQ(scene().name(), "tank-test");
+            EXPECT_FALSE(round) << "the round reloads";
+        }
+    }
+}
+
+TEST_F(BattleRulesTest, WipedTeamGivesTheOtherTheRound) {
+    TwoTeams();
+    red->Health = 0;
+    Frames(3);
+    EXPECT_EQ(Score("b"), 1);
+    EXPECT_EQ(Score("r"), 0);
+    EXPECT_EQ(ResultText(), "Танки уничтожены!");
+    auto* score = scene().Find("Canvas/HUD/Score")->GetComponent<engine::Text>();
+    EXPECT_EQ(score->text, "1 : 0") << "my tank is the blue one";
+    // A second wreck in the finished round scores nothing more.
+    blue->Health = 0;
+    Frames(3);
+    EXPECT_EQ(Score("r"), 0);
+}
+
+TEST_F(BattleRulesTest, TanksWithoutTeamsNeverEndTheRound) {
+    TankController& a = Spawn("T-50", {-20, 0});
+    Spawn("T-50", {20, 0});
+    a.Health = 0;
+    playground->timeLeft = 10;
+    Frames(5);
+    EXPECT_FALSE(playground->roundIsFinished);
+}
+
+TEST_F(BattleRulesTest, CaptureAfterThirtySecondsAloneResetByAnEnemy) {
+    engine::GameObject* zone = scene().Instantiate("Map/CapZone", {0, 20, 0}, 0);
+    zone->transform().SetLocalScale({12, 12});
+    for (auto* c : zone->GetComponents<engine::Collider2D>()) c->Refresh();
+    TwoTeams();
+    CapController* cap = zone->GetComponent<CapController>();
+    blue->transform().SetPosition({-2, 20, 0});
+    Run(0.2f);
+    ASSERT_TRUE(cap->isCapturing);
+    EXPECT_TRUE(playground->capturing);
+    EXPECT_EQ(cap->capturingTeam, Team::blue);
+    EXPECT_TRUE(cap->CapSound->isPlaying());
+    const int64_t clockBefore = playground->timeLeft;
+    Run(15);
+    EXPECT_EQ(playground->timeLeft, clockBefore) << "the round clock stands still";
+    // An enemy inside stops the capture; alone again, it starts from zero.
+    red->transform().SetPosition({3, 20, 0});
+    Run(0.2f);
+    EXPECT_FALSE(cap->isCapturing);
+    EXPECT_EQ(playground->capturedStartTime, 0);
+    red->transform().SetPosition({20, 0, 0});
+    Run(0.2f);
+    ASSERT_TRUE(cap->isCapturing) << cap->enteredTanks.size() << " blue at " << blue->transform().position().x << ","
+                                  << blue->transform().position().y;
+    Run(29);
+    EXPECT_FALSE(playground->roundIsFinished) << "the earlier 15 s do not count";
+    Run(1.5f);
+    EXPECT_TRUE(playground->roundIsFinished);
+    EXPECT_EQ(Score("b"), 1);
+    EXPECT_EQ(Score("r"), 0);
+    EXPECT_EQ(ResultText(), "База захвачена!");
+}
+
+TEST_F(BattleRulesTest, RewardsAddUpFromTheRewardProperty) {
+    Frames(1);
+    ASSERT_NE(TeamRoster::last, nullptr);
+    for (float reward : {12.5f, 7.5f}) {
+        client.SetLocalPlayerProperties({{"reward", protocol::Value(reward)}});
+        Frames(2);
+    }
+    ASSERT_NE(TeamRoster::last->Me(), nullptr);
+    EXPECT_FLOAT_EQ(TeamRoster::last->Me()->reward, 20);
+    // The next round keeps the roster.
+    engine.LoadSceneNow("tank-test");
+    Frames(1);
+    client.SetLocalPlayerProperties({{"reward", protocol::Value(5.0f)}});
+    Frames(2);
+    EXPECT_FLOAT_EQ(TeamRoster::last->Me()->reward, 25);
+}
+
+TEST_F(BattleRulesTest, MasterSyncsTheTimeEveryFiveSeconds) {
+    TwoTeams();
+    playground->timeLeft = 100000;
+    playground->lastTimeSync = clock->UnixMillis();
+    Run(4.9f);
+    // Events to the others go nowhere offline; a received sync sets the clock.
+    client.RaiseEvent(NetworkHub::SYNC_TIME_EVENT_CODE, protocol::Value(int64_t{500000}), {mp::Receivers::All, true});
+    Frames(2);
+    EXPECT_LE(playground->timeLeft, 500000);
+    EXPECT_GE(playground->timeLeft, 500000 - 40);
+    auto* timer = scene().Find("Canvas/HUD/Timer")->GetComponent<engine::Text>();
+    EXPECT_EQ(timer->text, "00:00") << "a value above the round length shows 00:00";
+}
+
+}  // namespace
