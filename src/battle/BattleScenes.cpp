@@ -28,9 +28,10 @@ constexpr int MINIMAP_WIDTH = 240, MINIMAP_HEIGHT = 150;
 
 // A networked tank when there is a room, else a local one (this client is then the master of
 // a room of one).
-engine::GameObject* SpawnTank(engine::Scene& scene, const std::string& name, engine::Vector3 position, float rotation) {
+engine::GameObject* SpawnTank(engine::Scene& scene, const std::string& name, engine::Vector3 position, float rotation,
+                              protocol::ValueArray data = {}) {
     mp::Client* client = mp::Client::Current();
-    if (client && client->InRoom()) return client->Instantiate(name, position, rotation);
+    if (client && client->InRoom()) return client->Instantiate(name, position, rotation, std::move(data));
     return scene.Instantiate(name, position, rotation);
 }
 
@@ -111,7 +112,8 @@ void BuildTrainingScene(engine::Scene& scene) {
         for (const auto& o : layer.objects) {
             if (o.type != TARGET_TYPE) continue;
             auto p = map->ToWorld(o);
-            SpawnTank(scene, o.StringProperty("tank", "Panzer III"), {p.center, 0}, p.rotation);
+            SpawnTank(scene, o.StringProperty("tank", "Panzer III"), {p.center, 0}, p.rotation,
+                      {protocol::Value(TrainingRange::TARGET_MARK)});
         }
     }
 }
@@ -121,6 +123,8 @@ void RegisterBattleScenes(engine::Engine& engine) {
     // The training map with a few scripted seconds that show every part of the tank display.
     engine.RegisterSceneBuilder("training-drill", [](engine::Scene& scene) {
         BuildTrainingScene(scene);
+        // The drill's script times its hits on targets that stand still.
+        if (auto* range = scene.FindObjectOfType<TrainingRange>()) range->targetsAreBots = false;
         scene.CreateObject("Display Drill").AddComponent<DisplayDrill>();
     });
 }

@@ -3,10 +3,57 @@
 #include "battle/Playground.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Scene.h"
+#include "platform/multiplayer/NetworkView.h"
+#include "platform/multiplayer/Player.h"
+#include "tank/BotTankInput.h"
 #include "tank/ScriptedTankInput.h"
 #include "tank/TankController.h"
 
-TANKS_COMPONENT(TrainingRange) { fields.Add("targetPrefix", &TrainingRange::targetPrefix); }
+TANKS_COMPONENT(TrainingRange) {
+    fields.Add("targetPrefix", &TrainingRange::targetPrefix);
+    fields.Add("targetsAreBots", &TrainingRange::targetsAreBots);
+    fields.Add("botDifficulty", &TrainingRange::botDifficulty);
+}
+
+namespace {
+
+bool Marked(const TankController& tank) {
+    mp::NetworkView* view = tank.networkView();
+    if (!view || view->instantiationData.empty()) return false;
+    const std::string* mark = view->instantiationData.front().As<std::string>();
+    return mark && *mark == TrainingRange::TARGET_MARK;
+}
+
+// The team the tank's owner chose in the room; none without one.
+Team OwnersTeam(const TankController& tank) {
+    mp::NetworkView* view = tank.networkView();
+    const mp::Player* owner = view ? view->Owner() : nullptr;
+    return owner ? static_cast<Team>(owner->GetTeam()) : Team::none;
+}
+
+}  // namespace
+
+// Every client must call a target by the same name, since hits name their victim: marked
+// targets are numbered in the order of their view ids (the placing client makes them in
+// order, and every client receives them in that order).
+int TrainingRange::TargetNumber(const TankController& tank, int index) const {
+    if (!Marked(tank)) return index;
+    Playground* playground = scene().FindObjectOfType<Playground>();
+    int number = 1;
+    for (auto& handle : playground ? playground->tanks : std::vector<engine::Handle<TankController>>{}) {
+        const TankController* other = handle.Get();
+        if (other && other != &tank && Marked(*other) && other->networkView()->viewID < tank.networkView()->viewID)
+            ++number;
+    }
+    return number;
+}
+
+bool TrainingRange::IsTarget(const TankController& tank) const {
+    if (&tank == playerTank.Get()) return false;
+    if (Marked(tank)) return true;
+    mp::NetworkView* view = tank.networkView();
+    return !view || view->IsMine();
+}
 
 // Runs before the tanks' own frame (the drill object is made first), once their start-up
 // registered them with the battle controller.
@@ -18,15 +65,30 @@ void TrainingRange::Update() {
         TankController* tank = handle.Get();
         if (!tank) continue;
         ++index;
-        if (index <= configured_) continue;
-        configured_ = index;
-        if (tank == playerTank.Get()) {
-            tank->team = Team::blue;
-            if (tank->nickName.empty()) tank->nickName = "Player";
-            continue;
+        if (index > configured_) {
+            configured_ = index;
+            Configure(*tank, index);
         }
-        tank->team = Team::red;
-        tank->nickName = targetPrefix + std::to_string(index);
-        tank->SetInput(std::make_unique<ScriptedTankInput>(*tank));
+        // A player's team may arrive after the tank did.
+        if (tank != playerTank.Get() && !IsTarget(*tank)) {
+            Team team = OwnersTeam(*tank);
+            tank->team = team != Team::none ? team : Team::red;
+        }
     }
+}
+
+void TrainingRange::Configure(TankController& tank, int index) {
+    if (&tank == playerTank.Get()) {
+        Team team = OwnersTeam(tank);
+        tank.team = team != Team::none ? team : Team::blue;
+        if (tank.nickName.empty()) tank.nickName = "Player";
+        return;
+    }
+    if (!IsTarget(tank)) return;  // another player's tank
+    tank.team = Team::red;
+    tank.nickName = targetPrefix + std::to_string(TargetNumber(tank, index));
+    if (targetsAreBots && tank.IsLocallyOwned())
+        tank.SetInput(std::make_unique<BotTankInput>(tank, botDifficulty));
+    else
+        tank.SetInput(std::make_unique<ScriptedTankInput>(tank));
 }

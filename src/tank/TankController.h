@@ -148,6 +148,8 @@ public:
     void ReportHit(int damage, bool isFake, Team shooterTeam, const std::string& shooterName);
     // `senderNick` is who sent the call; the master accepts only a client's own hits.
     void RegisterHit(const std::string& src, const std::string& dst, int damage, const std::string& senderNick);
+    // The tank named `shooter` belongs to the player `senderNick`.
+    bool ShooterOwnedBy(const std::string& shooter, const std::string& senderNick) const;
     void ApplyDamage(int damage, bool skip);
     void OnHpChanged(int damage);
     // `fromMaster`: the call was sent by the room's master client (others are dropped).

@@ -14,6 +14,8 @@
 #include "platform/engine/physics/Rigidbody2D.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/render/SpriteRenderer.h"
+#include "platform/multiplayer/NetworkView.h"
+#include "platform/multiplayer/Player.h"
 #include "tank/TankController.h"
 #include "tank/cameras/CameraController.h"
 
@@ -30,11 +32,20 @@ void TankController::ReportHit(int damage, bool isFake, Team /*shooterTeam*/, co
     SendRegisterHit(shooterName, nickName, damage);
 }
 
+bool TankController::ShooterOwnedBy(const std::string& shooter, const std::string& senderNick) const {
+    TankController* tank = playground ? playground->FindTank(shooter) : nullptr;
+    mp::NetworkView* view = tank ? tank->networkView() : nullptr;
+    const mp::Player* owner = view ? view->Owner() : nullptr;
+    return owner && !senderNick.empty() && owner->nickName == senderNick;
+}
+
 void TankController::RegisterHit(const std::string& src, const std::string& dst, int damage,
                                  const std::string& senderNick) {
     if (!IsMasterClient()) return;
-    // A client reports only its own hits: a hit in somebody else's name is forged.
-    if (src != senderNick) {
+    // A client reports only its own hits: a hit in somebody else's name is forged. The tanks a
+    // client drives itself without being their player (the training targets, which fight as
+    // bots) shoot in its name: their hits count when the sender owns the shooting tank.
+    if (src != senderNick && !ShooterOwnedBy(src, senderNick)) {
         engine::Log::Warning("RegisterHit dropped: shooter \"" + src + "\" sent by \"" + senderNick + "\"");
         return;
     }

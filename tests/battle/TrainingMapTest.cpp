@@ -3,6 +3,7 @@
 
 #include "TankFixture.h"
 #include "battle/BattleScenes.h"
+#include "battle/TrainingRange.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/tiled/TiledMap.h"
 
@@ -14,6 +15,8 @@ TEST_F(TrainingMapTest, BuildsTheMapWithThePlayerAndTwoTargets) {
     engine::LogCapture log;
     RegisterBattleScenes(engine);
     ASSERT_TRUE(engine.LoadSceneNow("training"));
+    // Parked, for this look at the layout (by default the targets fight as bots).
+    scene().FindObjectOfType<TrainingRange>()->targetsAreBots = false;
     Frames(3);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0) << log.Text();
     EXPECT_EQ(scene().FindGameObjectsWithTag("BlueSpawn").size(), 6u);

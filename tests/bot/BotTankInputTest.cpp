@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "TankFixture.h"
+#include "battle/BattleScenes.h"
+#include "battle/TrainingRange.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/physics/Collider2D.h"
 #include "platform/engine/physics/PhysicsWorld.h"
 #include "tank/BotTankInput.h"
@@ -123,5 +126,29 @@ TEST_P(BotStuckTest, BacksOutOfADeadEnd) {
 INSTANTIATE_TEST_SUITE_P(Cases, BotStuckTest,
                          ::testing::Values(StuckCase{"WallsAhead", true}, StuckCase{"UnseenBlock", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The training drill: its targets are bots on the red team that find their way round the
+// map's walls to the player standing at the spawn point, and their hits count.
+TEST_F(BotTankInputTest, TrainingTargetsComeForThePlayerAndHurtHim) {
+    engine::LogCapture log;
+    RegisterBattleScenes(engine);
+    ASSERT_TRUE(engine.LoadSceneNow("training"));
+    Frames(3);
+    Playground* pg = scene().FindObjectOfType<Playground>();
+    ASSERT_NE(pg, nullptr);
+    TankController* me = pg->myTank.Get();
+    ASSERT_NE(me, nullptr);
+    int bots = 0;
+    for (auto& t : pg->tanks) {
+        if (t.Get() == me) continue;
+        EXPECT_EQ(t->team, Team::red);
+        bots += dynamic_cast<BotTankInput*>(t->tankInput()) != nullptr;
+    }
+    EXPECT_EQ(bots, 2);
+    for (int s = 0; s < 60 && me->Health == me->MaxHealth; ++s) Seconds(1);
+    EXPECT_LT(me->Health, me->MaxHealth) << "no bot hit the player in a minute";
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0) << log.Text();
+    EXPECT_FALSE(log.Contains("RegisterHit dropped")) << log.Text();
+}
 
 }  // namespace
