@@ -12,6 +12,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/audio/AudioSystem.h"
 #include "platform/engine/render/Window.h"
+#include "tank/TankTypes.h"
 
 namespace app {
 
@@ -48,6 +49,8 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     if (netOptions.nickName.empty()) netOptions.nickName = "Игрок " + std::to_string(1000 + e.random()() % 9000);
     netOptions.scene = StartScene(e, options);
     netOptions.gameVersion = std::to_string(GAME_VERSION);
+    // In a room joined by name the players make the blue team; bots (tanks --bot) play red.
+    if (!options.room.empty()) netOptions.team = static_cast<uint8_t>(Team::blue);
     std::string networkError;
     if (!network.Start(netOptions, networkError)) {
         std::fprintf(stderr, "tanks: %s\n", networkError.c_str());

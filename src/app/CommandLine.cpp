@@ -44,10 +44,24 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.frames = frames;
+        } else if (a == "--bot") {
+            std::string n;
+            if (!value(n)) return std::nullopt;
+            int bots = 0;
+            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), bots);
+            if (ec != std::errc() || end != n.data() + n.size() || bots < 1 || bots > MAX_BOTS) {
+                error = "--bot needs a number of bots from 1 to " + std::to_string(MAX_BOTS) + ", not \"" + n + "\"";
+                return std::nullopt;
+            }
+            cl.bots = bots;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
         }
+    }
+    if (cl.bots > 0 && !cl.screenshot.empty()) {
+        error = "--bot runs players without a window; it cannot be combined with --screenshot";
+        return std::nullopt;
     }
     if (!cl.screenshot.empty() && cl.headless) {
         error = "--screenshot draws a picture; it cannot be combined with --headless";
@@ -70,6 +84,12 @@ std::string UsageText() {
            "  --name NICK         the name other players see\n"
            "  --accounts HOST:PORT  the accounts service (default: port 8080 of the --server\n"
            "                      host, else one started inside this program)\n"
+           "  --bot N             run N computer players (\"Бот 1\", ...) without a window in the\n"
+           "                      room --room (default: training) on --server; without --server\n"
+           "                      they start a room service here and print its address. Bots\n"
+           "                      play red, players who join with --room play blue, e.g.\n"
+           "                        tanks --bot 3 --room duel    (prints --server 127.0.0.1:PORT)\n"
+           "                        tanks --server 127.0.0.1:PORT --room duel --scene training\n"
            "  --help              show this text\n";
 }
 

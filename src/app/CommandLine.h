@@ -10,6 +10,7 @@
 //   --name NICK         the name other players see
 //   --accounts HOST:PORT the accounts service (default: the --server host, else one inside
 //                        this process)
+//   --bot N             N computer players without window in the room (see BotRunner.h)
 //   --help
 
 #include <optional>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace app {
+
+inline constexpr int MAX_BOTS = 11;  // a room holds 12 players
 
 struct CommandLine {
     std::string scene;  // empty: the default
@@ -29,6 +32,7 @@ struct CommandLine {
     std::string room;
     std::string nickName;
     std::string accounts;
+    int bots = 0;  // --bot N
 };
 
 // Parses argv; on a mistake returns nullopt and sets `error`.

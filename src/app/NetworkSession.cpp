@@ -3,6 +3,7 @@
 #include "platform/engine/Log.h"
 #include "platform/multiplayer/OfflineClient.h"
 #include "platform/multiplayer/OnlineClient.h"
+#include "platform/multiplayer/Player.h"
 #include "platform/multiplayer/ServerAddress.h"
 
 namespace app {
@@ -67,8 +68,23 @@ void NetworkSession::OnConnectedToMaster() {
 void NetworkSession::OnJoinedRoom() {
     engine::Log::Info("joined room \"" + options_.room + "\" as " + client_->NickName() +
                       (client_->IsMasterClient() ? " (master)" : ""));
+    if (options_.team != 0) client_->SetTeamOf(client_->LocalActor(), options_.team);
+    sceneLoaded_ = false;
+    LoadSceneWhenReady();
+}
+
+void NetworkSession::OnPlayerPropertiesUpdate(const mp::Player&, const protocol::Table&) { LoadSceneWhenReady(); }
+
+void NetworkSession::LoadSceneWhenReady() {
     // The master picks the scene for the room; the others follow it.
-    if (client_->IsMasterClient()) client_->LoadLevel(options_.scene);
+    if (sceneLoaded_ || !client_->InRoom() || !client_->IsMasterClient()) return;
+    if (options_.waitForTeam != 0) {
+        bool present = false;
+        for (const mp::Player* p : client_->PlayerList()) present = present || p->GetTeam() == options_.waitForTeam;
+        if (!present) return;
+    }
+    sceneLoaded_ = true;
+    client_->LoadLevel(options_.scene);
 }
 
 void NetworkSession::OnJoinRoomFailed(int16_t code, const std::string& message) {

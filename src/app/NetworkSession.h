@@ -20,6 +20,10 @@ struct NetworkOptions {
     std::string nickName;  // the name others see
     std::string scene;     // what the room plays
     std::string gameVersion;
+    uint8_t team = 0;      // the "team" this player takes on joining (0: none)
+    // As master, load the scene only once a player of this team is in the room (bots wait
+    // for players: a battle without the other side would end at once). 0: at once.
+    uint8_t waitForTeam = 0;
 };
 
 class NetworkSession : private mp::ClientListener {
@@ -43,11 +47,15 @@ private:
     void OnJoinRoomFailed(int16_t code, const std::string& message) override;
     void OnCreateRoomFailed(int16_t code, const std::string& message) override;
     void OnDisconnected(mp::DisconnectCause cause) override;
+    void OnPlayerPropertiesUpdate(const mp::Player& player, const protocol::Table& changed) override;
+    // The master loads the room's scene when the room is ready for it.
+    void LoadSceneWhenReady();
 
     engine::Engine& engine_;
     NetworkOptions options_;
     mp::EmbeddedRoomService service_;
     std::unique_ptr<mp::Client> client_;
+    bool sceneLoaded_ = false;
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/BotRunner.h"
 #include "app/CommandLine.h"
 #include "app/DemoScene.h"
 #include "battle/BattleScenes.h"
@@ -21,8 +22,10 @@ int main(int argc, char** argv) {
         std::printf("%s", app::UsageText().c_str());
         return 0;
     }
-    return app::RunApp(*options, [](engine::Engine& e) {
+    auto setup = [](engine::Engine& e) {
         RegisterDemoScene(e);
         RegisterBattleScenes(e);
-    });
+    };
+    if (options->bots > 0) return app::RunBots(*options, setup);
+    return app::RunApp(*options, setup);
 }

@@ -14,6 +14,7 @@
 #include "platform/engine/render/SpriteRenderer.h"
 #include "platform/engine/tiled/TiledSceneBuilder.h"
 #include "platform/multiplayer/Client.h"
+#include "platform/multiplayer/Player.h"
 #include "tank/DisplayDrill.h"
 #include "tank/TankController.h"
 #include "tank/cameras/CameraController.h"
@@ -91,14 +92,20 @@ void BuildTrainingScene(engine::Scene& scene) {
     // master alone places the targets, which then exist for everybody.
     mp::Client* client = mp::Client::Current();
     bool inRoom = client && client->InRoom();
+    // A player of the red team (a bot) starts on the red side, counted among the red players.
     size_t spawnIndex = 0;
+    const mp::Player* local = inRoom ? client->LocalPlayer() : nullptr;
+    const uint8_t team = local ? local->GetTeam() : 0;
+    const bool red = team == static_cast<uint8_t>(Team::red);
     if (inRoom) {
-        auto players = client->PlayerList();
-        for (size_t i = 0; i < players.size(); ++i) {
-            if (players[i]->actorNumber == client->LocalActor()) spawnIndex = i;
+        size_t index = 0;
+        for (const mp::Player* p : client->PlayerList()) {
+            if ((p->GetTeam() == static_cast<uint8_t>(Team::red)) != red) continue;
+            if (p->actorNumber == client->LocalActor()) spawnIndex = index;
+            ++index;
         }
     }
-    auto spawns = scene.FindGameObjectsWithTag(Playground::BLUE_SPAWN_TAG);
+    auto spawns = scene.FindGameObjectsWithTag(red ? Playground::RED_SPAWN_TAG : Playground::BLUE_SPAWN_TAG);
     engine::GameObject* spawn = spawns.empty() ? nullptr : spawns[spawnIndex % spawns.size()];
     engine::Vector3 at = spawn ? spawn->transform().position() : engine::Vector3{};
     float rotation = spawn ? spawn->transform().rotation() : 0;

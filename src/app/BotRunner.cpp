@@ -1,0 +1,104 @@
+#include "app/BotRunner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "account/GameVersion.h"
+#include "app/BotPilot.h"
+#include "app/NetworkSession.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
+#include "platform/multiplayer/EmbeddedRoomService.h"
+#include "tank/TankTypes.h"
+
+namespace app {
+
+namespace {
+
+constexpr float BOT_DIFFICULTY = 0.5f;
+constexpr const char* DEFAULT_SCENE = "training";
+
+// Gives every scene the bot loads its pilot.
+class BotSceneHook : public engine::EngineSystem {
+public:
+    void OnSceneLoaded(engine::Engine&, engine::Scene& scene) override {
+        scene.CreateObject("Bot Pilot").AddComponent<BotPilot>().difficulty = BOT_DIFFICULTY;
+    }
+};
+
+struct Bot {
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<NetworkSession> network;
+    BotSceneHook hook;
+    ~Bot() {
+        if (engine) engine->RemoveSystem(&hook);
+    }
+};
+
+}  // namespace
+
+int RunBots(const CommandLine& options, const Setup& setup) {
+    mp::EmbeddedRoomService service;
+    std::string server = options.server;
+    if (server.empty()) {
+        std::string error;
+        if (!service.Start(&error)) {
+            std::fprintf(stderr, "tanks: cannot start a room service: %s\n", error.c_str());
+            return 1;
+        }
+        server = "127.0.0.1:" + std::to_string(service.Port());
+    }
+    std::string room = options.room.empty() ? DEFAULT_SCENE : options.room;
+    std::vector<std::unique_ptr<Bot>> bots;
+    for (int i = 1; i <= options.bots; ++i) {
+        auto bot = std::make_unique<Bot>();
+        engine::EngineOptions eo;
+        eo.headless = true;
+        bot->engine = std::make_unique<engine::Engine>(eo);
+        if (setup) setup(*bot->engine);
+        bot->engine->AddSystem(&bot->hook);
+        bot->network = std::make_unique<NetworkSession>(*bot->engine);
+        NetworkOptions net;
+        net.server = server;
+        net.room = room;
+        net.nickName = "Бот " + std::to_string(i);
+        net.scene = options.scene.empty() ? DEFAULT_SCENE : options.scene;
+        net.gameVersion = std::to_string(GAME_VERSION);
+        net.team = static_cast<uint8_t>(Team::red);
+        net.waitForTeam = static_cast<uint8_t>(Team::blue);
+        std::string error;
+        if (!bot->network->Start(net, error)) {
+            std::fprintf(stderr, "tanks: %s\n", error.c_str());
+            return 1;
+        }
+        bots.push_back(std::move(bot));
+    }
+    std::printf("tanks: %d bot%s in room \"%s\" on %s (join with: tanks --server %s --room %s)\n", options.bots,
+                options.bots == 1 ? "" : "s", room.c_str(), server.c_str(), server.c_str(), room.c_str());
+    std::fflush(stdout);
+
+    // Every engine runs its frame in turn on this thread; the game's code finds "the" client
+    // through the current one, so each bot's is made current for its frame.
+    const float dt = 1.0f / 60.0f;
+    for (int n = 0; options.frames < 0 || n < options.frames; ++n) {
+        auto start = std::chrono::steady_clock::now();
+        bool running = false;
+        for (auto& bot : bots) {
+            if (bot->engine->quitRequested()) continue;
+            running = true;
+            mp::Client::SetCurrent(bot->network->client());
+            bot->engine->RunFrame(dt);
+        }
+        if (!running) break;
+        std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
+    }
+    mp::Client::SetCurrent(nullptr);
+    bots.clear();
+    return 0;
+}
+
+}  // namespace app
