@@ -4,6 +4,7 @@
 
 #include "account/AppState.h"
 #include "platform/multiplayer/Client.h"
+#include "tank/TankTypes.h"
 
 std::shared_ptr<TeamRoster> TeamRoster::FromRoom() { return FromRoom(mp::Client::Current()); }
 
@@ -69,15 +70,7 @@ void TeamRoster::AddReward(float value, const std::string& name) {
   if (entry) entry->reward += value;
 }
 
-std::string TeamRoster::TankTypeLabel(TankClass type) {
-  switch (type) {
-    case TankClass::LT: return "◇";
-    case TankClass::MT: return "◆";
-    case TankClass::HT: return "◈";
-    case TankClass::TD: return "▼";
-  }
-  return "?";
-}
+std::string TeamRoster::TankTypeLabel(TankClass type) { return TankClassGlyph(type); }
 
 void TeamRoster::Accept() {
   // `last` may be the only owner of this roster: keep it alive to the end.

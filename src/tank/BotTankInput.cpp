@@ -243,15 +243,10 @@ void BotTankInput::StartBackOff() {
 }
 
 void BotTankInput::Drive() {
-    float v = suppressed_ ? 0 : vertical, h = suppressed_ ? 0 : horizontal;
-    if (v > 0.1f)
-        tank.DriveForward(v);
-    else if (v < 0)
-        tank.DriveBackward(v);
-    else if (v == 0)
-        tank.Coast();
-    tank.Turn(h, v);
-    tank.ApplyEngineForce(v);
+    if (suppressed_)
+        tank.DriveWithAxes(0, 0);
+    else
+        tank.DriveWithAxes(vertical, horizontal);
 }
 
 void BotTankInput::Aim() {

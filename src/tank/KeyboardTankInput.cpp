@@ -18,17 +18,7 @@ void KeyboardTankInput::ReadInput() {
     if (fireInput == 1 && !tank.engine().selectedUiElement) tank.TryFire();
 }
 
-void KeyboardTankInput::Drive() {
-    if (verticalInput > 0.1f)
-        tank.DriveForward(verticalInput);
-    else if (verticalInput < 0)
-        tank.DriveBackward(verticalInput);
-    else if (verticalInput == 0)
-        tank.Coast();
-    // A slight analogue push (0, 0.1] neither drives nor coasts this frame.
-    tank.Turn(horizontalInput, verticalInput);
-    tank.ApplyEngineForce(verticalInput);
-}
+void KeyboardTankInput::Drive() { tank.DriveWithAxes(verticalInput, horizontalInput); }
 
 void KeyboardTankInput::Aim() {
     engine::Camera* camera = engine::Camera::main(tank.scene());

@@ -117,6 +117,9 @@ public:
     void DriveForward(float input);
     void DriveBackward(float input);
     void Coast();
+    // The keyboard's way of driving, shared by every axis-driven input (keys, scripts, bots):
+    // the throttle from `vertical`, then steering and the engine force.
+    void DriveWithAxes(float vertical, float horizontal);
     void Turn(float horizontal, float vertical);
     void TurnTowardHeading(float angle);
     void ApplyEngineForce(float input);

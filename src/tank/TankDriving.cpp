@@ -155,3 +155,15 @@ void TankController::TurnTowardHeading(float angle) {
     UpdateDeltaRotation();
     MoveRunningVolume(0.9f);
 }
+
+void TankController::DriveWithAxes(float vertical, float horizontal) {
+    if (vertical > 0.1f)
+        DriveForward(vertical);
+    else if (vertical < 0)
+        DriveBackward(vertical);
+    else if (vertical == 0)
+        Coast();
+    // A slight analogue push (0, 0.1] neither drives nor coasts this frame.
+    Turn(horizontal, vertical);
+    ApplyEngineForce(vertical);
+}
