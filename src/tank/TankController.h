@@ -136,18 +136,18 @@ public:
     void InitBattleLinks();
     void ApplyViewRange();
 
-    // --- aim helpers (Part 1.2) ---
+    // --- aim helpers ---
     void CreateAimpoint();
     void CreateAimLine();
     void DestroyAimHelpers();
 
-    // --- gun (Part 1.3) ---
+    // --- gun ---
     void Fire();
     void SpawnShell(float x, float y, float z, float angle, bool real, float lag);
     // The remote call's handler on the clients that did not fire.
     void InitFakeShell(float x, float y, float z, float angle, float lagSeconds);
 
-    // --- health, tracks, ramming (Part 1.4) ---
+    // --- health, tracks, ramming ---
     void ReportHit(int damage, bool isFake, Team shooterTeam, const std::string& shooterName);
     // `senderNick` is who sent the call; the master accepts only a client's own hits.
     void RegisterHit(const std::string& src, const std::string& dst, int damage, const std::string& senderNick);
