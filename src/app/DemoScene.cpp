@@ -50,7 +50,7 @@ GameObject& MakeBox(Scene& scene, const char* name, const char* layer, Vector2 a
 }
 
 void BuildDemo(Scene& scene) {
-    std::printf("demo: a tank drives north into a wall; a shell flies east through a capture zone\n");
+    std::printf("demo: a tank drives north into a wall; a scout races east through a capture zone\n");
     MakeBox(scene, "Wall", "Wall", {0, 12}, {12, 1}).AddComponent<DemoReporter>();
     MakeBox(scene, "CaptureZone", "CapZone", {10, -4}, {3, 3}).GetComponent<BoxCollider2D>()->SetTrigger(true);
 
@@ -63,7 +63,9 @@ void BuildDemo(Scene& scene) {
     tank.AddComponent<DemoEngine>();
     tank.AddComponent<DemoReporter>();
 
-    GameObject& shell = scene.CreateObject("Shell");
+    GameObject& shell = scene.CreateObject("Scout");
+    // The capture zone notices what is on the layer of a tank's capture detector.
+    shell.layer = std::max(0, scene.engine().physicsSettings().LayerByName("Trigger"));
     shell.transform().SetPosition({0, -4, 0});
     auto& shellBody = shell.AddComponent<Rigidbody2D>();
     shellBody.mass = 5;

@@ -5,5 +5,5 @@ class Engine;
 }
 
 // A headless demonstration scene "demo": a tank-sized body drives into a wall and fires a
-// shell through a trigger zone; its components print what happens.
+// scout through a trigger zone; its components print what happens.
 void RegisterDemoScene(engine::Engine& engine);
