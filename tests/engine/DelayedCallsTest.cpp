@@ -58,3 +58,14 @@ TEST_F(EngineTest, WaitUntilActsAtTheFirstTrueCheck) {
     DelayedCalls::WaitUntil(host, [] { return true; }, [&] { ++immediate; });
     EXPECT_EQ(immediate, 1) << "a condition already true acts without waiting";
 }
+
+TEST_F(EngineTest, RoutineCancelledByAnotherDueInTheSameFrameDoesNotRun) {
+    auto& host = scene().CreateObject("Host");
+    int second = 0;
+    int secondId = 0;
+    // Both fall due in the same frame; the earlier one cancels the later one.
+    scene().ScheduleRoutine(&host, 0.501, [&] { scene().CancelRoutine(secondId); });
+    secondId = scene().ScheduleRoutine(&host, 0.505, [&] { ++second; });
+    engine_.RunFrames(60, 0.02f);
+    EXPECT_EQ(second, 0);
+}

@@ -265,12 +265,16 @@ void Scene::CancelRoutine(int id) {
     for (auto& r : routines_) {
         if (r.id == id) r.action = nullptr;
     }
+    for (auto& r : dueRoutines_) {
+        if (r.id == id) r.action = nullptr;
+    }
 }
 
 void Scene::RoutinePhase() {
     double now = engine_.time().time;
     // Due routines run in the order they are due; ones they schedule wait for a later check.
-    std::vector<Routine> due;
+    std::vector<Routine>& due = dueRoutines_;
+    due.clear();
     for (auto it = routines_.begin(); it != routines_.end();) {
         bool hostGone = !it->hostless && !it->host;
         if (!it->action || hostGone) {
@@ -283,10 +287,16 @@ void Scene::RoutinePhase() {
         }
     }
     std::stable_sort(due.begin(), due.end(), [](const Routine& a, const Routine& b) { return a.due < b.due; });
-    for (auto& r : due) {
-        if (!r.hostless && !r.host) continue;
-        r.action();
+    // By index: an action may cancel a later one of this batch (the vector itself never grows
+    // here, new routines go to routines_).
+    for (size_t i = 0; i < due.size(); ++i) {
+        Routine& r = due[i];
+        if (!r.action || (!r.hostless && !r.host)) continue;
+        std::function<void()> action = std::move(r.action);
+        r.action = nullptr;
+        action();
     }
+    due.clear();
 }
 
 // --- destruction -----------------------------------------------------------------------------

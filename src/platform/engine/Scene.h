@@ -121,6 +121,8 @@ private:
     std::vector<GameObject*> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Routine> routines_;
+    // The routines of the running RoutinePhase: one may cancel another due in the same frame.
+    std::vector<Routine> dueRoutines_;
     int nextRoutineId_ = 1;
     bool componentsDirty_ = false;
     double fixedAccumulator_ = 0;
