@@ -1,0 +1,315 @@
+// The rules of a battle across two online clients on a real room server on loopback: the
+// master (red) and a second player (blue), each with an engine of its own, both in one room
+// and on one battle map. The master alone applies hits, pays rewards and ends rounds; what it
+// decides has to reach the other client through the service.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "battle/ArmorController.h"
+#include "battle/Playground.h"
+#include "battle/ShellController.h"
+#include "battle/TeamRoster.h"
+#include "net/NetworkHub.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
+#include "platform/multiplayer/ClientListener.h"
+#include "platform/multiplayer/OnlineClient.h"
+#include "server/rooms/RoomServer.h"
+#include "tank/ScriptedTankInput.h"
+#include "tank/TankController.h"
+
+namespace {
+
+constexpr float DT = 0.02f;
+constexpr const char* BATTLE_SCENE = "online-battle";
+
+struct EventLog : mp::ClientListener {
+    std::vector<uint8_t> codes;
+    void OnEvent(const mp::EventData& event) override { codes.push_back(event.code); }
+    bool Has(uint8_t code) const {
+        for (uint8_t c : codes)
+            if (c == code) return true;
+        return false;
+    }
+};
+
+struct BattlePeer {
+    std::string nick;
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<mp::OnlineClient> client;
+    EventLog events;
+    engine::Handle<Playground> playground;
+};
+
+class OnlineBattleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TeamRoster::last.reset();
+        server = std::make_unique<rooms::RoomServer>(rooms::RoomServerOptions{});
+        std::string error;
+        ASSERT_TRUE(server->Start(&error)) << error;
+    }
+    void TearDown() override {
+        peers.clear();
+        TeamRoster::last.reset();
+        if (server) server->Stop();
+    }
+
+    BattlePeer& Connect(const std::string& nick, Team team) {
+        auto p = std::make_unique<BattlePeer>();
+        p->nick = nick;
+        engine::EngineOptions o;
+        o.headless = true;
+        o.randomSeed = 11;
+        p->engine = std::make_unique<engine::Engine>(o);
+        p->engine->RegisterSceneBuilder(BATTLE_SCENE, [](engine::Scene& s) {
+            s.Instantiate("Map/BattleCanvas", {0, 0, 0}, 0);
+            s.Instantiate("Map/Playground", {0, 0, 0}, 0);
+        });
+        p->engine->RegisterSceneBuilder(Playground::MAIN_MENU_SCENE, [](engine::Scene&) {});
+        p->engine->LoadSceneNow(Playground::MAIN_MENU_SCENE);
+        p->client = std::make_unique<mp::OnlineClient>(*p->engine);
+        p->client->AddCallbackTarget(&p->events);
+        p->client->SetNickName(nick);
+        // Each client reloads the round itself on the master's event.
+        p->client->automaticallySyncScene = false;
+        p->client->SetLocalPlayerProperties(
+            {{mp::TEAM_PROPERTY_KEY, protocol::Value(static_cast<int32_t>(team))}});
+        mp::ConnectSettings s;
+        s.host = "127.0.0.1";
+        s.port = server->Port();
+        s.gameVersion = "test";
+        s.pingIntervalMs = 100;
+        EXPECT_TRUE(p->client->ConnectUsingSettings(s));
+        peers.push_back(std::move(p));
+        BattlePeer& peer = *peers.back();
+        EXPECT_TRUE(PumpUntil([&] { return peer.client->State() == mp::ClientState::ConnectedToMaster; })) << nick;
+        return peer;
+    }
+
+    // One frame of every engine with the server served around it.
+    void Pump() {
+        server->Service(0);
+        for (auto& p : peers) p->engine->RunFrame(DT);
+        server->Service(0);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    bool PumpUntil(const std::function<bool()>& cond, int maxMs = 2000) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+        while (std::chrono::steady_clock::now() < until) {
+            if (cond()) return true;
+            Pump();
+        }
+        return cond();
+    }
+    // Game time passes by whole frames, whatever the wall clock does.
+    void PumpSeconds(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / DT + 0.5f); ++i) Pump();
+    }
+
+    // Red master "A" and blue "B" in one room, each on the battle map with a tank of its own
+    // that the other client sees.
+    void StartBattle(const std::string& roomName) {
+        master = &Connect("A", Team::red);
+        other = &Connect("B", Team::blue);
+        ASSERT_TRUE(master->client->CreateRoom(roomName, {}));
+        ASSERT_TRUE(PumpUntil([&] { return master->client->InRoom(); }));
+        ASSERT_TRUE(other->client->JoinRoom(roomName));
+        ASSERT_TRUE(PumpUntil([&] {
+            for (BattlePeer* p : {master, other}) {
+                auto players = p->client->PlayerList();
+                if (players.size() != 2) return false;
+                for (const mp::Player* player : players)
+                    if (player->GetTeam() == 0) return false;
+            }
+            return true;
+        }));
+        ASSERT_TRUE(master->client->IsMasterClient());
+        // The roster is one static of the process, as the game has one client per process:
+        // each client takes its own when its battle scene starts.
+        for (BattlePeer* p : {master, other}) {
+            TeamRoster::last.reset();
+            p->engine->LoadSceneNow(BATTLE_SCENE);
+            p->engine->RunFrame(DT);
+            p->playground = p->engine->scene().FindObjectOfType<Playground>();
+            ASSERT_TRUE(p->playground);
+            ASSERT_TRUE(p->playground->roster);
+            ASSERT_EQ(p->playground->roster->localNickName, p->nick);
+        }
+        Spawn(*master, {0, -10});
+        Spawn(*other, {0, 10});
+        ASSERT_TRUE(PumpUntil([&] {
+            for (BattlePeer* p : {master, other})
+                if (!p->playground->FindTank("A") || !p->playground->FindTank("B")) return false;
+            return true;
+        }));
+        for (BattlePeer* p : {master, other}) {
+            ASSERT_EQ(p->playground->FindTank("A")->team, Team::red);
+            ASSERT_EQ(p->playground->FindTank("B")->team, Team::blue);
+        }
+        master->events.codes.clear();
+        other->events.codes.clear();
+    }
+
+    void Spawn(BattlePeer& p, engine::Vector2 at) {
+        engine::GameObject* tank = p.client->Instantiate("T-50", {at, 0}, 0);
+        ASSERT_NE(tank, nullptr);
+        p.engine->RunFrame(DT);
+        // Parked: the keyboard of a headless engine reads nothing, a script says so plainly.
+        auto* controller = tank->GetComponent<TankController>();
+        controller->SetInput(std::make_unique<ScriptedTankInput>(*controller));
+    }
+
+    static int Score(const BattlePeer& p, const char* key) {
+        const mp::Room* room = p.client->CurrentRoom();
+        return room ? Playground::ReadScore(&room->customProperties, std::string(key) == "b") : -1;
+    }
+
+    std::unique_ptr<rooms::RoomServer> server;
+    std::vector<std::unique_ptr<BattlePeer>> peers;
+    BattlePeer* master = nullptr;
+    BattlePeer* other = nullptr;
+};
+
+// B's shell penetrates its copy of A's tank; B's client only reports the hit. The master
+// applies it, the new hit points reach both clients, and the reward it pays B arrives in the
+// roster of both, once.
+TEST_F(OnlineBattleTest, HitOfTheSecondPlayerIsAppliedByTheMasterAndPaidToTheShooter) {
+    ASSERT_NO_FATAL_FAILURE(StartBattle("hit"));
+    TankController* victimOnMaster = master->playground->FindTank("A");
+    TankController* victimOnOther = other->playground->FindTank("A");
+    const int full = victimOnMaster->MaxHealth;
+    ASSERT_GT(full, 0);
+    ASSERT_EQ(victimOnOther->Health, full);
+    // The reward of a hit is the victim's price (on the master) by the share of hit points taken.
+    victimOnMaster->silver = full * 10;
+
+    engine::GameObject* shellObject =
+        other->engine->scene().Instantiate("2D Tank Controller/Shells/AP45", {0, -50, 0}, 0);
+    ASSERT_NE(shellObject, nullptr);
+    ShellController& shell = *shellObject->GetComponent<ShellController>();
+    shell.shellType = ShellType::AP;
+    shell.Caliber = 90;  // overmatches the plate: penetrates without a roll
+    shell.Penetration = 200;
+    shell.Damage = 100;
+    shell.name = "B";
+    shell.team = Team::blue;
+    other->engine->RunFrame(DT);
+    ArmorController plate;
+    plate.ArmorThickness = 10;
+    shell.HitArmor(victimOnOther, &plate, -shell.bulletTransformUp);
+    ASSERT_EQ(shell.lastOutcome, ShellOutcome::Penetrated);
+    const int damage = shell.rngDmg;
+    ASSERT_GT(damage, 0);
+    EXPECT_EQ(victimOnOther->Health, full) << "the shooter's client changes no hit points itself";
+
+    const float reward = static_cast<float>(full * 10) * Playground::RewardRate() * damage / full;
+    auto rewardOf = [](BattlePeer* p) {
+        RosterEntry* entry = p->playground->roster->Find("B");
+        return entry ? entry->reward : -1.0f;
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        return victimOnMaster->Health == full - damage && victimOnOther->Health == full - damage &&
+               rewardOf(master) > 0 && rewardOf(other) > 0;
+    })) << "hit points " << victimOnMaster->Health << " / " << victimOnOther->Health << ", rewards "
+        << rewardOf(master) << " / " << rewardOf(other);
+    PumpSeconds(0.3f);
+    for (BattlePeer* p : {master, other}) {
+        EXPECT_FLOAT_EQ(rewardOf(p), reward) << p->nick;
+        EXPECT_EQ(p->playground->FindTank("A")->Health, full - damage) << p->nick;
+        EXPECT_EQ(p->playground->FindTank("B")->Health, full) << p->nick;
+        RosterEntry* victimEntry = p->playground->roster->Find("A");
+        ASSERT_NE(victimEntry, nullptr);
+        EXPECT_FLOAT_EQ(victimEntry->reward, 0) << p->nick;
+        EXPECT_FALSE(p->playground->roundIsFinished) << p->nick;
+    }
+}
+
+// The master's clock runs out: both clients see the scores it writes (both teams take the
+// round) and its time-out event; 3 s later the master raises the next round, or the end of
+// the battle once a team has all the rounds.
+TEST_F(OnlineBattleTest, TimeOutScoresReachBothAndTheMasterEndsTheRound) {
+    struct Case {
+        int red, blue;
+        uint8_t next;
+    } cases[] = {{0, 0, NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE}, {2, 2, NetworkHub::FINISH_BATTLE_EVENT_CODE}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.red) + ":" + std::to_string(c.blue));
+        peers.clear();
+        TeamRoster::last.reset();
+        ASSERT_NO_FATAL_FAILURE(StartBattle("timeout-" + std::to_string(n++)));
+        if (c.red || c.blue) {
+            master->client->SetRoomProperties({{Playground::RED_SCORE_KEY, protocol::Value(int32_t{c.red})},
+                                               {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{c.blue})}});
+            ASSERT_TRUE(PumpUntil([&] { return Score(*other, "r") == c.red && Score(*other, "b") == c.blue; }));
+        }
+        // The master's clock is the round's: a due sync sets the other's.
+        ASSERT_GT(other->playground->timeLeft, 100000);
+        master->playground->timeLeft = 60000;
+        master->playground->lastTimeSync = 0;
+        ASSERT_TRUE(PumpUntil([&] { return other->playground->timeLeft <= 60000; }));
+        EXPECT_GT(other->playground->timeLeft, 59000);
+        EXPECT_FALSE(other->playground->roundIsFinished);
+
+        // Only the master's clock ends a round.
+        other->playground->timeLeft = 10;
+        PumpSeconds(0.2f);
+        EXPECT_FALSE(master->playground->roundIsFinished);
+        EXPECT_EQ(Score(*master, "r"), c.red);
+        master->playground->timeLeft = 30;
+        other->playground->timeLeft = 60000;
+        ASSERT_TRUE(PumpUntil([&] {
+            return other->events.Has(NetworkHub::TIME_IS_OVER_EVENT_CODE) && Score(*other, "r") == c.red + 1 &&
+                   Score(*other, "b") == c.blue + 1;
+        })) << "scores on the other " << Score(*other, "r") << ":" << Score(*other, "b");
+        for (BattlePeer* p : {master, other}) {
+            EXPECT_EQ(Score(*p, "r"), c.red + 1) << p->nick;
+            EXPECT_EQ(Score(*p, "b"), c.blue + 1) << p->nick;
+            EXPECT_TRUE(p->events.Has(NetworkHub::TIME_IS_OVER_EVENT_CODE)) << p->nick;
+            EXPECT_TRUE(p->playground->roundIsFinished) << p->nick;
+            EXPECT_FALSE(p->events.Has(c.next)) << "the pause lasts 3 s";
+        }
+        // Each roster counts its own team's rounds first.
+        EXPECT_EQ(master->playground->roster->myTeamScore, c.red + 1);
+        EXPECT_EQ(other->playground->roster->myTeamScore, c.blue + 1);
+
+        PumpSeconds(2.6f);
+        for (BattlePeer* p : {master, other}) EXPECT_FALSE(p->events.Has(c.next)) << p->nick << " before 3 s";
+        PumpSeconds(0.6f);
+        ASSERT_TRUE(PumpUntil([&] { return master->events.Has(c.next) && other->events.Has(c.next); }));
+        for (BattlePeer* p : {master, other}) {
+            const uint8_t other_end = c.next == NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE
+                                          ? NetworkHub::FINISH_BATTLE_EVENT_CODE
+                                          : NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE;
+            EXPECT_FALSE(p->events.Has(other_end)) << p->nick;
+        }
+        if (c.next == NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE) {
+            // Both reload the map; the next round starts from the room's scores.
+            ASSERT_TRUE(PumpUntil([&] { return !master->playground && !other->playground; }));
+            for (BattlePeer* p : {master, other}) {
+                Pump();
+                EXPECT_EQ(p->engine->scene().name(), BATTLE_SCENE) << p->nick;
+                Playground* next = p->engine->scene().FindObjectOfType<Playground>();
+                ASSERT_NE(next, nullptr) << p->nick;
+                EXPECT_FALSE(next->roundIsFinished) << p->nick;
+            }
+        } else {
+            // The end of the battle takes both out of the room to the menu.
+            ASSERT_TRUE(PumpUntil([&] { return !master->client->InRoom() && !other->client->InRoom(); }));
+            PumpSeconds(0.1f);
+            for (BattlePeer* p : {master, other})
+                EXPECT_EQ(p->engine->scene().name(), Playground::MAIN_MENU_SCENE) << p->nick;
+        }
+    }
+}
+
+}  // namespace
