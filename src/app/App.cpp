@@ -8,6 +8,7 @@
 #include "account/GameVersion.h"
 #include "app/AccountsSession.h"
 #include "app/NetworkSession.h"
+#include "platform/database/AccountsClient.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/audio/AudioSystem.h"
@@ -17,6 +18,9 @@
 namespace app {
 
 namespace {
+
+// How long quitting waits for the last requests to the accounts service (a profile save).
+constexpr double QUIT_SAVE_SECONDS = 3.0;
 
 std::string StartScene(engine::Engine& e, const CommandLine& options) {
     if (!options.scene.empty()) return options.scene;
@@ -104,13 +108,23 @@ int RunApp(const CommandLine& options, const Setup& setup) {
         if (!window) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }
     e.RemoveSystem(&audio);
+    bool saved = true;
     if (offscreen) {
         e.RemoveSystem(offscreen.get());
-        if (!offscreen->SavePng(options.screenshot)) return 1;
-        std::printf("tanks: wrote %s\n", options.screenshot.c_str());
+        saved = offscreen->SavePng(options.screenshot);
+        if (saved) std::printf("tanks: wrote %s\n", options.screenshot.c_str());
     }
     if (window) e.RemoveSystem(window.get());
-    return 0;
+
+    // Quitting: the scene goes first, so its components save what they hold (the profile)
+    // while the services still run; then those last requests get a moment to arrive, and the
+    // accounts client stops before the services and the process's statics go.
+    e.UnloadScene();
+    auto accountsClient = database::AccountsClient::DefaultInstance();
+    if (!accountsClient->WaitIdle(QUIT_SAVE_SECONDS)) engine::Log::Warning("quitting before the last save was answered");
+    accountsClient.reset();
+    database::AccountsClient::SetDefaultInstance(nullptr);
+    return saved ? 0 : 1;
 }
 
 }  // namespace app

@@ -1,6 +1,8 @@
 // The accounts client against the real service on loopback.
 #include <fstream>
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,21 @@ TEST_F(AccountsClientTest, StoppedClientFailsInsteadOfHanging) {
     auto stream = accountsClient_->Send(HttpRequest{"GET", "/v1/health", "", ""});
     accountsClient_.reset();
     EXPECT_THROW(Await(stream), std::runtime_error);
+}
+
+TEST_F(AccountsClientTest, WaitIdleReturnsOnceQueuedRequestsAreAnswered) {
+    // A save fired and forgotten just before quitting must still reach the service.
+    std::atomic<int> answered{0};
+    auto slow = accountsClient_->Query<int>([&](AccountsClient::Connection& c) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        c.Send(HttpRequest{"GET", "/v1/health", "", ""});
+        return ++answered;
+    });
+    slow.Subscribe([](int) {});
+    slow.Subscribe([](int) {});
+    EXPECT_TRUE(accountsClient_->WaitIdle(10));
+    EXPECT_EQ(answered.load(), 2);
+    EXPECT_TRUE(accountsClient_->WaitIdle(0.01)) << "nothing left: at once";
 }
 
 TEST(DeviceId, KeyedHashOfTheMachineIdNotTheIdItself) {

@@ -1,5 +1,7 @@
 #include "platform/database/AccountsClient.h"
 
+#include <chrono>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -59,6 +61,8 @@ struct AccountsClient::Worker {
     std::condition_variable wake;
     std::deque<std::function<void(Connection*)>> jobs;
     bool stopping = false;
+    bool running = false;  // a job is being sent
+    std::condition_variable idle;
     std::thread thread;
 
     void Run(AccountsEndpoint endpoint) {
@@ -71,8 +75,14 @@ struct AccountsClient::Worker {
                 if (stopping) break;
                 job = std::move(jobs.front());
                 jobs.pop_front();
+                running = true;
             }
             job(&connection);
+            {
+                std::lock_guard lock(mutex);
+                running = false;
+            }
+            idle.notify_all();
         }
         // Whatever was not sent gets its error, so no subscriber waits forever.
         std::deque<std::function<void(Connection*)>> left;
@@ -96,6 +106,12 @@ AccountsClient::~AccountsClient() {
     }
     worker_->wake.notify_all();
     if (worker_->thread.joinable()) worker_->thread.join();
+}
+
+bool AccountsClient::WaitIdle(double timeoutSeconds) const {
+    std::unique_lock lock(worker_->mutex);
+    return worker_->idle.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                  [w = worker_.get()] { return w->jobs.empty() && !w->running; });
 }
 
 void AccountsClient::Enqueue(const std::shared_ptr<Worker>& worker, std::function<void(Connection*)> job) {

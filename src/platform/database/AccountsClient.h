@@ -46,6 +46,10 @@ public:
     template <class T>
     rx::Observable<T> Query(std::function<T(Connection&)> work) const;
 
+    // Waits until every request queued so far has been sent and answered (a last save before
+    // the game quits). False when `timeoutSeconds` passed first.
+    bool WaitIdle(double timeoutSeconds) const;
+
     // One request; the answer (also a refusal or an unreachable service) is the value.
     rx::Observable<HttpResponse> Send(HttpRequest request) const;
 

@@ -79,6 +79,12 @@ bool Engine::LoadSceneNow(const std::string& name) {
     return true;
 }
 
+void Engine::UnloadScene() {
+    selectedUiElement = nullptr;
+    scene_.reset();
+    scene_ = std::make_unique<Scene>(*this, "Empty");
+}
+
 void Engine::AddSystem(EngineSystem* system) { systems_.push_back(system); }
 
 void Engine::RemoveSystem(EngineSystem* system) {

@@ -87,6 +87,9 @@ public:
     void LoadScene(const std::string& name);
     bool LoadSceneNow(const std::string& name);
     const std::string& pendingScene() const { return pendingScene_; }
+    // Destroys the current scene's objects now and leaves an empty scene (quitting: components
+    // release and save what they hold while the services they talk to still run).
+    void UnloadScene();
     // Called after each scene load (the multiplayer client releases held messages here).
     void AddSceneLoadedListener(std::function<void(Scene&)> listener);
 
