@@ -146,7 +146,7 @@ rx::Observable<bool> DatabaseGateway::IsDeviceBlocked(const std::string& hardwar
         const auto body = record_json::Parse(r.body);
         const record_json::Json* value = body ? record_json::Member(*body, "blocked") : nullptr;
         const bool blocked = value && value->is_boolean() && value->get<bool>();
-        engine::Log::Info("block value = " + std::string(blocked ? "true" : "false"));
+        engine::Log::Debug("block value = " + std::string(blocked ? "true" : "false"));
         return blocked;
     });
 }

@@ -8,12 +8,12 @@
 #include "account/GameVersion.h"
 #include "app/AccountsSession.h"
 #include "app/NetworkSession.h"
+#include "app/StopSignal.h"
 #include "platform/database/AccountsClient.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/audio/AudioSystem.h"
 #include "platform/engine/render/Window.h"
-#include "tank/TankTypes.h"
 
 namespace app {
 
@@ -21,6 +21,8 @@ namespace {
 
 // How long quitting waits for the last requests to the accounts service (a profile save).
 constexpr double QUIT_SAVE_SECONDS = 3.0;
+// What a window shows while its room waits for players.
+constexpr const char* WAITING_SCENE = "RoomWait";
 
 std::string StartScene(engine::Engine& e, const CommandLine& options) {
     if (!options.scene.empty()) return options.scene;
@@ -53,8 +55,6 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     if (netOptions.nickName.empty()) netOptions.nickName = "Игрок " + std::to_string(1000 + e.random()() % 9000);
     netOptions.scene = StartScene(e, options);
     netOptions.gameVersion = std::to_string(GAME_VERSION);
-    // In a room joined by name the players make the blue team; bots (tanks --bot) play red.
-    if (!options.room.empty()) netOptions.team = static_cast<uint8_t>(Team::blue);
     std::string networkError;
     if (!network.Start(netOptions, networkError)) {
         std::fprintf(stderr, "tanks: %s\n", networkError.c_str());
@@ -86,6 +86,9 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     e.AddSystem(&audio);
 
     std::string scene = netOptions.scene;
+    // A room's master loads the battle once both sides have a player; until then the window
+    // says what it waits for.
+    if (network.LoadsSceneItself() && e.HasScene(WAITING_SCENE)) e.LoadSceneNow(WAITING_SCENE);
     if (!network.LoadsSceneItself() && !e.LoadSceneNow(scene)) {
         std::fprintf(stderr, "tanks: there is no scene \"%s\"\n", scene.c_str());
         return 1;
@@ -95,7 +98,8 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     if (frames < 0 && offscreen) frames = 3;
     const float fixedDt = 1.0f / 60.0f;
     auto last = std::chrono::steady_clock::now();
-    for (int n = 0; (frames < 0 || n < frames) && !e.quitRequested(); ++n) {
+    InstallStopSignals();
+    for (int n = 0; (frames < 0 || n < frames) && !e.quitRequested() && !StopRequested(); ++n) {
         if (offscreen) {
             e.RunFrame(fixedDt);
             continue;

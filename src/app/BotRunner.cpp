@@ -9,6 +9,7 @@
 #include "account/GameVersion.h"
 #include "app/BotPilot.h"
 #include "app/NetworkSession.h"
+#include "app/StopSignal.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
@@ -53,6 +54,8 @@ int RunBots(const CommandLine& options, const Setup& setup) {
         server = "127.0.0.1:" + std::to_string(service.Port());
     }
     std::string room = options.room.empty() ? DEFAULT_SCENE : options.room;
+    std::vector<std::string> botNames;
+    for (int i = 1; i <= options.bots; ++i) botNames.push_back("Бот " + std::to_string(i));
     std::vector<std::unique_ptr<Bot>> bots;
     for (int i = 1; i <= options.bots; ++i) {
         auto bot = std::make_unique<Bot>();
@@ -65,11 +68,10 @@ int RunBots(const CommandLine& options, const Setup& setup) {
         NetworkOptions net;
         net.server = server;
         net.room = room;
-        net.nickName = "Бот " + std::to_string(i);
+        net.nickName = botNames[i - 1];
         net.scene = options.scene.empty() ? DEFAULT_SCENE : options.scene;
         net.gameVersion = std::to_string(GAME_VERSION);
-        net.team = static_cast<uint8_t>(Team::red);
-        net.waitForTeam = static_cast<uint8_t>(Team::blue);
+        net.hostPlayers = botNames;
         std::string error;
         if (!bot->network->Start(net, error)) {
             std::fprintf(stderr, "tanks: %s\n", error.c_str());
@@ -84,7 +86,8 @@ int RunBots(const CommandLine& options, const Setup& setup) {
     // Every engine runs its frame in turn on this thread; the game's code finds "the" client
     // through the current one, so each bot's is made current for its frame.
     const float dt = 1.0f / 60.0f;
-    for (int n = 0; options.frames < 0 || n < options.frames; ++n) {
+    InstallStopSignals();
+    for (int n = 0; (options.frames < 0 || n < options.frames) && !StopRequested(); ++n) {
         auto start = std::chrono::steady_clock::now();
         bool running = false;
         for (auto& bot : bots) {

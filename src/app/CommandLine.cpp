@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/engine/Log.h"
+
 namespace app {
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
@@ -32,6 +34,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(cl.accounts)) return std::nullopt;
         } else if (a == "--name") {
             if (!value(cl.nickName)) return std::nullopt;
+        } else if (a == "--log") {
+            if (!value(cl.logLevel)) return std::nullopt;
+            engine::LogLevel level;
+            if (!engine::Log::ParseLevel(cl.logLevel, level)) {
+                error = "--log needs debug, info, warning or error, not \"" + cl.logLevel + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--screenshot") {
             if (!value(cl.screenshot)) return std::nullopt;
         } else if (a == "--frames") {
@@ -90,6 +99,8 @@ std::string UsageText() {
            "                      play red, players who join with --room play blue, e.g.\n"
            "                        tanks --bot 3 --room duel    (prints --server 127.0.0.1:PORT)\n"
            "                        tanks --server 127.0.0.1:PORT --room duel --scene training\n"
+           "  --log LEVEL         what the log shows: debug (the rules step by step), info\n"
+           "                      (default), warning or error\n"
            "  --help              show this text\n";
 }
 

@@ -11,6 +11,7 @@
 //   --accounts HOST:PORT the accounts service (default: the --server host, else one inside
 //                        this process)
 //   --bot N             N computer players without window in the room (see BotRunner.h)
+//   --log LEVEL         debug, info (default), warning or error
 //   --help
 
 #include <optional>
@@ -33,6 +34,7 @@ struct CommandLine {
     std::string nickName;
     std::string accounts;
     int bots = 0;  // --bot N
+    std::string logLevel;  // empty: the default
 };
 
 // Parses argv; on a mistake returns nullopt and sets `error`.

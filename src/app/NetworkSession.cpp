@@ -1,10 +1,13 @@
 #include "app/NetworkSession.h"
 
+#include <algorithm>
+
 #include "platform/engine/Log.h"
 #include "platform/multiplayer/OfflineClient.h"
 #include "platform/multiplayer/OnlineClient.h"
 #include "platform/multiplayer/Player.h"
 #include "platform/multiplayer/ServerAddress.h"
+#include "tank/TankTypes.h"
 
 namespace app {
 
@@ -68,21 +71,73 @@ void NetworkSession::OnConnectedToMaster() {
 void NetworkSession::OnJoinedRoom() {
     engine::Log::Info("joined room \"" + options_.room + "\" as " + client_->NickName() +
                       (client_->IsMasterClient() ? " (master)" : ""));
-    if (options_.team != 0) client_->SetTeamOf(client_->LocalActor(), options_.team);
     sceneLoaded_ = false;
+    AssignTeams();
+    LoadSceneWhenReady();
+}
+
+void NetworkSession::OnPlayerEnteredRoom(const mp::Player&) {
+    AssignTeams();
+    LoadSceneWhenReady();
+}
+
+void NetworkSession::OnPlayerLeftRoom(const mp::Player&) {
+    AssignTeams();
+    LoadSceneWhenReady();
+}
+
+void NetworkSession::OnMasterClientSwitched(const mp::Player&) {
+    AssignTeams();
     LoadSceneWhenReady();
 }
 
 void NetworkSession::OnPlayerPropertiesUpdate(const mp::Player&, const protocol::Table&) { LoadSceneWhenReady(); }
 
+bool NetworkSession::BattleRunning() const {
+    // A master that took over a running room finds the battle's scene already loaded here.
+    return sceneLoaded_ || engine_.scene().name() == options_.scene;
+}
+
+void NetworkSession::AssignTeams() {
+    if (!client_->InRoom() || !client_->IsMasterClient()) return;
+    std::vector<const mp::Player*> players = client_->PlayerList();
+    std::stable_sort(players.begin(), players.end(),
+                     [](const mp::Player* a, const mp::Player* b) { return a->nickName < b->nickName; });
+    const auto red = static_cast<uint8_t>(Team::red), blue = static_cast<uint8_t>(Team::blue);
+    if (!BattleRunning()) {
+        for (size_t i = 0; i < players.size(); ++i) {
+            const uint8_t team = i % 2 == 0 ? red : blue;
+            if (players[i]->GetTeam() != team) client_->SetTeamOf(players[i]->actorNumber, team);
+        }
+        return;
+    }
+    int reds = 0, blues = 0;
+    for (const mp::Player* p : players) {
+        reds += p->GetTeam() == red;
+        blues += p->GetTeam() == blue;
+    }
+    for (const mp::Player* p : players) {
+        if (p->GetTeam() == red || p->GetTeam() == blue) continue;
+        const uint8_t team = blues < reds ? blue : red;
+        (team == red ? reds : blues) += 1;
+        client_->SetTeamOf(p->actorNumber, team);
+    }
+}
+
 void NetworkSession::LoadSceneWhenReady() {
     // The master picks the scene for the room; the others follow it.
-    if (sceneLoaded_ || !client_->InRoom() || !client_->IsMasterClient()) return;
-    if (options_.waitForTeam != 0) {
-        bool present = false;
-        for (const mp::Player* p : client_->PlayerList()) present = present || p->GetTeam() == options_.waitForTeam;
-        if (!present) return;
+    if (BattleRunning() || !client_->InRoom() || !client_->IsMasterClient()) return;
+    // A battle needs both sides, and each player's side must have come back from the service
+    // before the scene takes its roster.
+    bool anyRed = false, anyBlue = false, stranger = options_.hostPlayers.empty();
+    for (const mp::Player* p : client_->PlayerList()) {
+        anyRed = anyRed || p->GetTeam() == static_cast<uint8_t>(Team::red);
+        anyBlue = anyBlue || p->GetTeam() == static_cast<uint8_t>(Team::blue);
+        if (p->GetTeam() == 0) return;
+        if (std::find(options_.hostPlayers.begin(), options_.hostPlayers.end(), p->nickName) == options_.hostPlayers.end())
+            stranger = true;
     }
+    if (!anyRed || !anyBlue || !stranger) return;
     sceneLoaded_ = true;
     client_->LoadLevel(options_.scene);
 }

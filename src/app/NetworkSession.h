@@ -3,11 +3,14 @@
 //   - no --server and no --room: an offline client (the local player is the master of a room
 //     of one) and the start scene loads at once;
 //   - --room NAME: an online client, to --server HOST:PORT or else to a room service started
-//     inside this process on loopback; it joins or creates the room and the master loads the
-//     start scene for everybody (players who join later load the room's scene).
+//     inside this process on loopback; it joins or creates the room. The room's master gives
+//     the sides as the lobby does (players in nick-name order: red, blue, red, ...) and loads
+//     the start scene for everybody once both sides have a player (players who join later get
+//     the smaller side and load the room's scene).
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/multiplayer/Client.h"
 #include "platform/multiplayer/EmbeddedRoomService.h"
@@ -20,10 +23,9 @@ struct NetworkOptions {
     std::string nickName;  // the name others see
     std::string scene;     // what the room plays
     std::string gameVersion;
-    uint8_t team = 0;      // the "team" this player takes on joining (0: none)
-    // As master, load the scene only once a player of this team is in the room (bots wait
-    // for players: a battle without the other side would end at once). 0: at once.
-    uint8_t waitForTeam = 0;
+    // Players started by the same host (a bot host's bots): as master, the battle waits for a
+    // player who is not one of them, so bots never fight a battle nobody came to.
+    std::vector<std::string> hostPlayers;
 };
 
 class NetworkSession : private mp::ClientListener {
@@ -48,8 +50,15 @@ private:
     void OnCreateRoomFailed(int16_t code, const std::string& message) override;
     void OnDisconnected(mp::DisconnectCause cause) override;
     void OnPlayerPropertiesUpdate(const mp::Player& player, const protocol::Table& changed) override;
+    void OnPlayerEnteredRoom(const mp::Player& player) override;
+    void OnPlayerLeftRoom(const mp::Player& player) override;
+    void OnMasterClientSwitched(const mp::Player& newMaster) override;
+    // The master's side-keeping: before the battle every player in nick-name order, red then
+    // blue; once it runs, a newcomer without a side joins the smaller one.
+    void AssignTeams();
     // The master loads the room's scene when the room is ready for it.
     void LoadSceneWhenReady();
+    bool BattleRunning() const;
 
     engine::Engine& engine_;
     NetworkOptions options_;

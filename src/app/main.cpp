@@ -9,6 +9,7 @@
 #include "app/DemoScene.h"
 #include "battle/BattleScenes.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         std::printf("%s", app::UsageText().c_str());
         return 0;
     }
+    if (engine::LogLevel level; engine::Log::ParseLevel(options->logLevel, level)) engine::Log::SetMinimumLevel(level);
     auto setup = [](engine::Engine& e) {
         RegisterDemoScene(e);
         RegisterBattleScenes(e);

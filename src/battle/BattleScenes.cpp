@@ -86,41 +86,26 @@ void BuildTrainingScene(engine::Scene& scene) {
     auto text = scene.engine().resources().ReadAssetText("maps/training.json");
     std::string error;
     auto map = text ? engine::tiled::TiledMap::Parse(*text, "maps/training.json", error) : std::nullopt;
-    std::string tankName = AppState::currentUser ? AppState::currentUser->SelectedTank() : DEFAULT_TANK;
-    if (tankName.empty()) tankName = DEFAULT_TANK;
-    // In a room every player takes the next blue spawn point, in the order they joined; the
-    // master alone places the targets, which then exist for everybody.
+    // The battle controller (made with the map, so it is in its room already) places the
+    // player's tank by the battle's own rule: my side's spawn points, teammates in the order of
+    // their nick names. A player without a side (the offline drill) plays blue against the
+    // range's red targets.
     mp::Client* client = mp::Client::Current();
-    bool inRoom = client && client->InRoom();
-    // A player of the red team (a bot) starts on the red side, counted among the red players.
-    size_t spawnIndex = 0;
-    const mp::Player* local = inRoom ? client->LocalPlayer() : nullptr;
-    const uint8_t team = local ? local->GetTeam() : 0;
-    const bool red = team == static_cast<uint8_t>(Team::red);
-    if (inRoom) {
-        size_t index = 0;
-        for (const mp::Player* p : client->PlayerList()) {
-            if ((p->GetTeam() == static_cast<uint8_t>(Team::red)) != red) continue;
-            if (p->actorNumber == client->LocalActor()) spawnIndex = index;
-            ++index;
-        }
-    }
-    auto spawns = scene.FindGameObjectsWithTag(red ? Playground::RED_SPAWN_TAG : Playground::BLUE_SPAWN_TAG);
-    engine::GameObject* spawn = spawns.empty() ? nullptr : spawns[spawnIndex % spawns.size()];
-    engine::Vector3 at = spawn ? spawn->transform().position() : engine::Vector3{};
-    float rotation = spawn ? spawn->transform().rotation() : 0;
-    if (engine::GameObject* tank = SpawnTank(scene, tankName, {at.xy(), 0}, rotation)) {
-        range.playerTank = tank->GetComponent<TankController>();
-        if (auto* follow = scene.FindObjectOfType<CameraController>()) follow->target = tank;
-    }
+    const bool inRoom = client && client->InRoom();
+    if (const mp::Player* local = inRoom ? client->LocalPlayer() : nullptr; local && local->GetTeam() == 0)
+        client->SetTeamOf(client->LocalActor(), static_cast<uint8_t>(Team::blue));
+    if (Playground* playground = scene.FindObjectOfType<Playground>())
+        if (engine::GameObject* tank = playground->SpawnMyTank()) range.playerTank = tank->GetComponent<TankController>();
     scene.CreateObject("Demo Controls").AddComponent<DemoSceneController>();
     if (!map || (inRoom && !client->IsMasterClient())) return;
+    // Targets are numbered in the map's order, the same on every run and every client.
+    int32_t number = 0;
     for (const auto& layer : map->layers) {
         for (const auto& o : layer.objects) {
             if (o.type != TARGET_TYPE) continue;
             auto p = map->ToWorld(o);
             SpawnTank(scene, o.StringProperty("tank", "Panzer III"), {p.center, 0}, p.rotation,
-                      {protocol::Value(TrainingRange::TARGET_MARK)});
+                      {protocol::Value(TrainingRange::TARGET_MARK), protocol::Value(++number)});
         }
     }
 }

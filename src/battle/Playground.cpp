@@ -19,6 +19,8 @@
 #include "platform/engine/ui/Text.h"
 #include "platform/multiplayer/Client.h"
 #include "platform/multiplayer/NetworkView.h"
+#include "platform/multiplayer/OfflineClient.h"
+#include "platform/multiplayer/Player.h"
 #include "platform/rx/Rx.h"
 #include "tank/TankController.h"
 #include "tank/cameras/CameraController.h"
@@ -101,6 +103,18 @@ void Playground::Awake() {
     timeLeft = TIME_LEFT_MS();
     lastTimeSync = engine().UnixMillis();
     client_ = client();
+    JoinOfflineRoom();
+}
+
+// The offline battle is a room of one whose master is this player. Whatever came before (the
+// login screen leaves the service, a finished battle leaves its room), the battle starts in
+// that room again, so its rounds are timed, scored and ended.
+void Playground::JoinOfflineRoom() {
+    auto* offline = dynamic_cast<mp::OfflineClient*>(client_.Get());
+    if (!offline || offline->InRoom()) return;
+    std::string nick = AppState::currentUser ? AppState::currentUser->name : offline->NickName();
+    if (nick.empty()) nick = OFFLINE_NICK_NAME;
+    offline->StartOfflineRoom(nick);
 }
 
 void Playground::OnEnable() { Listen(true); }
@@ -183,8 +197,13 @@ chatMsg* Playground::Chat() const {
 }
 
 Team Playground::MyTeam() const {
+    // My side is my player's, not my tank's: the tank is missing before the spawn and after
+    // its wreck is gone, and the side must not change with it.
     if (roster)
         if (const RosterEntry* me = roster->Me(); me && me->team != Team::none) return me->team;
+    if (mp::Client* c = client(); c && c->InRoom())
+        if (const mp::Player* local = c->LocalPlayer(); local && local->GetTeam() != 0)
+            return static_cast<Team>(local->GetTeam());
     return myTank ? myTank->team : Team::none;
 }
 
@@ -206,23 +225,29 @@ void Playground::ResetCaptureIfInside(TankController* tank) {
 }
 
 void Playground::HitRegistered(const std::string& srcName, const std::string& dstName, int damage, int64_t) {
-    engine::Log::Info("src = " + srcName);
+    engine::Log::Debug("src = " + srcName);
     TankController* src = FindTank(srcName);
     TankController* dst = FindTank(dstName);
-    engine::Log::Info(std::string("src tank = ") + (src ? src->gameObject().name : "null"));
+    engine::Log::Debug(std::string("src tank = ") + (src ? src->gameObject().name : "null"));
     if (!dst) return;
+    // A hit is judged by both sides' teams: one whose shooter is not in this round cannot be
+    // checked for friendly fire, so it does nothing.
+    if (!src) {
+        engine::Log::Warning("hit on " + dstName + " by " + srcName + " dropped: no such shooter in this round");
+        return;
+    }
     // No friendly damage and no reward for it.
-    if (src && src->team == dst->team) return;
-    engine::Log::Info(std::string("shield = ") + (dst->shield ? "True" : "False"));
+    if (src->team == dst->team) return;
+    engine::Log::Debug(std::string("shield = ") + (dst->shield ? "True" : "False"));
     if (dst->shield) return;
     dst->ApplyDamage(damage, false);
     float increment = dst->MaxHealth > 0
                           ? dst->silver * RewardRate() * static_cast<float>(damage) / static_cast<float>(dst->MaxHealth)
                           : 0.0f;
-    engine::Log::Info("add reward " + std::to_string(increment));
-    if (src) PayReward(*src, increment);
+    engine::Log::Debug("add reward " + std::to_string(increment));
+    PayReward(*src, increment);
     // On the master the new hit points are already in (the call to all runs here at once).
-    if (dst->Health <= 0) SendKillMessage(srcName, src && src->team == MyTeam(), dstName);
+    if (dst->Health <= 0) SendKillMessage(srcName, src->team == MyTeam(), dstName);
 }
 
 void Playground::TankDestroyed(TankController* tank) {
@@ -263,23 +288,28 @@ void Playground::PayReward(TankController& shooter, float increment) {
     c->SetPlayerPropertiesOf(shooterActor, properties);
 }
 
-void Playground::SpawnMyTank() {
+engine::GameObject* Playground::SpawnMyTank() {
     mp::Client* c = client();
     std::string name = AppState::currentUser ? AppState::currentUser->SelectedTank() : std::string();
     if (name.empty()) name = tankPrefab;
     const Team mine = MyTeam();
     auto points = scene().FindGameObjectsWithTag(mine == Team::blue ? BLUE_SPAWN_TAG : RED_SPAWN_TAG);
     // Teammates take the spawn points in the order of their nick names; one without a point of
-    // its own starts at the map's origin.
+    // its own starts at the map's origin. A player's side is the roster's, else the room's.
+    auto teamOf = [this](const mp::Player& p) {
+        if (roster)
+            if (const RosterEntry* entry = roster->Find(p.nickName); entry && entry->team != Team::none) return entry->team;
+        return static_cast<Team>(p.GetTeam());
+    };
     std::vector<const mp::Player*> mates;
-    if (c)
+    if (c && c->InRoom())
         for (const mp::Player* p : c->PlayerList())
-            if (roster && roster->Find(p->nickName) && roster->Find(p->nickName)->team == mine) mates.push_back(p);
+            if (teamOf(*p) == mine) mates.push_back(p);
     std::stable_sort(mates.begin(), mates.end(),
                      [](const mp::Player* a, const mp::Player* b) { return a->nickName < b->nickName; });
     size_t index = points.size();
     for (size_t i = 0; i < mates.size(); ++i)
-        if (c && mates[i]->UserId() == std::to_string(c->LocalActor())) index = i;
+        if (mates[i]->UserId() == std::to_string(c->LocalActor())) index = i;
     engine::Vector3 at{};
     float rotation = 0;
     if (index < points.size()) {
@@ -288,10 +318,11 @@ void Playground::SpawnMyTank() {
     }
     engine::GameObject* tank =
         c && c->InRoom() ? c->Instantiate(name, {at.xy(), 0}, rotation) : scene().Instantiate(name, {at.xy(), 0}, rotation);
-    if (!tank) return;
+    if (!tank) return nullptr;
     CameraController* follow = camera ? camera->GetComponent<CameraController>() : nullptr;
     if (!follow) follow = scene().FindObjectOfType<CameraController>();
     if (follow) follow->target = tank;
+    return tank;
 }
 
 void Playground::LeaveBattle() {

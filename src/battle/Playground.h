@@ -59,7 +59,11 @@ public:
     static constexpr const char* TIME_IS_OVER_TEXT = "Время вышло!";
     static constexpr const char* BASE_CAPTURED_TEXT = "База захвачена!";
     static constexpr const char* TANKS_DEAD_TEXT = "Танки уничтожены!";
+    // Shown when the battle ends at its start because one side has no player.
+    static constexpr const char* NO_OPPONENTS_TEXT = "Нет соперников";
     static constexpr const char* KILL_INFO_PREFIX = "killInfo";
+    // The offline player's name when there is no profile and no name.
+    static constexpr const char* OFFLINE_NICK_NAME = "Игрок";
     // The player property that carries the reward of one hit.
     static constexpr const char* REWARD_PROPERTY_KEY = "reward";
 
@@ -122,7 +126,8 @@ public:
     void TankDestroyed(TankController* tank);
     // The capture zone's report after each change.
     void CaptureProgress(bool isCapturing, Team team);
-    void SpawnMyTank();
+    // Places the local player's tank at its spawn point and points the follow camera at it.
+    engine::GameObject* SpawnMyTank();
     // Buttons.
     void LeaveBattle();
     void OnExitClicked();
@@ -173,8 +178,10 @@ private:
     // Publishes the shooter's reward for one hit (the "reward" player property).
     void PayReward(TankController& shooter, float increment);
     void Listen(bool on);
+    void JoinOfflineRoom();
 
     engine::Handle<mp::Client> client_;
     bool listening_ = false;
     bool battleFinished_ = false;
+    bool emptyTeam_ = false;
 };

@@ -71,8 +71,10 @@ void Playground::RefreshAliveLists() {
         if (!list.empty()) list += " ";
         list += TankStatus::IsAlive(*tank) && !tank->IsExploded ? TeamRoster::TankTypeLabel(tank->TankType) : " ";
     }
-    if (engine::Text* t = TextOf(teammatesAliveText)) t->text = mates.empty() ? " " : mates;
-    if (engine::Text* t = TextOf(enemyAliveText)) t->text = enemies.empty() ? " " : enemies;
+    if (mates.empty()) mates = " ";
+    if (enemies.empty()) enemies = " ";
+    if (engine::Text* t = TextOf(teammatesAliveText); t && t->text != mates) t->text = mates;
+    if (engine::Text* t = TextOf(enemyAliveText); t && t->text != enemies) t->text = enemies;
 }
 
 void Playground::ShowRoundResult(const std::string& text) {

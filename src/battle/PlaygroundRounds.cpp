@@ -14,6 +14,7 @@
 #include "platform/engine/DelayedCalls.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "platform/multiplayer/Client.h"
@@ -74,8 +75,16 @@ bool Playground::IsTeamBattle() const {
 
 void Playground::Update() {
     const int64_t now = engine().UnixMillis();
+    // Escape leaves the battle for the menu (and the battle's pay with it).
+    if (input().GetKeyDown(engine::Key::Escape)) {
+        LeaveBattle();
+        return;
+    }
     RunTimer(now);
     UpdateTimerDisplay(now);
+    // Sides can settle after a tank registered (a team that arrives later, a drill that picks
+    // its targets' side): the lists follow every frame.
+    RefreshAliveLists();
 }
 
 void Playground::RunTimer(int64_t now) {
@@ -156,7 +165,9 @@ void Playground::CheckEmptyTeam() {
     const int rounds = Rounds();
     if (!anyRed) WriteScores(0, rounds);
     if (!anyBlue) WriteScores(rounds, 0);
+    engine::Log::Info(std::string("the battle ends before it starts: nobody plays ") + (anyRed ? "blue" : "red"));
     roundIsFinished = true;
+    emptyTeam_ = true;
     engine::Handle<Playground> self(this);
     engine::DelayedCalls::DelayedCall(gameObject(), ROUND_END_PAUSE, [self] {
         if (Playground* p = self.Get()) p->RaiseToAll(NetworkHub::FINISH_BATTLE_EVENT_CODE);
@@ -182,7 +193,7 @@ void Playground::OnEvent(const mp::EventData& event) {
                 timeLeft = *i;
             break;
         case NetworkHub::CHAT_MESSAGE_EVENT_CODE: OnChatEvent(event); break;
-        case NetworkHub::KILL_MESSAGE_EVENT_CODE: engine::Log::Info(std::to_string(event.code)); break;
+        case NetworkHub::KILL_MESSAGE_EVENT_CODE: engine::Log::Debug(std::to_string(event.code)); break;
         default: break;
     }
 }
@@ -198,6 +209,8 @@ void Playground::ReloadRound() {
 }
 
 void Playground::BattleFinished() {
+    // A battle that ends without a round played (a side had nobody) says so before it goes.
+    if (!roundIsFinished || emptyTeam_) ShowRoundResult(NO_OPPONENTS_TEXT);
     roundIsFinished = true;
     // The event may come twice (the master's own and an empty-team finish): pay once.
     if (battleFinished_) return;
@@ -219,13 +232,13 @@ void Playground::BattleFinished() {
 }
 
 void Playground::OnChatEvent(const mp::EventData& event) {
-    engine::Log::Info("Я хочу обработать тебя");
+    engine::Log::Debug("Я хочу обработать тебя");
     const std::string* text = event.payload.As<std::string>();
     if (!text) return;
     std::vector<std::string> fields = Split(*text, ';');
     if (fields[0] == KILL_INFO_PREFIX && fields.size() > 2) {
         const TankController* killer = FindTank(fields[1]);
-        const bool inMyTeam = killer && myTank && killer->team == myTank->team;
+        const bool inMyTeam = killer && killer->team == MyTeam();
         if (killBarController* feed = KillFeed()) feed->AddKill(fields[1], inMyTeam, fields[2]);
         return;
     }
@@ -238,7 +251,7 @@ void Playground::OnChatEvent(const mp::EventData& event) {
 }
 
 void Playground::SendKillMessage(const std::string& killer, bool killerInMyTeam, const std::string& victim) {
-    engine::Log::Info("Я тут");
+    engine::Log::Debug("Я тут");
     mp::Client* c = client();
     if (c && c->InRoom()) {
         RaiseToAll(NetworkHub::CHAT_MESSAGE_EVENT_CODE, protocol::Value(std::string(KILL_INFO_PREFIX) + ";" + killer + ";" + victim));

@@ -33,19 +33,14 @@ Team OwnersTeam(const TankController& tank) {
 
 }  // namespace
 
-// Every client must call a target by the same name, since hits name their victim: marked
-// targets are numbered in the order of their view ids (the placing client makes them in
-// order, and every client receives them in that order).
+// Every client must call a target by the same name, since hits name their victim: the
+// placing client numbers marked targets in the map's order and sends the number with them.
+// A target without one (placed by hand) takes its place among the tanks.
 int TrainingRange::TargetNumber(const TankController& tank, int index) const {
-    if (!Marked(tank)) return index;
-    Playground* playground = scene().FindObjectOfType<Playground>();
-    int number = 1;
-    for (auto& handle : playground ? playground->tanks : std::vector<engine::Handle<TankController>>{}) {
-        const TankController* other = handle.Get();
-        if (other && other != &tank && Marked(*other) && other->networkView()->viewID < tank.networkView()->viewID)
-            ++number;
-    }
-    return number;
+    mp::NetworkView* view = tank.networkView();
+    if (!view || view->instantiationData.size() < 2) return index;
+    const int32_t* number = view->instantiationData[1].As<int32_t>();
+    return number && *number > 0 ? *number : index;
 }
 
 bool TrainingRange::IsTarget(const TankController& tank) const {

@@ -18,8 +18,8 @@ class TrainingRange : public engine::Component {
 public:
     static constexpr const char* TARGET_MARK = "target";
 
-    // Name prefix of the targets ("Target 1", "Target 2", ...).
-    std::string targetPrefix = "Target ";
+    // Name prefix of the targets ("Цель 1", "Цель 2", ...).
+    std::string targetPrefix = "Цель ";
     // Targets drive and shoot by themselves; off, they stand parked.
     bool targetsAreBots = true;
     // How well the target bots play, from 0 to 1.

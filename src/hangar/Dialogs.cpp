@@ -10,7 +10,7 @@ void Dialogs::RegisterCanvas(engine::Component& canvas, ShowFn show) {
 bool Dialogs::HasCanvas() { return canvas_ && show_; }
 
 void Dialogs::ShowMessage(const std::string& text) {
-    engine::Log::Info("message: " + text);
+    engine::Log::Debug("message: " + text);
     if (HasCanvas()) show_(text);
     Shown().OnNext(text);
 }

@@ -69,6 +69,6 @@ void NetworkCallbacks::OnMasterClientSwitched(const mp::Player& player) {
 void NetworkCallbacks::OnEvent(const mp::EventData& event) { NetworkHub::OnEventSubject.OnNext(event); }
 void NetworkCallbacks::OnErrorInfo(const std::string& message) { NetworkHub::OnErrorInfoSubject.OnNext(message); }
 void NetworkCallbacks::OnRoomListUpdate(const std::vector<std::string>& rooms) {
-  engine::Log::Info("ROOM LIST UPDADED");
+  engine::Log::Debug("ROOM LIST UPDADED");
   NetworkHub::OnRoomListUpdateSubject.OnNext(rooms);
 }

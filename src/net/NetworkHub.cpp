@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "account/AppState.h"
 #include "platform/engine/Log.h"
 #include "platform/multiplayer/Client.h"
 #include "platform/rx/Sources.h"
@@ -42,7 +43,7 @@ bool NetworkHub::SetRoomProperties(const protocol::Table& properties) {
 
 void NetworkHub::SendKillMessage(KillFeedSink* killFeed, const std::string& killer, bool killerInMyTeam,
                                  const std::string& victim) {
-  engine::Log::Info("Я тут");
+  engine::Log::Debug("Я тут");
   mp::Client* client = Client();
   if (client && client->InRoom()) {
     client->RaiseEvent(CHAT_MESSAGE_EVENT_CODE, protocol::Value("killInfo;" + killer + ";" + victim),
@@ -68,7 +69,12 @@ int64_t NetworkHub::NowMs() {
   return system.UnixMillis();
 }
 
-int64_t NetworkHub::MaxPing() { return maxPingSource ? maxPingSource() : DEFAULT_MAX_PING; }
+int64_t NetworkHub::MaxPing() {
+  if (maxPingSource) return maxPingSource();
+  // The configured limit once the configuration is in; a record without one keeps the default.
+  if (const Config* config = AppState::RemoteConfig.get(); config && config->max_ping > 0) return config->max_ping;
+  return DEFAULT_MAX_PING;
+}
 
 rx::Observable<int64_t> NetworkHub::PingTicks() {
   return rx::Interval(PING_TICK_MS / 1000.0).Select([](int64_t) { return UpdatePing(); });

@@ -125,7 +125,7 @@ class NetworkHub {
 
   // Where NowMs reads the time (the engine's clock; the system clock when unset).
   static void SetClock(const engine::Clock* clock) { clock_ = clock; }
-  // Where MaxPing reads the configured limit (the remote configuration installs it).
+  // Overrides where MaxPing reads the limit (tests); unset, it is the configuration's max_ping.
   static inline std::function<int64_t()> maxPingSource;
 
   static mp::Client* Client();

@@ -90,7 +90,7 @@ void TankController::CreateOverheadDisplay() {
         path.replace(path.find("{0}"), 3, std::to_string(rank));
         bool exists = engine().resources().FindFile(path, {".svg", ".png"}).has_value();
         if (exists) RankImage->sprite = path;
-        else engine::Log::Info("no rank badge \"" + path + "\"; the display shows none");
+        else engine::Log::Debug("no rank badge \"" + path + "\"; the display shows none");
         RankImage->gameObject().SetActive(exists);
     }
 

@@ -27,7 +27,7 @@ const engine::Color WRECK_TINT{0.4f, 0.4f, 0.4f, 1};
 }  // namespace
 
 void TankController::ReportHit(int damage, bool isFake, Team /*shooterTeam*/, const std::string& shooterName) {
-    engine::Log::Info("ReportHit");
+    engine::Log::Debug("ReportHit");
     if (isFake) return;
     SendRegisterHit(shooterName, nickName, damage);
 }
@@ -50,7 +50,7 @@ void TankController::RegisterHit(const std::string& src, const std::string& dst,
         return;
     }
     int64_t now = engine().UnixMillis();
-    engine::Log::Info("HIt ok True");
+    engine::Log::Debug("HIt ok True");
     if (playground) playground->HitRegistered(src, dst, damage, now);
 }
 
@@ -227,7 +227,7 @@ void TankController::PickUpBonus(engine::Collider2D& bonusCollider) {
         PlayBonusEffect(at);
         TankController* mine = playground->myTank.Get();
         std::string name = mine && mine->level < 4 ? "Shield" : "BigShield";
-        engine::Log::Info(name);
+        engine::Log::Debug(name);
         engine::GameObject* made = scene().Instantiate(name, candidate->transform().position(), 0, &candidate->transform());
         shield = made;
         if (made) scene().Destroy(made, static_cast<float>(playground->shieldTime));

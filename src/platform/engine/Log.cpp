@@ -14,12 +14,13 @@ Log::Sink& CurrentSink() {
     static Log::Sink sink;
     return sink;
 }
-LogLevel& MinimumLevel() {
+LogLevel& MinimumLevelSetting() {
     static LogLevel level = LogLevel::Info;
     return level;
 }
 const char* Prefix(LogLevel level) {
     switch (level) {
+        case LogLevel::Debug: return "debug";
         case LogLevel::Info: return "info";
         case LogLevel::Warning: return "warning";
         case LogLevel::Error: return "error";
@@ -31,7 +32,7 @@ const char* Prefix(LogLevel level) {
 
 void Log::Write(LogLevel level, std::string_view line) {
     std::lock_guard lock(SinkMutex());
-    if (static_cast<int>(level) < static_cast<int>(MinimumLevel())) return;
+    if (static_cast<int>(level) < static_cast<int>(MinimumLevelSetting())) return;
     std::string text(line);
     if (CurrentSink()) {
         CurrentSink()(level, text);
@@ -49,10 +50,26 @@ Log::Sink Log::SetSink(Sink sink) {
 
 void Log::SetMinimumLevel(LogLevel level) {
     std::lock_guard lock(SinkMutex());
-    MinimumLevel() = level;
+    MinimumLevelSetting() = level;
 }
 
-LogCapture::LogCapture() {
+LogLevel Log::MinimumLevel() {
+    std::lock_guard lock(SinkMutex());
+    return MinimumLevelSetting();
+}
+
+bool Log::ParseLevel(std::string_view name, LogLevel& level) {
+    for (LogLevel l : {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error}) {
+        if (name == Prefix(l)) {
+            level = l;
+            return true;
+        }
+    }
+    return false;
+}
+
+LogCapture::LogCapture() : previousLevel_(Log::MinimumLevel()) {
+    Log::SetMinimumLevel(LogLevel::Debug);
     previous_ = Log::SetSink([this](LogLevel level, const std::string& line) {
         text_ += line;
         text_ += '\n';
@@ -60,11 +77,14 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Log::SetSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+    Log::SetSink(std::move(previous_));
+    Log::SetMinimumLevel(previousLevel_);
+}
 
 void LogCapture::Clear() {
     text_.clear();
-    counts_[0] = counts_[1] = counts_[2] = 0;
+    counts_[0] = counts_[1] = counts_[2] = counts_[3] = 0;
 }
 
 }  // namespace engine

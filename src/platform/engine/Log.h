@@ -1,6 +1,8 @@
 #pragma once
-// The engine log: plain information / warning / error lines. Failures never stop the game;
-// they are written here and the operation is abandoned. Tests capture lines with a sink.
+// The engine log: plain debug / information / warning / error lines. Failures never stop the
+// game; they are written here and the operation is abandoned. Debug lines (the step-by-step
+// trace of the game's rules) are dropped unless asked for (`tanks --log debug`). Tests
+// capture lines with a sink.
 
 #include <functional>
 #include <string>
@@ -8,12 +10,13 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
 
 class Log {
 public:
     using Sink = std::function<void(LogLevel, const std::string&)>;
 
+    static void Debug(std::string_view line) { Write(LogLevel::Debug, line); }
     static void Info(std::string_view line) { Write(LogLevel::Info, line); }
     static void Warning(std::string_view line) { Write(LogLevel::Warning, line); }
     static void Error(std::string_view line) { Write(LogLevel::Error, line); }
@@ -21,11 +24,14 @@ public:
 
     // Replaces where lines go (default: stderr). Returns the previous sink.
     static Sink SetSink(Sink sink);
-    // Lines below this level are dropped before reaching the sink.
+    // Lines below this level are dropped before reaching the sink (default: Info).
     static void SetMinimumLevel(LogLevel level);
+    static LogLevel MinimumLevel();
+    // "debug", "info", "warning", "error"; false for anything else.
+    static bool ParseLevel(std::string_view name, LogLevel& level);
 };
 
-// Collects every line written while it lives; for tests.
+// Collects every line written while it lives, debug lines included; for tests.
 class LogCapture {
 public:
     LogCapture();
@@ -40,8 +46,9 @@ public:
 
 private:
     std::string text_;
-    int counts_[3] = {0, 0, 0};
+    int counts_[4] = {0, 0, 0, 0};
     Log::Sink previous_;
+    LogLevel previousLevel_;
 };
 
 }  // namespace engine

@@ -25,6 +25,5 @@ void DemoSceneController::Update() {
             }
         }
     }
-    if (in.GetKeyDown(engine::Key::Escape)) engine().LoadScene(FIRST_SCENE);
     if (in.GetKeyDown(engine::Key::LeftAlt)) engine().cursorVisible = !engine().cursorVisible;
 }
