@@ -98,6 +98,11 @@ void BuildTrainingScene(engine::Scene& scene) {
         if (engine::GameObject* tank = playground->SpawnMyTank()) range.playerTank = tank->GetComponent<TankController>();
     scene.CreateObject("Demo Controls").AddComponent<DemoSceneController>();
     if (!map || (inRoom && !client->IsMasterClient())) return;
+    // The targets are the red side of a drill: players who have red players to fight (a duel,
+    // bots of a bot host) get none.
+    if (inRoom)
+        for (const mp::Player* p : client->PlayerList())
+            if (p->GetTeam() == static_cast<uint8_t>(Team::red)) return;
     // Targets are numbered in the map's order, the same on every run and every client.
     int32_t number = 0;
     for (const auto& layer : map->layers) {

@@ -55,9 +55,9 @@ TANKS_OPERATIONS(Playground) {
 }
 
 int64_t Playground::TIME_LEFT_MS() {
-    // Taken once, when the class is first used: a round keeps its length.
-    static const int64_t value = AppState::RemoteConfig ? AppState::RemoteConfig->battleDuration : DEFAULT_TIME_LEFT_MS;
-    return value;
+    // The configuration is loaded before any battle and stays for the run, so every round of
+    // a run has the same length; without one (a drill started directly) the default.
+    return AppState::RemoteConfig ? AppState::RemoteConfig->battleDuration : DEFAULT_TIME_LEFT_MS;
 }
 
 float Playground::RewardRate() {

@@ -20,6 +20,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/ui/Text.h"
 #include "platform/multiplayer/ClientListener.h"
 #include "platform/multiplayer/OnlineClient.h"
 #include "server/rooms/RoomServer.h"
@@ -310,6 +311,38 @@ TEST_F(OnlineBattleTest, TimeOutScoresReachBothAndTheMasterEndsTheRound) {
                 EXPECT_EQ(p->engine->scene().name(), Playground::MAIN_MENU_SCENE) << p->nick;
         }
     }
+}
+
+// Both players on red: the master ends the battle at its start for want of opponents, and
+// every player sees why before the battle closes and the client goes back to the menu.
+TEST_F(OnlineBattleTest, BattleWithoutOpponentsSaysSoBeforeItEnds) {
+    master = &Connect("A", Team::red);
+    other = &Connect("B", Team::red);
+    ASSERT_TRUE(master->client->CreateRoom("alone", {}));
+    ASSERT_TRUE(PumpUntil([&] { return master->client->InRoom(); }));
+    ASSERT_TRUE(other->client->JoinRoom("alone"));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (BattlePeer* p : {master, other})
+            if (p->client->PlayerList().size() != 2) return false;
+        return true;
+    }));
+    for (BattlePeer* p : {master, other}) {
+        TeamRoster::last.reset();
+        p->engine->LoadSceneNow(BATTLE_SCENE);
+        p->engine->RunFrame(DT);
+        p->playground = p->engine->scene().FindObjectOfType<Playground>();
+        ASSERT_TRUE(p->playground);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return other->events.Has(NetworkHub::FINISH_BATTLE_EVENT_CODE); }, 6000));
+    for (BattlePeer* p : {master, other}) {
+        ASSERT_TRUE(p->playground) << p->nick;
+        ASSERT_TRUE(p->playground->roundResult) << p->nick;
+        EXPECT_TRUE(p->playground->roundResult->activeInHierarchy()) << p->nick;
+        auto* text = p->playground->roundResult->GetComponent<engine::Text>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text, Playground::NO_OPPONENTS_TEXT) << p->nick;
+    }
+    EXPECT_TRUE(PumpUntil([&] { return other->engine->scene().name() == Playground::MAIN_MENU_SCENE; }));
 }
 
 }  // namespace

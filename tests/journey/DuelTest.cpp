@@ -1,0 +1,148 @@
+// The README's duel: two players join the room "duel" by name through a real room server on
+// loopback, each with an engine of its own. The room's master gives the sides as the lobby
+// does (nick-name order: red, blue) and starts the training map only once both sides have a
+// player, so the two fight each other instead of the battle ending for want of opponents.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/NetworkSession.h"
+#include "battle/BattleScenes.h"
+#include "battle/Playground.h"
+#include "battle/TeamRoster.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Scene.h"
+#include "platform/multiplayer/Client.h"
+#include "platform/multiplayer/Player.h"
+#include "server/rooms/RoomServer.h"
+#include "tank/TankController.h"
+
+namespace {
+
+constexpr float FRAME = 0.02f;
+
+struct Window {
+    std::string nick;
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<app::NetworkSession> network;
+    // The game keeps one roster a process; each window here is a process of its own.
+    std::shared_ptr<TeamRoster> roster;
+
+    Playground* playground() { return engine->scene().FindObjectOfType<Playground>(); }
+    uint8_t TeamOf(const std::string& name) {
+        for (const mp::Player* p : network->client()->PlayerList())
+            if (p->nickName == name) return p->GetTeam();
+        return 0;
+    }
+};
+
+class DuelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TeamRoster::last.reset();
+        server_ = std::make_unique<rooms::RoomServer>(rooms::RoomServerOptions{});
+        std::string error;
+        ASSERT_TRUE(server_->Start(&error)) << error;
+    }
+    void TearDown() override {
+        windows_.clear();
+        mp::Client::SetCurrent(nullptr);
+        TeamRoster::last.reset();
+        server_->Stop();
+    }
+
+    Window& Open(const std::string& nick) {
+        auto w = std::make_unique<Window>();
+        w->nick = nick;
+        engine::EngineOptions options;
+        options.headless = true;
+        options.randomSeed = 3;
+        w->engine = std::make_unique<engine::Engine>(options);
+        RegisterBattleScenes(*w->engine);
+        w->network = std::make_unique<app::NetworkSession>(*w->engine);
+        app::NetworkOptions net;
+        net.server = "127.0.0.1:" + std::to_string(server_->Port());
+        net.room = "duel";
+        net.nickName = nick;
+        net.scene = "training";
+        net.gameVersion = "test";
+        std::string error;
+        EXPECT_TRUE(w->network->Start(net, error)) << error;
+        windows_.push_back(std::move(w));
+        return *windows_.back();
+    }
+
+    // One frame of every window, each with its own client and roster, the server around them.
+    void Pump() {
+        server_->Service(0);
+        for (auto& w : windows_) {
+            mp::Client::SetCurrent(w->network->client());
+            TeamRoster::last = w->roster;
+            w->engine->RunFrame(FRAME);
+            w->roster = TeamRoster::last;
+        }
+        server_->Service(0);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    bool PumpUntil(const std::function<bool()>& done, int maxMs = 3000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+        while (std::chrono::steady_clock::now() < until) {
+            if (done()) return true;
+            Pump();
+        }
+        return done();
+    }
+    void PumpSeconds(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / FRAME); ++i) Pump();
+    }
+
+    std::unique_ptr<rooms::RoomServer> server_;
+    std::vector<std::unique_ptr<Window>> windows_;
+};
+
+TEST_F(DuelTest, TwoWindowsMeetOnOppositeSidesAndFight) {
+    Window& ivan = Open("Ivan");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.network->client()->InRoom(); }));
+    // Alone, the master waits: a battle without opponents would be over at once.
+    PumpSeconds(1.5f);
+    EXPECT_NE(ivan.engine->scene().name(), "training");
+
+    Window& anna = Open("Anna");
+    ASSERT_TRUE(PumpUntil([&] {
+        return ivan.engine->scene().name() == "training" && anna.engine->scene().name() == "training" &&
+               ivan.playground() && anna.playground() && ivan.playground()->myTank && anna.playground()->myTank;
+    }));
+    // Sides by nick-name order: "Anna" red, "Ivan" blue, the same on both clients.
+    for (Window* w : {&ivan, &anna}) {
+        EXPECT_EQ(w->TeamOf("Anna"), static_cast<uint8_t>(Team::red)) << w->nick;
+        EXPECT_EQ(w->TeamOf("Ivan"), static_cast<uint8_t>(Team::blue)) << w->nick;
+    }
+    EXPECT_EQ(anna.playground()->MyTeam(), Team::red);
+    EXPECT_EQ(ivan.playground()->MyTeam(), Team::blue);
+    ASSERT_TRUE(anna.roster && ivan.roster);
+    EXPECT_EQ(anna.roster->localNickName, "Anna");
+    EXPECT_EQ(ivan.roster->localNickName, "Ivan");
+
+    // The battle goes on: nobody is sent back to the menu, and each sees the other's tank
+    // among its enemies.
+    PumpSeconds(4);
+    for (Window* w : {&ivan, &anna}) {
+        EXPECT_EQ(w->engine->scene().name(), "training") << w->nick;
+        Playground* p = w->playground();
+        ASSERT_TRUE(p);
+        EXPECT_FALSE(p->roundIsFinished) << w->nick;
+        // Two players fight each other: the drill's targets stay out.
+        EXPECT_EQ(p->tanks.size(), 2u) << w->nick;
+        TankController* foe = p->FindTank(w == &ivan ? "Anna" : "Ivan");
+        ASSERT_TRUE(foe) << w->nick;
+        EXPECT_NE(foe->team, p->MyTeam()) << w->nick;
+    }
+}
+
+}  // namespace

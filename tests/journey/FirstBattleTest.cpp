@@ -1,0 +1,151 @@
+// A new player's first battle as the game runs it: the real "Authorization" scene against a
+// real accounts service on loopback, sign-up, the main menu's "В БОЙ!", the offline training
+// battle through its rounds to its end, and back in the menu the battle's cups paid and
+// saved. The engine's clock advances with its frames.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "account/AuthManager.h"
+#include "app/NetworkSession.h"
+#include "battle/BattleScenes.h"
+#include "battle/Playground.h"
+#include "battle/TeamRoster.h"
+#include "battle/TrainingRange.h"
+#include "hangar/BattleLauncher.h"
+#include "platform/engine/Clock.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/ui/Button.h"
+#include "platform/engine/ui/Text.h"
+#include "tests/account/GameAccountTest.h"
+
+namespace {
+
+using account_testing::GameAccountTest;
+using account_testing::Json;
+
+constexpr float FRAME = 0.02f;
+constexpr int64_t ROUND_MS = 3000;
+constexpr int LOSE_CUPS = 7;  // positive here, so that a draw visibly pays
+
+class FirstBattleTest : public GameAccountTest {
+protected:
+    void SetUp() override {
+        GameAccountTest::SetUp();
+        // Short rounds, and cups for a lost battle, so the whole battle is quick and its pay
+        // shows whatever the outcome.
+        Json config = admin_->Get("/v1/config").body;
+        ASSERT_TRUE(config.is_object());
+        config["battleDuration"] = ROUND_MS;
+        config["loseCupsCount"] = LOSE_CUPS;
+        ASSERT_EQ(admin_->Put("/v1/admin/config", config, account_testing::ADMIN_TOKEN).status, 200);
+
+        engine::EngineOptions options;
+        options.headless = true;
+        options.clock = clock_;
+        options.randomSeed = 7;
+        engine_ = std::make_unique<engine::Engine>(options);
+        RegisterBattleScenes(*engine_);
+        network_ = std::make_unique<app::NetworkSession>(*engine_);
+        app::NetworkOptions offline;
+        offline.nickName = "Игрок 1234";
+        std::string error;
+        ASSERT_TRUE(network_->Start(offline, error)) << error;
+        engine_->AddSceneLoadedListener([](engine::Scene& scene) {
+            // The targets stand parked: every round then runs out of time, so the battle's
+            // length is known.
+            if (auto* range = scene.FindObjectOfType<TrainingRange>()) range->targetsAreBots = false;
+        });
+    }
+
+    void TearDown() override {
+        engine_->UnloadScene();
+        network_.reset();
+        GameAccountTest::TearDown();
+    }
+
+    void Frame() {
+        clock_->Advance(static_cast<int64_t>(FRAME * 1000));
+        engine_->RunFrame(FRAME);
+    }
+    // Frames of game time until `done`; false when it takes more than `seconds` of it.
+    bool FramesUntil(const std::function<bool()>& done, float seconds) {
+        for (int n = 0; n < static_cast<int>(seconds / FRAME); ++n) {
+            if (done()) return true;
+            Frame();
+        }
+        return done();
+    }
+    engine::Button* ButtonAt(const std::string& path) {
+        engine::GameObject* o = engine().scene().Find(path);
+        return o ? o->GetComponent<engine::Button>() : nullptr;
+    }
+
+    std::shared_ptr<engine::ManualClock> clock_ = std::make_shared<engine::ManualClock>();
+    std::unique_ptr<app::NetworkSession> network_;
+};
+
+TEST_F(FirstBattleTest, SignUpPlayTheTrainingBattleToItsEndAndGetPaid) {
+    // The login screen leaves the room service, as it does for a player back from the menu.
+    ASSERT_TRUE(engine().LoadSceneNow("Authorization"));
+    auto* auth = engine().scene().FindObjectOfType<AuthManager>();
+    ASSERT_TRUE(auth);
+    auth->sessionFile = (dir_.Path() / "session.json").string();
+    Frame();
+    auth->NickNameNew->text = "Новичок";
+    auth->PasswordFirst->text = "secret-1";
+    auth->PasswordSecond->text = "secret-1";
+    ASSERT_TRUE(ButtonAt("Canvas/Desktop/SignUp/SignUpButton")->Click());
+    ASSERT_TRUE(PumpUntil([&] { return engine().scene().name() == "MainMenu"; }, 10, FRAME));
+    ASSERT_TRUE(AppState::currentUser);
+    const int cupsBefore = AppState::currentUser->Cups();
+
+    ASSERT_TRUE(ButtonAt("Canvas/BattleButton")->Click());
+    ASSERT_TRUE(FramesUntil([&] { return engine().scene().name() == "training"; }, 1));
+    Frame();
+    Playground* playground = engine().scene().FindObjectOfType<Playground>();
+    ASSERT_TRUE(playground);
+    // The player is the master of the offline room, on blue, against the red targets.
+    EXPECT_TRUE(playground->IsMaster());
+    EXPECT_EQ(playground->MyTeam(), Team::blue);
+    ASSERT_TRUE(playground->roster);
+    std::shared_ptr<TeamRoster> roster = playground->roster;
+
+    // Three rounds run out of time (each scores for both sides): 3 : 3, a draw, and the
+    // battle is over. Every round reloads the map; the roster stays.
+    ASSERT_TRUE(FramesUntil([&] { return engine().scene().name() == "MainMenu"; },
+                            3 * (ROUND_MS / 1000.0f + Playground::ROUND_END_PAUSE) + 10));
+    EXPECT_EQ(roster->myTeamScore, 3);
+    EXPECT_EQ(roster->otherTeamScore, 3);
+
+    // The menu paid the battle once: a draw counts as lost.
+    Frame();
+    EXPECT_TRUE(roster->accepted);
+    EXPECT_FALSE(TeamRoster::last);
+    EXPECT_EQ(AppState::currentUser->Cups(), cupsBefore + LOSE_CUPS);
+    engine::GameObject* result = engine().scene().Find("Canvas/ResultText");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->GetComponent<engine::Text>()->text, "Поражение   3 : 3   серебро +0   кубки +7");
+
+    // Leaving the menu saves the paid profile on the service.
+    engine().UnloadScene();
+    ASSERT_TRUE(PumpUntil([&] { return StoredUser("Новичок").value("_cups", -1) == cupsBefore + LOSE_CUPS; }, 10,
+                          FRAME));
+
+    // A second battle starts afresh: a new roster at 0 : 0.
+    ASSERT_TRUE(engine().LoadSceneNow("MainMenu"));
+    ASSERT_TRUE(ButtonAt("Canvas/BattleButton")->Click());
+    ASSERT_TRUE(FramesUntil([&] { return engine().scene().name() == "training"; }, 1));
+    Frame();  // the battle starts and resets the room's score
+    Frame();  // which comes back from the room
+    playground = engine().scene().FindObjectOfType<Playground>();
+    ASSERT_TRUE(playground && playground->roster);
+    EXPECT_NE(playground->roster, roster);
+    EXPECT_EQ(playground->ReadScore(true), 0);
+    EXPECT_EQ(playground->ReadScore(false), 0);
+}
+
+}  // namespace
