@@ -71,4 +71,23 @@ TEST_F(TrainingMapTest, TiledObjectsTurnIntoWorldPlacements) {
     }
 }
 
+// A full side at its spawn points: the longest tank of the game at every point, nobody
+// touches anybody, so nobody loses hit points by ramming a teammate at the start.
+TEST_F(TrainingMapTest, EverySpawnPointLeavesRoomForATank) {
+    RegisterBattleScenes(engine);
+    ASSERT_TRUE(engine.LoadSceneNow("training"));
+    Frames(1);
+    std::vector<TankController*> placed;
+    for (const char* tag : {Playground::BLUE_SPAWN_TAG, Playground::RED_SPAWN_TAG}) {
+        for (engine::GameObject* point : scene().FindGameObjectsWithTag(tag)) {
+            TankController& tank = Spawn("M24", point->transform().position().xy(), point->transform().rotation());
+            Script(tank);
+            placed.push_back(&tank);
+        }
+    }
+    ASSERT_EQ(placed.size(), 12u);
+    Seconds(1.5f);
+    for (TankController* tank : placed) EXPECT_EQ(tank->Health, tank->MaxHealth) << tank->nickName;
+}
+
 }  // namespace
