@@ -282,7 +282,8 @@ void Playground::PayReward(TankController& shooter, float increment) {
         if (p->nickName == shooter.nickName) shooterActor = p->actorNumber;
     }
     if (shooterActor == 0) {
-        engine::Log::Warning("reward of " + shooter.nickName + " not published: no such player in the room");
+        // The drill's targets are tanks without a player: nobody to pay.
+        engine::Log::Debug("reward of " + shooter.nickName + " not published: no such player in the room");
         return;
     }
     c->SetPlayerPropertiesOf(shooterActor, properties);
