@@ -1,5 +1,7 @@
 #include "account/User.h"
 
+#include <limits>
+
 #include <algorithm>
 
 #include "account/AppState.h"
@@ -29,6 +31,12 @@ void User::SetSilver(int value) {
 }
 
 void User::SetCups(int value) { cups_ = std::max(0, value); }
+
+int User::SaturatingAdd(int a, int b) {
+    int sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
 
 std::string User::SelectedTank() const {
     if (!selectedTank_.empty()) return selectedTank_;

@@ -25,8 +25,10 @@ public:
     void SetCups(int value);  // clamped at 0; no notification
     int MaxCupsCount() const { return maxCupsCount_; }
     void SetMaxCupsCount(int value) { maxCupsCount_ = value; }  // as given; no notification
-    void AddGold(int n) { SetGold(gold_ + n); }
-    void AddSilver(int n) { SetSilver(silver_ + n); }
+    // Balances saturate instead of wrapping round.
+    void AddGold(int n) { SetGold(SaturatingAdd(gold_, n)); }
+    void AddSilver(int n) { SetSilver(SaturatingAdd(silver_, n)); }
+    static int SaturatingAdd(int a, int b);
 
     // The stored name, or the first default tank of the hangar when none is stored.
     std::string SelectedTank() const;

@@ -1,6 +1,7 @@
 #include "battle/Playground.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "account/AppState.h"
 #include "battle/CapController.h"
@@ -372,5 +373,21 @@ void Playground::OnPlayerPropertiesUpdate(const mp::Player& player, const protoc
         value = static_cast<float>(*i);
     else
         return;
+    // A reward is the master's to give: the master's own, or one the master asked this player
+    // to publish. Whatever else a player writes into its "reward" is not counted.
+    mp::Client* c = client();
+    const mp::Player* master = c ? c->MasterClient() : nullptr;
+    const bool fromMaster = master && master->actorNumber == player.actorNumber;
+    if (!fromMaster && !(c && c->TakeMasterRequest(player.actorNumber, REWARD_PROPERTY_KEY, *reward))) {
+        engine::Log::Warning("reward of " + player.nickName + " dropped: the master did not ask for it");
+        return;
+    }
+    // The master computes a reward from the victim's price, at most the whole of it; what
+    // arrives must at least be a payable amount.
+    if (!std::isfinite(value) || value < 0) {
+        engine::Log::Warning("reward of " + player.nickName + " dropped: " + std::to_string(value) +
+                             " is not an amount of silver");
+        return;
+    }
     roster->AddReward(value, player.nickName);
 }

@@ -23,6 +23,7 @@
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/DisposableGroup.h"
 #include "protocol/Value.h"
+#include "net/NetworkHub.h"
 #include "tank/TankTypes.h"
 
 namespace engine {
@@ -61,7 +62,7 @@ public:
     static constexpr const char* TANKS_DEAD_TEXT = "Танки уничтожены!";
     // Shown when the battle ends at its start because one side has no player.
     static constexpr const char* NO_OPPONENTS_TEXT = "Нет соперников";
-    static constexpr const char* KILL_INFO_PREFIX = "killInfo";
+    static constexpr const char* KILL_INFO_PREFIX = NetworkHub::KILL_INFO_PREFIX;
     // The offline player's name when there is no profile and no name.
     static constexpr const char* OFFLINE_NICK_NAME = "Игрок";
     // The player property that carries the reward of one hit.
@@ -160,6 +161,7 @@ private:
     void BattleFinished();
     void ReloadRound();
     void OnChatEvent(const mp::EventData& event);
+    bool FromMaster(const mp::EventData& event) const;
     void SendKillMessage(const std::string& killer, bool killerInMyTeam, const std::string& victim);
     void WriteScores(int red, int blue);
     bool RaiseToAll(uint8_t code, const protocol::Value& payload = {});

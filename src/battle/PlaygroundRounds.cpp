@@ -176,7 +176,29 @@ void Playground::CheckEmptyTeam() {
 
 // ---- every client ----------------------------------------------------------------------------
 
+bool Playground::FromMaster(const mp::EventData& event) const {
+    mp::Client* c = client();
+    const mp::Player* master = c ? c->MasterClient() : nullptr;
+    return master && event.sender == master->actorNumber;
+}
+
 void Playground::OnEvent(const mp::EventData& event) {
+    switch (event.code) {
+        case NetworkHub::TIME_IS_OVER_EVENT_CODE:
+        case NetworkHub::BASE_CAPTURED_EVENT_CODE:
+        case NetworkHub::TANKS_DEAD_EVENT_CODE:
+        case NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE:
+        case NetworkHub::FINISH_BATTLE_EVENT_CODE:
+        case NetworkHub::SYNC_TIME_EVENT_CODE:
+            // The master alone decides the round: the same event from anyone else is forged.
+            if (!FromMaster(event)) {
+                engine::Log::Warning("battle event " + std::to_string(event.code) + " from actor " +
+                                     std::to_string(event.sender) + ", not the master, dropped");
+                return;
+            }
+            break;
+        default: break;
+    }
     switch (event.code) {
         case NetworkHub::TIME_IS_OVER_EVENT_CODE: ShowRoundResult(TIME_IS_OVER_TEXT); break;
         case NetworkHub::BASE_CAPTURED_EVENT_CODE:
@@ -237,6 +259,11 @@ void Playground::OnChatEvent(const mp::EventData& event) {
     if (!text) return;
     std::vector<std::string> fields = Split(*text, ';');
     if (fields[0] == KILL_INFO_PREFIX && fields.size() > 2) {
+        // Kills are the master's word; players' chat never reads as one (see ChatText).
+        if (!FromMaster(event)) {
+            engine::Log::Warning("kill line from actor " + std::to_string(event.sender) + ", not the master, dropped");
+            return;
+        }
         const TankController* killer = FindTank(fields[1]);
         const bool inMyTeam = killer && killer->team == MyTeam();
         if (killBarController* feed = KillFeed()) feed->AddKill(fields[1], inMyTeam, fields[2]);

@@ -1,6 +1,7 @@
 #include "battle/TeamRoster.h"
 
 #include <cmath>
+#include <limits>
 
 #include "account/AppState.h"
 #include "platform/multiplayer/Client.h"
@@ -78,10 +79,12 @@ void TeamRoster::Accept() {
   if (const std::shared_ptr<User>& user = AppState::currentUser) {
     const Config* config = AppState::RemoteConfig.get();
     const int cups = config ? (MyTeamWon() ? config->winCupsCount : config->loseCupsCount) : 0;
-    user->SetCups(user->Cups() + cups);
+    user->SetCups(User::SaturatingAdd(user->Cups(), cups));
     const RosterEntry* me = Me();
-    const float reward = me ? std::max(0.0f, me->reward) : 0.0f;
-    user->AddSilver(static_cast<int>(std::floor(reward)));
+    // Floored at 0 and at the largest balance: a float past int's range has no int value.
+    const float reward = me && std::isfinite(me->reward) ? std::max(0.0f, me->reward) : 0.0f;
+    const float most = static_cast<float>(std::numeric_limits<int>::max());
+    user->AddSilver(reward >= most ? std::numeric_limits<int>::max() : static_cast<int>(std::floor(reward)));
   }
   accepted = true;
   last.reset();

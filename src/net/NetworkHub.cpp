@@ -46,15 +46,23 @@ void NetworkHub::SendKillMessage(KillFeedSink* killFeed, const std::string& kill
   engine::Log::Debug("Я тут");
   mp::Client* client = Client();
   if (client && client->InRoom()) {
-    client->RaiseEvent(CHAT_MESSAGE_EVENT_CODE, protocol::Value("killInfo;" + killer + ";" + victim),
+    client->RaiseEvent(CHAT_MESSAGE_EVENT_CODE, protocol::Value(std::string(KILL_INFO_PREFIX) + ";" + killer + ";" + victim),
                        {mp::Receivers::All, true});
     return;
   }
   if (killFeed) killFeed->ShowKill(killInfo{killer, killerInMyTeam, victim});
 }
 
-void NetworkHub::SendChat(const std::string& text) {
-  if (text.empty()) return;
+std::string NetworkHub::ChatText(const std::string& typed) {
+  // Kill lines share the chat's event: a typed line that would read as one goes with a
+  // leading space, so it shows as the chat it is.
+  if (typed.rfind(KILL_INFO_PREFIX, 0) == 0) return " " + typed;
+  return typed;
+}
+
+void NetworkHub::SendChat(const std::string& typed) {
+  if (typed.empty()) return;
+  const std::string text = ChatText(typed);
   mp::Client* client = Client();
   if (client && client->InRoom()) {
     client->RaiseEvent(CHAT_MESSAGE_EVENT_CODE, protocol::Value(text), {mp::Receivers::All, true});

@@ -44,6 +44,8 @@ class NetworkHub {
   static constexpr uint8_t SYNC_TIME_EVENT_CODE = 105;
   static constexpr uint8_t CHAT_MESSAGE_EVENT_CODE = 55;
   static constexpr uint8_t KILL_MESSAGE_EVENT_CODE = 56;
+  // A chat event whose text starts with this field (then killer, victim) is a kill-feed line.
+  static constexpr const char* KILL_INFO_PREFIX = "killInfo";
   // Type code of the four-float vector custom type.
   static constexpr uint8_t VECTOR4_TYPE_CODE = 'd';
   static constexpr int64_t PING_TICK_MS = 20;
@@ -101,7 +103,9 @@ class NetworkHub {
   static bool SetRoomProperties(const protocol::Table& properties);
   static void SendKillMessage(KillFeedSink* killFeed, const std::string& killer, bool killerInMyTeam,
                               const std::string& victim);
-  static void SendChat(const std::string& text);
+  static void SendChat(const std::string& typed);
+  // What goes on the wire for a typed chat line: never a kill-feed line.
+  static std::string ChatText(const std::string& typed);
 
   static int64_t NowMs();
   static int64_t MaxPing();

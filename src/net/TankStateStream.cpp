@@ -53,7 +53,13 @@ void TankStateStream::Encode(engine::Vector2 position, float rotation, float tur
 
 bool TankStateStream::Decode(const protocol::ByteArray& bytes, TankNetworkState& out) {
   if (bytes.size() != SIZE) return false;
-  out.position = {GetF32(bytes, 0), GetF32(bytes, 4)};
+  const engine::Vector2 position{GetF32(bytes, 0), GetF32(bytes, 4)};
+  // A position must be a place on a map: NaN, infinity or a point far past any map would
+  // poison the physics of the copy.
+  if (!std::isfinite(position.x) || !std::isfinite(position.y) || std::fabs(position.x) > MAX_COORDINATE ||
+      std::fabs(position.y) > MAX_COORDINATE)
+    return false;
+  out.position = position;
   out.rotation = GetI16(bytes, 8);
   out.turretTargetAngle = GetI16(bytes, 10);
   out.currentSpeed = GetI16(bytes, 12);

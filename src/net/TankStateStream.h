@@ -29,20 +29,23 @@ struct TankNetworkState {
 class TankStateStream {
  public:
   static constexpr size_t SIZE = 14;
+  // No map reaches this far from its centre (world units).
+  static constexpr float MAX_COORDINATE = 100000.0f;
 
   // Degrees (or units per second) to the 16 bits the stream keeps: truncated toward zero,
   // then the low 16 bits. Not-a-number counts as 0.
   static int16_t Truncate16(float value);
   static void Encode(engine::Vector2 position, float rotation, float turretTargetAngle, float currentSpeed,
                      protocol::ByteArray& out);
-  // False when bytes is not exactly SIZE long.
+  // False when bytes is not exactly SIZE long, or its position is not finite or is past any
+  // map (MAX_COORDINATE).
   static bool Decode(const protocol::ByteArray& bytes, TankNetworkState& out);
 
   // Sending side: fills networkBufferBytes (allocated once) and stamps lastUpdate.
   const protocol::ByteArray& Write(engine::Vector2 position, float rotation, float turretTargetAngle,
                                    float currentSpeed, int64_t nowMs, int64_t pingMs);
   // Receiving side: takes one received item; false (nothing changed) unless it is a byte
-  // array of the right size. Measures the gap to the local body for the smoothing.
+  // array that decodes. Measures the gap to the local body for the smoothing.
   bool Read(const protocol::Value& item, engine::Vector2 localPosition, float localRotation, int64_t nowMs,
             int64_t pingMs, TankNetworkState& received);
 

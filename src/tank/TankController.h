@@ -10,6 +10,7 @@
 // The same templates serve as showcase models in the hangar: there `isPlaygroundTank` is false
 // and the component only initialises its state.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -151,6 +152,11 @@ public:
     void ReportHit(int damage, bool isFake, Team shooterTeam, const std::string& shooterName);
     // `senderNick` is who sent the call; the master accepts only a client's own hits.
     void RegisterHit(const std::string& src, const std::string& dst, int damage, const std::string& senderNick);
+    // A damage from the network: a negative one (it would heal) is refused; one past the
+    // tank's hit points counts as all of them (an overkill, or a huge number that would
+    // overflow what it is added to).
+    bool DamageIsValid(int damage) const { return damage >= 0; }
+    int BoundedDamage(int damage) const { return std::min(damage, std::max(0, MaxHealth)); }
     // The tank named `shooter` belongs to the player `senderNick`.
     bool ShooterOwnedBy(const std::string& shooter, const std::string& senderNick) const;
     void ApplyDamage(int damage, bool skip);

@@ -49,6 +49,11 @@ void TankController::RegisterHit(const std::string& src, const std::string& dst,
         engine::Log::Warning("RegisterHit dropped: shooter \"" + src + "\" sent by \"" + senderNick + "\"");
         return;
     }
+    if (!DamageIsValid(damage)) {
+        engine::Log::Warning("RegisterHit dropped: negative damage " + std::to_string(damage));
+        return;
+    }
+    damage = BoundedDamage(damage);
     int64_t now = engine().UnixMillis();
     engine::Log::Debug("HIt ok True");
     if (playground) playground->HitRegistered(src, dst, damage, now);
@@ -75,6 +80,11 @@ void TankController::SetHpFromMaster(const std::vector<int>& values, bool fromMa
     }
     if (values.size() < 2) {
         engine::Log::Warning("SetHpFromMaster dropped: expected [hit points, damage]");
+        return;
+    }
+    // Only damage travels here (a heal is the bonus's own, on every client).
+    if (!DamageIsValid(values[1])) {
+        engine::Log::Warning("SetHpFromMaster dropped: negative damage " + std::to_string(values[1]));
         return;
     }
     if (values[1] > 0 && playground) playground->ResetCaptureIfInside(this);

@@ -18,6 +18,9 @@
 
 namespace {
 
+// A fake shell catches up at most this much of its flight: a larger gap is a stale or bad clock.
+constexpr float MAX_SHELL_LAG_SECONDS = 1.0f;
+
 // A call that ran without a room (a view outside any client) came from this client, the
 // master of a room of one.
 bool SentByMaster(const mp::MessageInfo& info) {
@@ -91,7 +94,7 @@ void TankController::RegisterRemoteCalls() {
         TankNetworkState received;
         if (!stateStream_.Read(stream.ReceiveNext(), body->position(), body->rotation(), engine().UnixMillis(),
                                NetworkHub::ping, received)) {
-            engine::Log::Warning("tank state of \"" + gameObject().name + "\" dropped: not a 14-byte array");
+            engine::Log::Warning("tank state of \"" + gameObject().name + "\" dropped: not a 14-byte array of a place on the map");
             return;
         }
         turretTargetAngle = received.turretTargetAngle;
@@ -102,6 +105,12 @@ void TankController::RegisterRemoteCalls() {
     view->RegisterRpc<protocol::Vector4>(*this, "InitFakeShell", [this](const protocol::Vector4& v, const mp::MessageInfo& info) {
         mp::Client* client = info.view ? info.view->client() : nullptr;
         float lag = client ? static_cast<float>(std::fabs(client->Time() - info.SentServerTime())) : 0.0f;
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w) ||
+            std::fabs(v.x) > TankStateStream::MAX_COORDINATE || std::fabs(v.y) > TankStateStream::MAX_COORDINATE) {
+            engine::Log::Warning("InitFakeShell of \"" + gameObject().name + "\" dropped: not a place and angle on the map");
+            return;
+        }
+        if (!std::isfinite(lag) || lag > MAX_SHELL_LAG_SECONDS) lag = MAX_SHELL_LAG_SECONDS;
         InitFakeShell(v.x, v.y, v.z, v.w, lag);
     });
     view->RegisterRpc<std::string, std::string, int32_t>(
@@ -114,7 +123,13 @@ void TankController::RegisterRemoteCalls() {
             std::string sender = info.sender ? info.sender->nickName : local ? src : std::string();
             RegisterHit(src, dst, damage, sender);
         });
-    view->RegisterRpc<int32_t>(*this, "OnHpChanged", [this](int32_t damage) { OnHpChanged(damage); });
+    view->RegisterRpc<int32_t>(*this, "OnHpChanged", [this](int32_t damage) {
+        if (!DamageIsValid(damage)) {
+            engine::Log::Warning("OnHpChanged of \"" + nickName + "\" dropped: negative damage " + std::to_string(damage));
+            return;
+        }
+        OnHpChanged(BoundedDamage(damage));
+    });
     view->RegisterRpc<protocol::IntArray>(*this, "SetHpFromMaster",
                                           [this](const protocol::IntArray& values, const mp::MessageInfo& info) {
                                               SetHpFromMaster(std::vector<int>(values.begin(), values.end()),

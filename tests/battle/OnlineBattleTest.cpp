@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,9 @@
 
 #include "battle/ArmorController.h"
 #include "battle/Playground.h"
+#include "platform/engine/Log.h"
+#include "net/TankStateStream.h"
+#include "battle/killBarController.h"
 #include "battle/ShellController.h"
 #include "battle/TeamRoster.h"
 #include "net/NetworkHub.h"
@@ -22,6 +26,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/ui/Text.h"
 #include "platform/multiplayer/ClientListener.h"
+#include "platform/multiplayer/NetworkView.h"
 #include "platform/multiplayer/OnlineClient.h"
 #include "server/rooms/RoomServer.h"
 #include "tank/ScriptedTankInput.h"
@@ -311,6 +316,71 @@ TEST_F(OnlineBattleTest, TimeOutScoresReachBothAndTheMasterEndsTheRound) {
                 EXPECT_EQ(p->engine->scene().name(), Playground::MAIN_MENU_SCENE) << p->nick;
         }
     }
+}
+
+// B plays foul through the real room: it raises the master's events, writes its own reward,
+// forges a kill line and types one into the chat, reports a healing hit, sends a shell and a
+// state of its tank that are not places on the map. Each is dropped with a log line; the
+// honest battle goes on as before.
+TEST_F(OnlineBattleTest, ForgedDecisionsAndBadValuesFromAnotherPlayerChangeNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartBattle("foul"));
+    engine::LogCapture log;
+    const int64_t timeLeft = master->playground->timeLeft;
+    const int full = master->playground->FindTank("A")->MaxHealth;
+    for (uint8_t code : {NetworkHub::TIME_IS_OVER_EVENT_CODE, NetworkHub::BASE_CAPTURED_EVENT_CODE,
+                         NetworkHub::TANKS_DEAD_EVENT_CODE, NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE,
+                         NetworkHub::FINISH_BATTLE_EVENT_CODE})
+        ASSERT_TRUE(other->client->RaiseEvent(code, {}, {mp::Receivers::All, true}));
+    ASSERT_TRUE(other->client->RaiseEvent(NetworkHub::SYNC_TIME_EVENT_CODE, protocol::Value(int64_t{1}),
+                                          {mp::Receivers::All, true}));
+    ASSERT_TRUE(other->client->SetLocalPlayerProperties(
+        {{Playground::REWARD_PROPERTY_KEY, protocol::Value(1.0e9f)}}));
+    ASSERT_TRUE(other->client->RaiseEvent(NetworkHub::CHAT_MESSAGE_EVENT_CODE, protocol::Value(std::string("killInfo;B;A")),
+                                          {mp::Receivers::All, true}));
+    // Typed by the master itself, the same text goes as chat.
+    ASSERT_TRUE(master->client->RaiseEvent(NetworkHub::CHAT_MESSAGE_EVENT_CODE,
+                                           protocol::Value(NetworkHub::ChatText("killInfo;B;A")),
+                                           {mp::Receivers::All, true}));
+    TankController* victimSeenByOther = other->playground->FindTank("A");
+    victimSeenByOther->networkView()->RPC("RegisterHit", mp::RpcTarget::MasterClient, std::string("B"),
+                                          std::string("A"), int32_t{-500});
+    victimSeenByOther->networkView()->RPC("OnHpChanged", mp::RpcTarget::MasterClient, int32_t{-500});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TankController* foulTank = other->playground->FindTank("B");
+    foulTank->networkView()->RPC("InitFakeShell", mp::RpcTarget::Others, protocol::Vector4{nan, 0, 0, 0});
+    PumpSeconds(0.5f);
+
+    for (BattlePeer* p : {master, other}) {
+        Playground* pg = p->playground.Get();
+        ASSERT_TRUE(pg) << p->nick << " was sent away";
+        EXPECT_FALSE(pg->roundIsFinished) << p->nick;
+        EXPECT_FLOAT_EQ(pg->roster->Find("B")->reward, 0) << p->nick;
+        EXPECT_EQ(pg->FindTank("A")->Health, full) << p->nick;
+        EXPECT_GT(pg->timeLeft, timeLeft - 1000) << p->nick;
+    }
+    auto* feed = master->engine->scene().FindObjectOfType<killBarController>();
+    ASSERT_TRUE(feed);
+    EXPECT_TRUE(feed->MsgList.empty()) << "no kill line";
+    EXPECT_EQ(Score(*master, "r"), 0);
+    EXPECT_TRUE(log.Contains("not the master, dropped")) << log.Text();
+    EXPECT_TRUE(log.Contains("the master did not ask for it")) << log.Text();
+    EXPECT_TRUE(log.Contains("negative damage")) << log.Text();
+    EXPECT_TRUE(log.Contains("InitFakeShell")) << log.Text();
+
+    // A state of a tank that is nowhere: dropped, the copy keeps its place.
+    TankStateStream stream;
+    protocol::ByteArray bytes;
+    TankStateStream::Encode({nan, 1}, 0, 0, 0, bytes);
+    TankNetworkState state;
+    EXPECT_FALSE(TankStateStream::Decode(bytes, state));
+    TankStateStream::Encode({1e30f, 1}, 0, 0, 0, bytes);
+    EXPECT_FALSE(TankStateStream::Decode(bytes, state));
+    TankStateStream::Encode({12.5f, -3}, 90, 0, 0, bytes);
+    EXPECT_TRUE(TankStateStream::Decode(bytes, state));
+
+    // The master's own word still counts: a time-out it decides ends the round for both.
+    master->playground->timeLeft = 10;
+    ASSERT_TRUE(PumpUntil([&] { return other->playground->roundIsFinished; }));
 }
 
 // Both players on red: the master ends the battle at its start for want of opponents, and

@@ -177,7 +177,26 @@ bool Client::SetPlayerPropertiesOf(int32_t actor, const protocol::Table& propert
     return false;
   }
   protocol::Table assignment{{"actor", protocol::Value(actor)}, {"properties", protocol::Value(properties)}};
+  RememberMasterRequest(actor, properties);
   return Transmit(protocol::RaiseEvent{TEAM_ASSIGN_EVENT_CODE, Receivers::Others, assignment}, true);
+}
+
+void Client::RememberMasterRequest(int32_t actor, const protocol::Table& properties) {
+  masterRequests_.push_back({actor, properties});
+  while (masterRequests_.size() > MAX_MASTER_REQUESTS) masterRequests_.pop_front();
+}
+
+bool Client::TakeMasterRequest(int32_t actor, std::string_view key, const protocol::Value& value) {
+  for (auto it = masterRequests_.begin(); it != masterRequests_.end(); ++it) {
+    if (it->actor != actor) continue;
+    protocol::Value* asked = it->properties.Find(key);
+    if (!asked || !(*asked == value)) continue;
+    // Each request answers one change.
+    it->properties.Erase(key);
+    if (it->properties.Empty()) masterRequests_.erase(it);
+    return true;
+  }
+  return false;
 }
 
 bool Client::IsMasterClient() const { return room_ && room_->masterClientId == localActor_ && localActor_ != 0; }
@@ -481,6 +500,7 @@ void Client::Dispatch() {
 void Client::ResetSession() {
   localActor_ = 0;
   room_.reset();
+  masterRequests_.clear();
   inbound_.clear();
   queueRunning_ = true;
   unloadingForNetwork_ = false;
@@ -506,6 +526,7 @@ void Client::LeaveRoomLocally() {
     engine_.scene().Destroy(&v->gameObject());
   }
   room_.reset();
+  masterRequests_.clear();
   if (!queueRunning_) queueRunning_ = true;
   state_ = localActor_ ? ClientState::ConnectedToMaster : ClientState::Disconnected;
   Notify([](ClientListener& l) { l.OnLeftRoom(); });
@@ -695,6 +716,7 @@ void Client::OnEventReceived(const protocol::EventReceived& m) {
       Log::Warning("property assignment not from the master dropped");
       return;
     }
+    RememberMasterRequest(*actor->As<int32_t>(), *properties->As<protocol::Table>());
     if (*actor->As<int32_t>() == localActor_) SetLocalPlayerProperties(*properties->As<protocol::Table>());
     return;
   }

@@ -117,6 +117,11 @@ class Client : public engine::EngineSystem {
   // team, the reward of its hit). The service lets a client change only its own properties,
   // so the master asks the player's client, which checks the request came from the master.
   bool SetPlayerPropertiesOf(int32_t actor, const protocol::Table& properties);
+  // True, once, when the master asked `actor` to set `key` to `value` (every client sees the
+  // master's requests): a player's change of a property only the master may ask for is
+  // checked against this. The last MAX_MASTER_REQUESTS requests are kept.
+  bool TakeMasterRequest(int32_t actor, std::string_view key, const protocol::Value& value);
+  static constexpr size_t MAX_MASTER_REQUESTS = 64;
   bool IsMasterClient() const;
   const Player* MasterClient() const;
   // Master only: hands the master role to another player of the room.
@@ -247,6 +252,12 @@ class Client : public engine::EngineSystem {
   std::string nickName_;
   int32_t localActor_ = 0;
   protocol::Table localProperties_;
+  struct MasterRequest {
+    int32_t actor = 0;
+    protocol::Table properties;
+  };
+  void RememberMasterRequest(int32_t actor, const protocol::Table& properties);
+  std::deque<MasterRequest> masterRequests_;
   LobbyStatistics lobby_;
   std::optional<Room> room_;
   std::map<int32_t, engine::Handle<NetworkView>> views_;
