@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/render/SpriteRenderer.h"
 #include "tank/TankController.h"
 
 using engine::math::DeltaAngle;
@@ -78,6 +79,9 @@ void TankController::UpdateAimHelpers() {
         if (touch && !AimLine) CreateAimLine();
     }
     if (Aimpoint) {
+        // One picture at a time: the aim point's own image while the turret is still turning,
+        // its child "Aimed" once it points at the target.
+        if (auto* unaimed = Aimpoint->GetComponent<engine::SpriteRenderer>()) unaimed->SetEnabled(!aimOnTarget);
         if (engine::GameObject* aimed = Aimpoint->Find("Aimed")) aimed->SetActive(aimOnTarget);
     }
     if (AimLine && tankInput()) {

@@ -259,7 +259,12 @@ void TankController::FixedUpdate() {
 void TankController::LateUpdate() {
     if (!isPlaygroundTank) return;
     PlaceAimHelpers();
-    if (TankUI) TankUI->transform().SetPosition(UiPos);
+    // Placed from the pose the physics step has just given the tank, the one that is drawn, so
+    // the display does not trail a moving tank by a step.
+    if (TankUI) {
+        PlaceDisplay();
+        TankUI->transform().SetPosition(UiPos);
+    }
 }
 
 void TankController::OnDestroy() {

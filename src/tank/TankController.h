@@ -341,6 +341,7 @@ private:
     void ApplyDisplayColours();
     void FadeOnOverlap();
     void PlaceDisplay();
+    engine::Vector2 DisplayPoint() const;
     Team colouredFor_ = Team::none;
     std::string namedFor_;
     bool displayColoured_ = false;

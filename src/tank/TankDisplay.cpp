@@ -71,8 +71,8 @@ void TankController::CreateOverheadDisplay() {
                              gameObject().name);
         return;
     }
-    engine::Vector3 at = UiTarget ? UiTarget->transform().position() : transform().position();
-    UiPos = {at.x, at.y, DISPLAY_Z};
+    engine::Vector2 at = DisplayPoint();
+    UiPos = {at, DISPLAY_Z};
     GameObject* display = scene().Instantiate(DISPLAY_PATH, UiPos, 0, &Canvas->transform());
     if (!display) return;  // the missing template is logged by the resources
     TankUI = display;
@@ -198,7 +198,15 @@ void TankController::UpdateOverheadDisplay() {
         TrackImageCG->alpha = engine::math::Clamp01(
             static_cast<float>(std::sin(time().time * TRACK_BLINK_RATE)) * TRACK_BLINK_GAIN);
     FadeOnOverlap();
-    PlaceDisplay();
+}
+
+// The display hangs over the tank at the display target's offset from the hull's centre, held
+// upright: the target is a child of the hull and turns with it, but the display must stay
+// above the tank on screen whichever way the hull faces.
+engine::Vector2 TankController::DisplayPoint() const {
+    engine::Vector2 centre = transform().position().xy();
+    if (!UiTarget) return centre;
+    return centre + transform().InverseTransformDirection(UiTarget->transform().position().xy() - centre);
 }
 
 // Displays that overlap fade to 40 %, and so does a display over a tank, so neither hides
@@ -265,8 +273,7 @@ engine::Vector3 TankController::PlaceUi(engine::Vector3 p, engine::Vector3 previ
 void TankController::PlaceDisplay() {
     bool busy = !reloaded || tracked;
     UiYMax = busy ? initialUiYMax - BUSY_DROP : initialUiYMax;
-    engine::Vector3 p = UiTarget ? UiTarget->transform().position() : transform().position();
-    UiPos = PlaceUi(p, UiPos, LimitUiPosition, UiXMax, initialUiYMax, busy);
+    UiPos = PlaceUi({DisplayPoint(), 0}, UiPos, LimitUiPosition, UiXMax, initialUiYMax, busy);
 }
 
 void TankController::ShowDamageText(int damage) {

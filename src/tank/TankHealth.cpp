@@ -70,6 +70,12 @@ void TankController::ApplyDamage(int damage, bool skip) {
 
 void TankController::OnHpChanged(int damage) {
     if (!IsMasterClient()) return;
+    // Damage only takes hit points away; a negative amount from a client would heal the tank.
+    if (damage < 0) {
+        engine::Log::Warning("OnHpChanged dropped: negative damage " + std::to_string(damage) + " for " +
+                             gameObject().name);
+        return;
+    }
     SendSetHpFromMaster(Health - damage, damage);
 }
 
@@ -229,7 +235,10 @@ void TankController::PickUpBonus(engine::Collider2D& bonusCollider) {
     const std::string& tag = bonus.tag;
     if (tag == "MedicalBonusMini") {
         PlayBonusEffect(at);
-        candidate->Health += std::min(playground->medicalBonusMiniDeltaHealth, std::max(0, MaxHealth - candidate->Health));
+        // Up to the healed tank's own maximum: the tank that touched the bonus may not be the
+        // one it heals, and a smaller tank must not be healed up to a bigger one's maximum.
+        candidate->Health += std::min(playground->medicalBonusMiniDeltaHealth,
+                                      std::max(0, candidate->MaxHealth - candidate->Health));
     } else if (tag == "MedicalBonusBig") {
         candidate->Health += playground->medicalBonusBigDeltaHealth;
         PlayBonusEffect(at);

@@ -1,11 +1,12 @@
-// Throttle phases, the ping speed cap, the keyboard's slight push and the touch scheme-1
-// hysteresis, on a real tank in a real scene.
+// Throttle phases, the ping speed cap, the keyboard's slight push, the touch scheme-1
+// hysteresis and the aim point, on a real tank in a real scene.
 
 #include <cmath>
 
 #include "TankFixture.h"
 #include "account/AppState.h"
 #include "net/NetworkHub.h"
+#include "platform/engine/render/SpriteRenderer.h"
 #include "tank/Joysticks.h"
 #include "tank/KeyboardTankInput.h"
 #include "tank/TouchTankInput.h"
@@ -187,6 +188,47 @@ TEST_F(TankDrivingTest, TouchFiresOnReleaseOfTheRightStickOnly) {
     EXPECT_TRUE(tank.reloaded);
     Joysticks::OnStickReleased(right);
     EXPECT_FALSE(tank.reloaded);  // fired
+}
+
+// The aim point draws its own picture while the turret is still turning and its "Aimed" picture
+// once the turret is on target: one of the two, never both.
+TEST_F(TankDrivingTest, AimPointDrawsOnePictureAtATime) {
+    TankController& tank = Spawn("T-50", {0, 0});  // turret 50 degrees a second
+    Frames(1);
+    ASSERT_TRUE(tank.Aimpoint);
+    engine::GameObject* point = tank.Aimpoint.Get();
+    // The pictures the renderer would draw for the aim point: enabled renderers of active objects.
+    auto drawn = [&] {
+        std::vector<std::string> sprites;
+        for (engine::SpriteRenderer* s : scene().FindObjectsOfType<engine::SpriteRenderer>()) {
+            engine::GameObject& o = s->gameObject();
+            if (s->enabled() && (&o == point || o.transform().parent() == &point->transform()))
+                sprites.push_back(s->sprite);
+        }
+        return sprites;
+    };
+    const std::vector<std::string> unaimed{"2D Tank Controller/Sprites/Aimpoint"};
+    const std::vector<std::string> aimed{"2D Tank Controller/Sprites/Aimpoint Aimed"};
+    struct Step {
+        const char* what;
+        float angle, seconds;
+        bool onTarget;
+    } steps[] = {
+        {"held where it points", 0, 0.1f, true},
+        {"turning toward 120", 120, 0.5f, false},
+        {"arrived at 120", 120, 2.5f, true},
+        {"turning back", -30, 0.2f, false},
+        {"arrived back", -30, 3.5f, true},
+    };
+    for (const Step& s : steps) {
+        Script(tank).turretAngle = s.angle;
+        Seconds(s.seconds);
+        EXPECT_EQ(tank.aimOnTarget, s.onTarget) << s.what;
+        EXPECT_EQ(drawn(), s.onTarget ? aimed : unaimed) << s.what;
+    }
+    tank.InputEnabled = false;
+    Frames(1);
+    EXPECT_FALSE(tank.Aimpoint) << "no aim point without input";
 }
 
 }  // namespace

@@ -180,6 +180,48 @@ TEST_F(TankHealthTest, BonusesHealCappedOrNotAndShield) {
     EXPECT_FALSE(far->pendingDestroy());
 }
 
+// A mini bonus heals the tank it picks (the first tank near it, whichever tank touched it) up to
+// that tank's own maximum, never to the maximum of a bigger tank that touched it.
+TEST_F(TankHealthTest, MiniBonusHealsUpToTheHealedTanksOwnMaximum) {
+    Duel();  // the T-50 (480) is first in the list; the Panzer III (600) second, 12 units away
+    struct Case {
+        const char* what;
+        bool panzerTouches;
+        int t50Health, expected;
+    } cases[] = {
+        {"touched by the bigger tank", true, 470, 480},
+        {"touched by the bigger tank, far down", true, 200, 300},
+        {"touched by the healed tank", false, 470, 480},
+        {"at full health", true, 480, 480},
+    };
+    for (const Case& c : cases) {
+        shooter->Health = c.t50Health;
+        target->Health = target->MaxHealth - 10;
+        engine::GameObject* bonus = scene().Instantiate("Map/MedicalBonusMini", {0, 6, 0}, 0);  // near both
+        (c.panzerTouches ? target : shooter)->OnTriggerEnter2D(*bonus->GetComponent<engine::Collider2D>());
+        Frames(1);
+        EXPECT_EQ(shooter->Health, c.expected) << c.what;
+        EXPECT_EQ(target->Health, target->MaxHealth - 10) << c.what << ": only the first tank near it is healed";
+    }
+}
+
+// Damage only takes hit points away: a negative amount reaching the master, from another client
+// or from this one, is dropped instead of healing the tank past its maximum.
+TEST_F(TankHealthTest, MasterDropsNegativeDamage) {
+    Duel();
+    engine::LogCapture log;
+    const int32_t stranger = client.LocalPlayer()->actorNumber + 41;
+    auto damage = [](int32_t d) { return protocol::ValueArray{protocol::Value(d)}; };
+    target->networkView()->DispatchRpc("OnHpChanged", damage(-300), From(*target, stranger));
+    target->ApplyDamage(-300, false);
+    Frames(1);
+    EXPECT_EQ(target->Health, target->MaxHealth);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 2) << log.Text();
+    target->networkView()->DispatchRpc("OnHpChanged", damage(40), From(*target, stranger));
+    Frames(1);
+    EXPECT_EQ(target->Health, target->MaxHealth - 40) << "real damage still counts";
+}
+
 TEST_F(TankHealthTest, ZeroHitPointsExplodeOnceIntoAWreck) {
     Duel();
     int destroyedBefore = 0;

@@ -16,6 +16,7 @@
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasGroup.h"
 #include "platform/engine/ui/Image.h"
+#include "platform/engine/ui/Slider.h"
 #include "platform/engine/ui/Text.h"
 #include "tank/TrackMarkController.h"
 #include "tank/cameras/MapCameraController.h"
@@ -132,6 +133,59 @@ TEST_F(TankDisplayTest, DisplayAtTheMapEdgeAndDropWhileReloading) {
     EXPECT_NEAR(tank.TankUI->transform().position().y, 19 - 1.7f, 1e-4);
 }
 
+// The hit-point bar is drawn centred over its tank and clear above the hull, whichever way the
+// hull faces, wherever the tank and the camera are, at any window size (the canvas scales from
+// its reference resolution), for the own tank and another player's, standing or driving.
+TEST_F(TankDisplayTest, DisplaySitsCentredAboveItsTankOnScreen) {
+    struct Case {
+        const char* what;
+        float rotation;
+        engine::Vector2 tank, camera;
+        int width, height;
+        bool remote;
+        engine::Vector2 velocity;
+    } cases[] = {
+        {"facing up", 0, {0, 0}, {0, 0}, 1280, 720, false, {}},
+        {"facing left", 90, {0, 0}, {0, 0}, 1280, 720, false, {}},
+        {"facing right, camera following", 270, {12, -6}, {10, -5}, 1280, 720, false, {}},
+        {"facing down, off centre", 180, {-15, 8}, {-12, 10}, 1280, 720, false, {}},
+        {"turned 45, large window", 45, {5, 5}, {0, 0}, 1920, 1080, false, {}},
+        {"turned 135, wide window", 135, {-8, -10}, {-5, -5}, 1600, 720, false, {}},
+        {"another player's, facing left", 90, {20, 3}, {16, 0}, 1280, 720, true, {}},
+        {"another player's, turned 300, small window", 300, {-20, -3}, {-18, 2}, 640, 360, true, {}},
+        {"facing up, sliding right", 0, {14, -14}, {14, -14}, 1280, 720, false, {15, 0}},
+        {"driving right", 270, {6, 12}, {6, 12}, 1280, 720, false, {15, 0}},
+        {"driving up and left", 30, {-6, 12}, {-4, 10}, 1280, 720, false, {-7, 12}},
+    };
+    engine::Camera* camera = engine::Camera::main(scene());
+    ASSERT_NE(camera, nullptr);
+    for (const Case& c : cases) {
+        engine.SetScreenSize(c.width, c.height);
+        TankController& tank = Spawn("T-50", c.tank, c.rotation);
+        if (c.remote) MakeRemote(tank);
+        camera->transform().SetPosition({c.camera, -10});
+        tank.Rigidbody()->SetVelocity(c.velocity);
+        Frames(1);
+        ASSERT_TRUE(tank.TankUI && tank.TankHpSlider) << c.what;
+        // Where the hull is drawn: its centre and its highest corner on screen (y grows down).
+        engine::Vector2 centre = camera->WorldToScreenPoint(tank.transform().position().xy());
+        float hullTop = centre.y;
+        for (engine::Vector2 corner : {engine::Vector2{-1.3f, -2.3f}, {1.3f, -2.3f}, {1.3f, 2.3f}, {-1.3f, 2.3f}})
+            hullTop = std::min(hullTop, camera->WorldToScreenPoint(tank.transform().TransformPoint(corner)).y);
+        engine::Canvas* canvas = engine::ui::CanvasOf(*tank.TankUI);
+        ASSERT_NE(canvas, nullptr);
+        engine::UiRect bar = engine::ui::RectOf(tank.TankHpSlider->gameObject());
+        engine::Vector2 topLeft = canvas->CanvasToScreen({bar.x, bar.y + bar.h});
+        engine::Vector2 bottomRight = canvas->CanvasToScreen({bar.x + bar.w, bar.y});
+        EXPECT_NEAR((topLeft.x + bottomRight.x) / 2, centre.x, 0.5f) << c.what;
+        EXPECT_LT(bottomRight.y, hullTop) << c.what << ": the bar's lower edge is above the hull";
+        EXPECT_GT(topLeft.y, centre.y - c.height / 4.0f) << c.what << ": and close to it";
+        scene().Destroy(tank.TankUI.Get());
+        scene().Destroy(&tank.gameObject());
+        Frames(1);
+    }
+}
+
 TEST_F(TankDisplayTest, OverlapFadesTheLaterDisplayAndATankUnderADisplayFadesIt) {
     TankController& a = Spawn("T-50", {-10, 0});
     TankController& b = Spawn("Panzer III", {10, 0});
@@ -168,7 +222,8 @@ TEST_F(TankDisplayTest, OverlapFadesTheLaterDisplayAndATankUnderADisplayFadesIt)
 TEST_F(TankDisplayTest, MovesADisplayJustAfterTheOneItOverlaps) {
     TankController& a = Spawn("T-50", {0, 0});
     TankController& c = Spawn("M24", {0, -15});
-    TankController& b = Spawn("Panzer III", {0, 7.4f}, 180);  // its display point lands on a's
+    // Beside a, hull clear of a's: its display lands level with a's and within a's bar.
+    TankController& b = Spawn("Panzer III", {2.8f, -0.4f});
     engine::Transform& canvas = *a.TankUI->transform().parent();
     // Created in the order a, c, b: b overlaps a and moves in right after it, before c.
     Frames(2);

@@ -1,9 +1,13 @@
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "UiFixture.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderTexture.h"
+#include "platform/engine/render/FontLibrary.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/render/SpriteRenderer.h"
@@ -209,4 +213,67 @@ TEST_F(RenderTest, TintedAndPartlyFilledImagesDrawTheirColourOnlyWhereFilled) {
     uint32_t half = view_.PixelAt(static_cast<int>(c.x) + 100, static_cast<int>(c.y));
     EXPECT_NEAR(R(half), 128, 2) << "the new tint, half transparent over black";
     EXPECT_EQ(G(half), 0);
+}
+
+// A text is drawn whole however it is aligned: its ink on the screen covers exactly the columns
+// the font inks for the whole string, placed in the rectangle by the alignment. Measuring a line
+// word by word came out a few pixels short, and the end of the last glyph was cut off.
+TEST_F(RenderTest, AlignedTextsDrawTheirLastGlyphWhole) {
+    struct Case {
+        const char* text;
+        float size;
+        bool bold;
+        const char* alignment;
+        float width;
+    } cases[] = {
+        {"кубки 0", 24, false, "MiddleCenter", 400},
+        {"Танкист   золото 0   серебро 0   кубки 0", 20, true, "MiddleCenter", 900},
+        {"W A S D — движение, мышь — прицел, левая кнопка — выстрел, Esc — выход", 18, false, "MiddleCenter", 1240},
+        {"Музыка: 50", 18, false, "MiddleLeft", 300},
+        {"Прозрачность 40 %", 24, true, "MiddleRight", 400},
+        {"<color=#FF4040FF>Красные</color> против <color=#FFE060FF>Синих</color>", 24, false, "UpperCenter", 500},
+    };
+    FontLibrary fonts;
+    for (const Case& c : cases) {
+        GameObject& o = Widget(c.text, 640, 360, c.width, 60);
+        o.GetComponent<Image>()->color.a = 0;
+        auto& text = o.AddComponent<Text>();
+        text.text = c.text;
+        text.fontSize = c.size;
+        text.bold = c.bold;
+        text.alignment = c.alignment;
+        text.wrap = false;
+        engine_.RunFrame(0.02f);
+
+        // The string in one piece as the font draws it (the canvas is at its reference size, so
+        // the pixel size is the font size): its width and its inked columns.
+        TTF_Font* font = fonts.Get(static_cast<int>(c.size), c.bold);
+        ASSERT_NE(font, nullptr);
+        SDL_Surface* whole =
+            TTF_RenderUTF8_Blended(font, ui::StripRichText(c.text).c_str(), SDL_Color{255, 255, 255, 255});
+        ASSERT_NE(whole, nullptr);
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(whole, SDL_PIXELFORMAT_ARGB8888, 0);
+        int inkLeft = argb->w, inkRight = -1;
+        for (int y = 0; y < argb->h; ++y)
+            for (int x = 0; x < argb->w; ++x)
+                if (static_cast<const uint32_t*>(argb->pixels)[y * argb->pitch / 4 + x] >> 24)
+                    inkLeft = std::min(inkLeft, x), inkRight = std::max(inkRight, x);
+        int wholeWidth = argb->w;
+        SDL_FreeSurface(argb);
+        SDL_FreeSurface(whole);
+
+        // What the screen shows in the text's rectangle.
+        UiRect r = ui::RectOf(o);
+        Vector2 topLeft = canvas_->CanvasToScreen({r.x, r.y + r.h});
+        int drawnLeft = view_.width(), drawnRight = -1;
+        for (int y = static_cast<int>(topLeft.y); y < static_cast<int>(topLeft.y + r.h); ++y)
+            for (int x = 0; x < view_.width(); ++x)
+                if (R(view_.PixelAt(x, y)) > 0) drawnLeft = std::min(drawnLeft, x), drawnRight = std::max(drawnRight, x);
+
+        float start = topLeft.x + (r.w - wholeWidth) * (text.HorizontalAlign() + 1) * 0.5f;
+        EXPECT_NEAR(drawnLeft, start + inkLeft, 1) << c.text << " (" << c.alignment << ")";
+        EXPECT_NEAR(drawnRight, start + inkRight, 1) << c.text << " (" << c.alignment << "): the last glyph is whole";
+        scene().Destroy(&o);
+        engine_.RunFrame(0.02f);
+    }
 }

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/engine/render/FontLibrary.h"
@@ -21,7 +22,6 @@ SDL_Color ToSdl(Color c) {
 struct Piece {
     std::string text;
     Color color;
-    int width = 0;
 };
 using Line = std::vector<Piece>;
 
@@ -46,6 +46,38 @@ std::vector<Piece> Words(const std::vector<ui::TextRun>& runs) {
         if (!cur.empty()) out.push_back({cur, r.color});
     }
     return out;
+}
+
+// What one call of the font draws: adjacent pieces of one colour as one string, so kerning
+// across them holds, and that string's width as the font lays it out.
+struct Segment {
+    std::string text;
+    Color color;
+    int width = 0;
+};
+
+// A line is measured as it is drawn, string by string. Adding up its words measured one by one
+// comes out short (each word's width is rounded and the kerning between words is lost), and a
+// texture that narrow cuts off the end of the last glyph.
+std::vector<Segment> Segments(TTF_Font* font, const Line& line, const Piece* extra = nullptr) {
+    std::vector<Segment> out;
+    auto add = [&out](const Piece& p) {
+        if (out.empty() || !(out.back().color == p.color)) out.push_back({"", p.color});
+        out.back().text += p.text;
+    };
+    for (const Piece& p : line) add(p);
+    if (extra) add(*extra);
+    for (Segment& s : out) {
+        int h = 0;
+        if (TTF_SizeUTF8(font, s.text.c_str(), &s.width, &h) != 0) s.width = 0;
+    }
+    return out;
+}
+
+int Width(const std::vector<Segment>& segments) {
+    int w = 0;
+    for (const Segment& s : segments) w += s.width;
+    return w;
 }
 
 }  // namespace
@@ -85,58 +117,48 @@ TextCache::Entry TextCache::Build(const Request& r) {
     TTF_Font* font = fonts_.Get(r.pixelSize, r.bold);
     if (!font) return e;
     auto runs = ui::ParseRichText(r.text, r.color, r.richText);
-    std::vector<Piece> words = Words(runs);
-    for (auto& w : words) {
-        if (w.text == "\n") continue;
-        int h = 0;
-        TTF_SizeUTF8(font, w.text.c_str(), &w.width, &h);
-    }
-    // Greedy wrapping: words fill a line up to the width; spaces at a break are dropped.
+    // Greedy wrapping: words fill a line while the line, measured as drawn, fits the width;
+    // spaces at a break are dropped.
     std::vector<Line> lines(1);
-    std::vector<int> widths(1, 0);
-    for (auto& w : words) {
+    for (const Piece& w : Words(runs)) {
         if (w.text == "\n") {
             lines.emplace_back();
-            widths.push_back(0);
             continue;
         }
         bool space = w.text == " ";
-        if (r.wrapWidth > 0 && !space && widths.back() > 0 && widths.back() + w.width > r.wrapWidth) {
-            while (!lines.back().empty() && lines.back().back().text == " ") {
-                widths.back() -= lines.back().back().width;
-                lines.back().pop_back();
-            }
+        if (r.wrapWidth > 0 && !space && !lines.back().empty() &&
+            Width(Segments(font, lines.back(), &w)) > r.wrapWidth) {
+            while (!lines.back().empty() && lines.back().back().text == " ") lines.back().pop_back();
             lines.emplace_back();
-            widths.push_back(0);
         }
         if (space && lines.back().empty() && lines.size() > 1) continue;
         lines.back().push_back(w);
-        widths.back() += w.width;
     }
-    int lineSkip = TTF_FontLineSkip(font);
+    // Each line's strings are drawn first, so the texture is as wide as what they draw.
+    using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+    std::vector<std::vector<Surface>> drawn(lines.size());
+    std::vector<int> widths(lines.size(), 0);
+    for (size_t li = 0; li < lines.size(); ++li) {
+        for (const Segment& seg : Segments(font, lines[li])) {
+            Surface s(TTF_RenderUTF8_Blended(font, seg.text.c_str(), ToSdl(seg.color)), &SDL_FreeSurface);
+            if (!s) continue;
+            widths[li] += s->w;
+            drawn[li].push_back(std::move(s));
+        }
+    }
     int maxWidth = std::max(1, *std::max_element(widths.begin(), widths.end()));
+    int lineSkip = TTF_FontLineSkip(font);
     int height = lineSkip * static_cast<int>(lines.size());
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, maxWidth, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!target) return e;
     SDL_FillRect(target, nullptr, SDL_MapRGBA(target->format, 0, 0, 0, 0));
     for (size_t li = 0; li < lines.size(); ++li) {
         int x = (maxWidth - widths[li]) * (r.align + 1) / 2;
-        // Adjacent pieces of one colour are drawn together so kerning across them holds.
-        size_t i = 0;
-        while (i < lines[li].size()) {
-            std::string text = lines[li][i].text;
-            Color col = lines[li][i].color;
-            size_t j = i + 1;
-            while (j < lines[li].size() && lines[li][j].color == col) text += lines[li][j++].text;
-            SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), ToSdl(col));
-            if (s) {
-                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-                SDL_Rect dst{x, static_cast<int>(li) * lineSkip, s->w, s->h};
-                SDL_BlitSurface(s, nullptr, target, &dst);
-                x += s->w;
-                SDL_FreeSurface(s);
-            }
-            i = j;
+        for (const Surface& s : drawn[li]) {
+            SDL_SetSurfaceBlendMode(s.get(), SDL_BLENDMODE_NONE);
+            SDL_Rect dst{x, static_cast<int>(li) * lineSkip, s->w, s->h};
+            SDL_BlitSurface(s.get(), nullptr, target, &dst);
+            x += s->w;
         }
     }
     e.texture = SDL_CreateTextureFromSurface(renderer_, target);
