@@ -1,5 +1,6 @@
 #include "platform/engine/ui/InputField.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/ComponentType.h"
@@ -59,6 +60,19 @@ void InputField::Select() {
     focusTime_ = time().time;
 }
 
+void InputField::MoveFocus(int step) {
+    const Transform* parent = transform().parent();
+    if (!parent || step == 0) return;
+    std::vector<InputField*> ring;
+    for (InputField* f : parent->gameObject().GetComponentsInChildren<InputField>())
+        if (f == this || (f->isActiveAndEnabled() && f->IsInteractable())) ring.push_back(f);
+    auto it = std::find(ring.begin(), ring.end(), this);
+    if (ring.size() < 2 || it == ring.end()) return;
+    const long n = static_cast<long>(ring.size());
+    const long next = ((it - ring.begin() + step) % n + n) % n;
+    ring[static_cast<size_t>(next)]->Select();
+}
+
 void InputField::Deselect() {
     if (isFocused()) engine().selectedUiElement = nullptr;
 }
@@ -103,15 +117,8 @@ bool InputField::caretVisible() const {
 }
 
 void InputField::Update() {
-    if (!isFocused()) return;
-    if (!IsInteractable()) {
-        Deselect();
-        return;
-    }
-    Input& in = input();
-    if (!in.textThisFrame().empty()) Append(in.textThisFrame());
-    if (in.GetKeyDown(Key::Backspace)) Backspace();
-    if (in.GetKeyDown(Key::Return)) Submit();
+    // Typing reaches the field through the EventSystem, in the order it was typed.
+    if (isFocused() && !IsInteractable()) Deselect();
 }
 
 void InputField::LateUpdate() {

@@ -1,7 +1,9 @@
 #pragma once
 // A one-line text box. Clicking it selects it (Engine::selectedUiElement, which the tank's
 // fire check consults); while selected it takes typed UTF-8 text, Backspace deletes the last
-// character, Return runs onEndEdit with the text and deselects. Template fields: Selectable's,
+// character, Return runs onEndEdit with the text and deselects, Tab and Shift+Tab select the
+// next or previous field under the same parent (its form), round the end. The EventSystem
+// delivers these keys and the text. Template fields: Selectable's,
 //   text, contentType ("Standard" or "Password"), asteriskChar ("*"), characterLimit
 //   (characters, 0 = none), textComponent (the child Text that shows it), placeholder (a
 //   child shown while empty), onValueChanged, onEndEdit.
@@ -38,6 +40,9 @@ public:
     void Append(const std::string& utf8);
     void Backspace();
     void Submit();
+    // Selects the field `step` places on among the interactable fields of the same parent, in
+    // hierarchy order, wrapping round (Tab: 1, Shift+Tab: -1).
+    void MoveFocus(int step);
     // Whether the caret is in its visible half of the blink (renderer).
     bool caretVisible() const;
 
