@@ -51,6 +51,12 @@ void Collect(GameObject& o, bool clipped, UiRect clip, std::vector<DrawItem>& ou
         clip = clipped ? Intersect(clip, view) : view;
         clipped = true;
     }
+    // The text of an input field stays inside its text area, however long the entry.
+    if (InputField* f = o.GetComponent<InputField>(); f && f->enabled()) {
+        UiRect area = f->textComponent ? f->textComponent->Rect() : RectOf(o);
+        clip = clipped ? Intersect(clip, area) : area;
+        clipped = true;
+    }
     for (Transform* child : o.transform().children()) Collect(child->gameObject(), clipped, clip, out);
 }
 }  // namespace

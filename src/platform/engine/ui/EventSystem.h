@@ -34,7 +34,7 @@ class ScrollRect;
 namespace ui {
 struct DrawItem {
     Graphic* graphic;
-    bool clipped;  // inside a scroll view: draw only within `clip` (canvas units)
+    bool clipped;  // inside a scroll view or an input field: draw only within `clip` (canvas units)
     UiRect clip;
 };
 // Root canvases (not inside another canvas) in drawing order: world-space ones first, then by

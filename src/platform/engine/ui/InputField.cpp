@@ -47,7 +47,10 @@ std::string Prefix(const std::string& s, size_t n) {
 
 void InputField::Awake() {
     if (!textComponent) textComponent = gameObject().GetComponentInChildren<Text>(true);
-    if (Text* t = textComponent.Get()) t->richText = false;
+    if (Text* t = textComponent.Get()) {
+        t->richText = false;
+        t->wrap = false;  // one line: a long entry scrolls inside the field instead of growing out of it
+    }
 }
 
 bool InputField::isFocused() const {

@@ -3,7 +3,9 @@
 // fire check consults); while selected it takes typed UTF-8 text, Backspace deletes the last
 // character, Return runs onEndEdit with the text and deselects, Tab and Shift+Tab select the
 // next or previous field under the same parent (its form), round the end. The EventSystem
-// delivers these keys and the text. Template fields: Selectable's,
+// delivers these keys and the text. The text shows on one line; an entry longer than the
+// field shows its end, and nothing is drawn outside the text's rectangle. Template fields:
+// Selectable's,
 //   text, contentType ("Standard" or "Password"), asteriskChar ("*"), characterLimit
 //   (characters, 0 = none), textComponent (the child Text that shows it), placeholder (a
 //   child shown while empty), onValueChanged, onEndEdit.
