@@ -1,8 +1,10 @@
-// The "Authorization" scene file: both form variants, the bindings of its buttons and the
-// dialog that shows the messages.
+// The "Authorization" scene file: both form variants, the bindings of its buttons, the dialog
+// that shows the messages, and how the forms fit windows of every shape.
 #include "account/AuthManager.h"
 #include "hangar/DialogBox.h"
 #include "platform/engine/ui/Button.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Text.h"
 #include "tests/account/GameAccountTest.h"
 
@@ -56,6 +58,55 @@ TEST_F(AuthorizationSceneTest, DesktopFormsAreShownAndItsButtonsLogIn) {
     ASSERT_TRUE(ButtonAt("Canvas/Desktop/SignUp/SignUpButton")->Click());
     EXPECT_TRUE(PumpUntil([&] { return engine().scene().name() == "MainMenu"; }));
     EXPECT_TRUE(engine().scene().FindObjectOfType<DatabaseGateway>());
+}
+
+TEST_F(AuthorizationSceneTest, FormsFitTheWindowWhateverItsShape) {
+    const struct {
+        int w, h;
+        bool touch;
+    } cases[] = {{1280, 720, false}, {720, 1280, false}, {720, 1280, true},  {1080, 2400, true},
+                 {400, 1280, true},  {1024, 768, false}, {2560, 1080, true}, {800, 800, true}};
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + (c.touch ? " touch" : "");
+        engine::EngineOptions options;
+        options.headless = true;
+        options.touch = c.touch;
+        options.screenWidth = c.w;
+        options.screenHeight = c.h;
+        engine::Engine e(options);
+        AuthManager* auth = Open(e);
+        ASSERT_TRUE(auth) << what;
+        Dialogs::ShowMessage("Подключение...");
+        e.RunFrame(0.02f);
+        auto within = [](engine::UiRect inner, engine::UiRect outer) {
+            const float eps = 0.5f;
+            return inner.x >= outer.x - eps && inner.y >= outer.y - eps && inner.x + inner.w <= outer.x + outer.w + eps &&
+                   inner.y + inner.h <= outer.y + outer.h + eps;
+        };
+        auto apart = [](engine::UiRect a, engine::UiRect b) {
+            return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+        };
+        // Every visible element of the forms and of the dialog lies on its canvas.
+        int checked = 0;
+        for (engine::RectTransform* rt : e.scene().FindObjectsOfType<engine::RectTransform>()) {
+            const engine::GameObject& o = rt->gameObject();
+            if (!o.activeInHierarchy() || o.GetComponent<engine::Text>()) continue;  // texts: their boxes are wide on purpose
+            const engine::Canvas* canvas = engine::ui::CanvasOf(o);
+            ASSERT_TRUE(canvas);
+            EXPECT_TRUE(within(engine::ui::RectOf(o), canvas->RootRect())) << what << ": " << o.Path();
+            ++checked;
+        }
+        EXPECT_GT(checked, 10) << what;
+        engine::GameObject* menu = c.touch ? auth->mobileMenu.Get() : auth->desktopMenu.Get();
+        const engine::UiRect loginRect = engine::ui::RectOf(*menu->Find("Login"));
+        const engine::UiRect signUpRect = engine::ui::RectOf(*menu->Find("SignUp"));
+        const engine::UiRect titleRect = engine::ui::RectOf(*e.scene().Find("Canvas/GameTitle"));
+        EXPECT_TRUE(apart(loginRect, signUpRect)) << what;
+        EXPECT_TRUE(apart(loginRect, titleRect) && apart(signUpRect, titleRect)) << what;
+        // A wide window keeps the forms side by side, a tall one stacks them, login on top.
+        if (c.w > c.h) EXPECT_GT(signUpRect.x, loginRect.x) << what;
+        if (c.h > c.w) EXPECT_GT(loginRect.y, signUpRect.y) << what;
+    }
 }
 
 TEST_F(AuthorizationSceneTest, TouchBuildShowsTheMobileForms) {
