@@ -64,6 +64,9 @@ size_t Length(const std::string& s);
 void PopBack(std::string& s);
 // The first `n` code points.
 std::string Prefix(const std::string& s, size_t n);
+// Without white space (and invisible spacing: no-break and zero-width spaces, byte order
+// marks) at either end.
+std::string TrimSpace(const std::string& s);
 }  // namespace utf8
 
 }  // namespace engine
