@@ -185,7 +185,7 @@ Reply AccountService::Signup(const std::string& body) {
   if (auto refused = ReadCredentials(body, options_.maxJsonDepth, &name, &password)) {
     return *refused;
   }
-  if (!rules::IsValidUserName(name)) return Error(400, "bad name");
+  if (!rules::IsValidNewUserName(name)) return Error(400, "bad name");
   if (password.empty()) return Error(400, "empty password");
   // Cheap answer for a taken name before paying for a hash; the insert below decides.
   if (db_.Get(UserPath(name))) return Error(409, "name taken");

@@ -146,6 +146,27 @@ bool IsValidKey(std::string_view key, std::size_t maxChars) {
   return true;
 }
 
+namespace {
+bool IsSpacing(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E ||
+         (c >= 0x2000 && c <= 0x200D) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x2060 || c == 0x3000 || c == 0xFEFF;
+}
+}  // namespace
+
+bool IsValidNewUserName(std::string_view name) {
+  if (!IsValidUserName(name)) return false;
+  bool spaceFirst = false, spaceLast = false;
+  for (std::size_t i = 0; i < name.size();) {
+    char32_t cp = 0;
+    const std::size_t len = DecodeUtf8(name, i, &cp);
+    if (i == 0) spaceFirst = IsSpacing(cp);
+    spaceLast = IsSpacing(cp);
+    i += len;
+  }
+  return !spaceFirst && !spaceLast;
+}
+
 bool JsonDepthWithin(std::string_view body, int maxDepth) {
   int depth = 0;
   bool inString = false;

@@ -23,6 +23,10 @@ constexpr std::size_t MAX_PASSWORD_BYTES = 256;
 // none of "/", ".", "#", "$", "[", "]" and no control characters.
 bool IsValidKey(std::string_view key, std::size_t maxChars);
 inline bool IsValidUserName(std::string_view name) { return IsValidKey(name, MAX_NAME_CHARS); }
+// A name a new account may take: a valid user name that neither starts nor ends with white
+// space (or invisible spacing), so that "   " or " Борис" cannot pass for a name or for
+// another player's. Existing names are not checked again.
+bool IsValidNewUserName(std::string_view name);
 
 // True when no array or object in `body` is nested deeper than maxDepth (the scan skips
 // strings), checked before parsing so deep input never reaches the parser.

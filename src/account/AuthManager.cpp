@@ -28,6 +28,10 @@ TANKS_COMPONENT(AuthManager) {
     fields.Add("NickNameNew_desktop", &AuthManager::NickNameNew_desktop);
     fields.Add("PasswordFirst_desktop", &AuthManager::PasswordFirst_desktop);
     fields.Add("PasswordSecond_desktop", &AuthManager::PasswordSecond_desktop);
+    fields.Add("LoginButton_mobile", &AuthManager::LoginButton_mobile);
+    fields.Add("SignUpButton_mobile", &AuthManager::SignUpButton_mobile);
+    fields.Add("LoginButton_desktop", &AuthManager::LoginButton_desktop);
+    fields.Add("SignUpButton_desktop", &AuthManager::SignUpButton_desktop);
     fields.Add("sessionFile", &AuthManager::sessionFile);
     fields.Add("nextScene", &AuthManager::nextScene);
 }
@@ -44,6 +48,11 @@ constexpr float DEFAULT_MUSIC = 50;
 }  // namespace
 
 std::string AuthManager::Cut(const std::string& text) { return engine::utf8::Prefix(text, MAX_LENGTH); }
+
+std::string AuthManager::CleanName(const std::string& text) {
+    // Trimmed again after the cut: a space at the cut would end the name.
+    return engine::utf8::TrimSpace(Cut(engine::utf8::TrimSpace(text)));
+}
 
 const std::string& AuthManager::StoredSessionMask() {
     static const std::string mask = "\x01\x02\x03\x04\x05\x06\x07\x08";
@@ -70,6 +79,9 @@ void AuthManager::Start() {
     NickNameNew = touch ? NickNameNew_mobile : NickNameNew_desktop;
     PasswordFirst = touch ? PasswordFirst_mobile : PasswordFirst_desktop;
     PasswordSecond = touch ? PasswordSecond_mobile : PasswordSecond_desktop;
+    // What a field takes is what is kept: the text never runs past the kept length.
+    for (auto* f : {&NickName, &Password, &NickNameNew, &PasswordFirst, &PasswordSecond})
+        if (*f) (*f)->characterLimit = MAX_LENGTH;
 
     // 2. A player coming back from the menu leaves any room and the service.
     if (mp::Client* client = mp::Client::Current(); client && client->IsConnected()) client->Disconnect();
@@ -100,82 +112,122 @@ bool AuthManager::NetworkReachable() const {
     return database::NetworkReachability::IsReachable(client->endpoint().host);
 }
 
+void AuthManager::SetButtonsInteractable(bool on) {
+    for (auto* b : {&LoginButton_mobile, &SignUpButton_mobile, &LoginButton_desktop, &SignUpButton_desktop})
+        if (*b) (*b)->interactable = on;
+}
+
+void AuthManager::BeginRequest() {
+    requestInFlight_ = true;
+    SetButtonsInteractable(false);
+}
+
+void AuthManager::EndRequest() {
+    if (!requestInFlight_) return;
+    requestInFlight_ = false;
+    SetButtonsInteractable(true);
+}
+
 void AuthManager::Login() {
+    if (requestInFlight_) return;  // a second press while the first runs starts nothing
     const std::string name = TextOf(NickName);
     const std::string password = TextOf(Password);
+    BeginRequest();
     RunPreChecks([this, name, password] { Login(name, password, 0); });
 }
 
 void AuthManager::SignUp() {
-    const std::string name = TextOf(NickNameNew);
+    if (requestInFlight_) return;
+    const std::string name = CleanName(TextOf(NickNameNew));
     const std::string first = TextOf(PasswordFirst);
     const std::string second = TextOf(PasswordSecond);
     if (name.empty() || first.empty() || second.empty()) {
         Dialogs::ShowMessage(FILL_FIELDS);
         return;
     }
+    BeginRequest();
     RunPreChecks([this, name, first, second] { SignUp(name, first, second); });
 }
 
 void AuthManager::RunPreChecks(std::function<void()> proceed) {
     if (!NetworkReachable()) {
         Dialogs::ShowMessage(NO_INTERNET);
+        EndRequest();
         return;
     }
     DatabaseGateway* g = Gateway();
     if (!g) {
         engine::Log::Error("AuthManager: no DatabaseGateway in the scene");
+        EndRequest();
         return;
     }
     subs.Add(g->FetchConfig().ObserveOnMainThread().Subscribe(
-        [proceed](const std::optional<ConfigFB>& config) {
+        [this, proceed](const std::optional<ConfigFB>& config) {
             if (!config) {
                 Dialogs::ShowMessage(SERVER_DATA_ERROR);
+                EndRequest();
                 return;
             }
             StateLoader::LoadConfig(*config);
             if (gameVersion < AppState::RemoteConfig->version) {
                 Dialogs::ShowMessage(OUTDATED);
+                EndRequest();
                 return;
             }
             proceed();
         },
-        [](rx::Error e) {
+        [this](rx::Error e) {
             engine::Log::Warning("loading the configuration failed: " + rx::ErrorMessage(e));
             Dialogs::ShowMessage(SERVER_DATA_ERROR);
+            EndRequest();
         }));
 }
 
 void AuthManager::Login(const std::string& name, const std::string& password, int goldReward) {
     Dialogs::ShowMessage(CONNECTING);
-    const std::string cutName = Cut(name);
+    const std::string cutName = CleanName(name);
+    if (cutName.empty()) {
+        // A blank name is no account: refused as one, without asking the service.
+        Dialogs::ShowMessage(WRONG_LOGIN);
+        EndRequest();
+        return;
+    }
     engine().preferences().SetString(NAME_PREF, cutName);
 
     DatabaseGateway* g = Gateway();
-    if (!g) return;
+    if (!g) {
+        EndRequest();
+        return;
+    }
     const auto remembered = Sessions().Load();
     const bool withSession = password == StoredSessionMask() && remembered && remembered->name == cutName;
     if (password == StoredSessionMask() && !withSession) {
         // The mask stands for a session of another name: nothing to log in with.
         Dialogs::ShowMessage(WRONG_LOGIN);
+        EndRequest();
         return;
     }
     auto answer = withSession ? g->FetchUserWithSession(cutName, remembered->token) : g->FetchUser(cutName, Cut(password));
     subs.Add(answer.ObserveOnMainThread().Subscribe(
         [this, withSession, goldReward](const AccountAnswer& a) { OnAccountAnswer(a, withSession, goldReward); },
-        // A failed read ends the login silently; "Подключение..." stays.
-        [](rx::Error e) { engine::Log::Warning("login failed: " + rx::ErrorMessage(e)); }));
+        // A failed read ends the login silently; "Подключение..." stays, and the buttons work again.
+        [this](rx::Error e) {
+            engine::Log::Warning("login failed: " + rx::ErrorMessage(e));
+            EndRequest();
+        }));
 }
 
 void AuthManager::OnAccountAnswer(const AccountAnswer& answer, bool withSession, int goldReward) {
     switch (answer.outcome) {
         case AccountAnswer::Outcome::Banned:
             Dialogs::ShowMessage(BANNED);
+            EndRequest();
             return;
         case AccountAnswer::Outcome::Accepted: {
             const auto& groups = answer.record->groups;
             if (groups && std::find(groups->begin(), groups->end(), User::BANNED_GROUP) != groups->end()) {
                 Dialogs::ShowMessage(BANNED);
+                EndRequest();
                 return;
             }
             AcceptLogin(*answer.record, answer.token, goldReward);
@@ -188,6 +240,7 @@ void AuthManager::OnAccountAnswer(const AccountAnswer& answer, bool withSession,
                 if (Password) Password->text.clear();
             }
             Dialogs::ShowMessage(WRONG_LOGIN);
+            EndRequest();
             return;
     }
 }
@@ -200,14 +253,21 @@ void AuthManager::AcceptLogin(const UserFB& record, const std::string& token, in
 
     AppState::sessionToken = token;
     StateLoader::LoadUser(record);
-    subs.Add(Gateway()->IsDeviceBlocked(AppState::hardware()).ObserveOnMainThread().Subscribe([this](bool blocked) {
-        if (!blocked) {
-            engine().LoadScene(nextScene);
-            return;
-        }
-        Dialogs::ShowMessage(BANNED);
-        if (AppState::currentUser) AppState::currentUser->Ban();
-    }));
+    subs.Add(Gateway()->IsDeviceBlocked(AppState::hardware()).ObserveOnMainThread().Subscribe(
+        [this](bool blocked) {
+            if (!blocked) {
+                // The buttons stay off: this scene is on its way out.
+                engine().LoadScene(nextScene);
+                return;
+            }
+            Dialogs::ShowMessage(BANNED);
+            if (AppState::currentUser) AppState::currentUser->Ban();
+            EndRequest();
+        },
+        [this](rx::Error e) {
+            engine::Log::Warning("the device check failed: " + rx::ErrorMessage(e));
+            EndRequest();
+        }));
     // At once, without waiting for the device answer: the gift is announced and so saved.
     if (goldReward > 0) AppState::currentUser->AddGold(goldReward);
 }
@@ -216,12 +276,21 @@ void AuthManager::SignUp(const std::string& name, const std::string& password1, 
     // Compared before cutting: passwords that agree only in their first 20 characters differ.
     if (password1 != password2) {
         Dialogs::ShowMessage(PASSWORDS_DIFFER);
+        EndRequest();
         return;
     }
-    const std::string cutName = Cut(name);
+    const std::string cutName = CleanName(name);
     const std::string cutPassword = Cut(password1);
+    if (cutName.empty()) {
+        Dialogs::ShowMessage(FILL_FIELDS);
+        EndRequest();
+        return;
+    }
     DatabaseGateway* g = Gateway();
-    if (!g) return;
+    if (!g) {
+        EndRequest();
+        return;
+    }
     // One atomic create-if-absent replaces the read-then-write of a free name.
     subs.Add(g->CreateUser(cutName, cutPassword)
                  .ObserveOnMainThread()
@@ -230,6 +299,7 @@ void AuthManager::SignUp(const std::string& name, const std::string& password1, 
                          switch (a.outcome) {
                              case AccountAnswer::Outcome::NameTaken:
                                  Dialogs::ShowMessage(ALREADY_REGISTERED);
+                                 EndRequest();
                                  return;
                              case AccountAnswer::Outcome::Accepted: {
                                  // The login below opens its own session.
@@ -241,8 +311,12 @@ void AuthManager::SignUp(const std::string& name, const std::string& password1, 
                              }
                              default:
                                  engine::Log::Warning("sign-up refused: the name cannot be used");
+                                 EndRequest();
                                  return;
                          }
                      },
-                     [](rx::Error e) { engine::Log::Warning("sign-up failed: " + rx::ErrorMessage(e)); }));
+                     [this](rx::Error e) {
+                         engine::Log::Warning("sign-up failed: " + rx::ErrorMessage(e));
+                         EndRequest();
+                     }));
 }

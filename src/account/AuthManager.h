@@ -5,6 +5,12 @@
 // "MainMenu": network check, configuration and version check, the account, the ban and the
 // device check, then the profile is installed in AppState.
 //
+// Names are taken without white space at either end; a blank one counts as empty. Each field
+// takes at most MAX_LENGTH characters. Return in a field submits its form (bound in the scene),
+// and while one chain runs the submit buttons are not interactable and a second press (or
+// Return) starts nothing; they come back when the chain ends in a message, and stay off while
+// "MainMenu" loads.
+//
 // The service checks the password: the login sends name and password once and gets the
 // record and a session token back. The token (never the password) is remembered in a file
 // only the user can read; while one is remembered for the name in the form, the password
@@ -20,6 +26,7 @@
 #include "account/RememberedSession.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
+#include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/InputField.h"
 #include "platform/rx/DisposableGroup.h"
 
@@ -45,6 +52,8 @@ public:
         PasswordSecond_mobile;
     engine::Handle<engine::InputField> NickName_desktop, Password_desktop, NickNameNew_desktop,
         PasswordFirst_desktop, PasswordSecond_desktop;
+    // The submit buttons of both variants, not interactable while a chain runs.
+    engine::Handle<engine::Button> LoginButton_mobile, SignUpButton_mobile, LoginButton_desktop, SignUpButton_desktop;
     std::string sessionFile;             // empty: RememberedSession::DefaultFile()
     std::string nextScene = "MainMenu";  // loaded after a login
 
@@ -64,8 +73,13 @@ public:
     void Login(const std::string& name, const std::string& password, int goldReward);
     void SignUp(const std::string& name, const std::string& password1, const std::string& password2);
 
+    // Whether a login or sign-up chain is running (its buttons are not interactable).
+    bool requestInFlight() const { return requestInFlight_; }
+
     // The first MAX_LENGTH characters (not bytes) of a text.
     static std::string Cut(const std::string& text);
+    // A typed name as kept: without white space at either end, cut to MAX_LENGTH characters.
+    static std::string CleanName(const std::string& text);
     // What the password field holds while a remembered session stands for the password:
     // characters typing never produces, shown as the mask.
     static const std::string& StoredSessionMask();
@@ -84,5 +98,10 @@ private:
     void OnAccountAnswer(const AccountAnswer& answer, bool withSession, int goldReward);
     void AcceptLogin(const UserFB& record, const std::string& token, int goldReward);
     void FillLoginFields();
+    // A chain starts (the buttons go off) or ends in a message (they come back).
+    void BeginRequest();
+    void EndRequest();
+    void SetButtonsInteractable(bool on);
+    bool requestInFlight_ = false;
     static std::string TextOf(const engine::Handle<engine::InputField>& field);
 };

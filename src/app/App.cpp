@@ -35,6 +35,8 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     engine::EngineOptions eo;
     eo.headless = options.headless || !options.screenshot.empty();
     eo.touch = options.touch;
+    eo.screenWidth = options.width;
+    eo.screenHeight = options.height;
     // A real run keeps the device's settings; a picture or a headless run leaves no trace.
     if (!eo.headless) eo.preferencesFile = engine::Preferences::DefaultFile();
     engine::Engine e(eo);

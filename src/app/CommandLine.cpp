@@ -53,6 +53,24 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.frames = frames;
+        } else if (a == "--size") {
+            std::string v;
+            if (!value(v)) return std::nullopt;
+            auto whole = [](const char* from, const char* to, int& out) {
+                auto [end, ec] = std::from_chars(from, to, out);
+                return ec == std::errc() && end == to && from != to;
+            };
+            const size_t x = v.find('x');
+            int w = 0, h = 0;
+            const bool ok = x != std::string::npos && whole(v.data(), v.data() + x, w) &&
+                            whole(v.data() + x + 1, v.data() + v.size(), h);
+            if (!ok || w < MIN_SIZE || h < MIN_SIZE || w > MAX_SIZE || h > MAX_SIZE) {
+                error = "--size needs WIDTHxHEIGHT in pixels, each from " + std::to_string(MIN_SIZE) + " to " +
+                        std::to_string(MAX_SIZE) + ", not \"" + v + "\"";
+                return std::nullopt;
+            }
+            cl.width = w;
+            cl.height = h;
         } else if (a == "--bot") {
             std::string n;
             if (!value(n)) return std::nullopt;
@@ -86,6 +104,8 @@ std::string UsageText() {
            "  --touch             use the touch controls (on-screen sticks)\n"
            "  --screenshot FILE   render off-screen and write the last frame as PNG, then exit\n"
            "  --frames N          run N frames, then exit (default with --screenshot: 3)\n"
+           "  --size WxH          window or picture size in pixels (default 1280x720; 720x1280\n"
+           "                      is a phone held upright)\n"
            "  --server HOST:PORT  play through this room service (default: one started inside\n"
            "                      this program on loopback)\n"
            "  --room NAME         join or create the room NAME and play the start scene there\n"

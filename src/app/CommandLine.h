@@ -5,6 +5,8 @@
 //   --touch             the phone controls (on-screen sticks) on the desktop
 //   --screenshot FILE   draw off-screen with the software renderer and write a PNG
 //   --frames N          run N frames and stop (with --screenshot: the picture is the last one)
+//   --size WxH          the window's or the picture's size in pixels (1280x720; 720x1280 shows
+//                       a phone held upright)
 //   --server HOST:PORT  the room service to play through (default: one inside this process)
 //   --room NAME         join or create this room and play the start scene there
 //   --name NICK         the name other players see
@@ -21,6 +23,7 @@
 namespace app {
 
 inline constexpr int MAX_BOTS = 11;  // a room holds 12 players
+inline constexpr int MIN_SIZE = 64, MAX_SIZE = 8192;  // --size, pixels per side
 
 struct CommandLine {
     std::string scene;  // empty: the default
@@ -28,6 +31,7 @@ struct CommandLine {
     bool touch = false;
     std::string screenshot;
     int frames = -1;  // -1: until quit
+    int width = 1280, height = 720;  // --size
     bool help = false;
     std::string server;
     std::string room;

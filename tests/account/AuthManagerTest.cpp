@@ -131,6 +131,24 @@ TEST_F(AuthManagerTest, LongNameIsCutToTwentyCharacters) {
     EXPECT_EQ(engine().preferences().GetString("name"), twenty);
 }
 
+TEST_F(AuthManagerTest, NamesAreKeptWithoutSpaceAtTheirEnds) {
+    TypeSignUp("  Пётр\u00A0", "pw-pw", "pw-pw");
+    auth_->SignUp();
+    ASSERT_TRUE(PumpUntil([&] { return InMainMenu(); }));
+    EXPECT_EQ(AppState::currentUser->name, "Пётр");
+    EXPECT_EQ(StoredUser("Пётр").value("name", std::string()), "Пётр");
+    EXPECT_EQ(engine().preferences().GetString("name"), "Пётр");
+
+    // A name whose 20th character is a space ends before it.
+    const std::string nineteen = "Константин Констант";
+    SignUpDirectly(nineteen, "pw");
+    OpenLoginScene();
+    TypeLogin(" " + nineteen + " и дальше", "pw");
+    auth_->Login();
+    ASSERT_TRUE(PumpUntil([&] { return InMainMenu(); }));
+    EXPECT_EQ(AppState::currentUser->name, nineteen);
+}
+
 TEST_F(AuthManagerTest, RefusalsOfTheLoginForm) {
     SignUpDirectly("anna", "right");
     SignUpDirectly("bad", "pw");
@@ -143,6 +161,7 @@ TEST_F(AuthManagerTest, RefusalsOfTheLoginForm) {
         {"anna", "wrong", "Неверное имя пользователя или пароль"},
         {"nobody", "right", "Неверное имя пользователя или пароль"},
         {"bad", "wrong", "Пользователь заблокирован"},  // the ban is tested before the password
+        {" \t ", "right", "Неверное имя пользователя или пароль"},  // a blank name
     };
     for (const auto& c : cases) {
         messages.clear();
@@ -163,6 +182,8 @@ TEST_F(AuthManagerTest, RefusalsOfTheSignUpForm) {
     } cases[] = {
         {"new", "pw", "", "Заполните поля"},
         {"", "pw", "pw", "Заполните поля"},
+        {"   ", "pw", "pw", "Заполните поля"},
+        {"\u00A0\u3000", "pw", "pw", "Заполните поля"},  // no-break and ideographic spaces
         {"new", long1, long2, "Пароли не совпадают"},
         {"taken", "pw", "pw", "Пользователь уже зарегистрирован"},
     };

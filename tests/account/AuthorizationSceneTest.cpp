@@ -1,8 +1,13 @@
-// The "Authorization" scene file: both form variants, the bindings of its buttons and the
-// dialog that shows the messages.
+// The "Authorization" scene file: both form variants, the bindings of its buttons and fields,
+// the dialog that shows the messages, and the forms driven through the engine's input as the
+// window feeds it (clicks and keys within single frames) against the real accounts service.
+#include <algorithm>
+
 #include "account/AuthManager.h"
 #include "hangar/DialogBox.h"
 #include "platform/engine/ui/Button.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Text.h"
 #include "tests/account/GameAccountTest.h"
 
@@ -23,6 +28,35 @@ protected:
         engine::GameObject* o = engine().scene().Find(path);
         return o ? o->GetComponent<engine::Button>() : nullptr;
     }
+
+    // Input fed as the window feeds it; it all counts for the next frame.
+    engine::Input& in() { return engine().input(); }
+    void Tap(engine::GameObject& o) {
+        const engine::Canvas* canvas = engine::ui::CanvasOf(o);
+        ASSERT_TRUE(canvas);
+        in().SetPointer(canvas->CanvasToScreen(engine::ui::RectOf(o).Center()));
+        in().SetKey(engine::Key::MouseLeft, true);
+        in().SetKey(engine::Key::MouseLeft, false);
+    }
+    void Tap(const engine::Handle<engine::InputField>& f) { Tap(f->gameObject()); }
+    void Press(engine::Key k) {
+        in().SetKey(k, true);
+        in().SetKey(k, false);
+    }
+    void CloseDialog() {
+        engine().RunFrame(0.02f);  // a dialog replaced by the last message leaves at a frame's end
+        DialogBox* box = engine().scene().FindObjectOfType<DialogBox>();
+        ASSERT_TRUE(box);
+        engine::GameObject* close = box->gameObject().Find("Panel/CloseButton");
+        ASSERT_TRUE(close);
+        Tap(*close);
+        engine().RunFrame(0.02f);
+        engine().RunFrame(0.02f);  // the dialog is gone at the end of the frame
+        ASSERT_FALSE(engine().scene().FindObjectOfType<DialogBox>());
+    }
+    long Count(const std::string& message) const { return std::count(messages.begin(), messages.end(), message); }
+    // Lets an answer that should not come have its chance.
+    void Settle() { PumpUntil([] { return false; }, 0.3); }
 };
 
 TEST_F(AuthorizationSceneTest, DesktopFormsAreShownAndItsButtonsLogIn) {
@@ -56,6 +90,142 @@ TEST_F(AuthorizationSceneTest, DesktopFormsAreShownAndItsButtonsLogIn) {
     ASSERT_TRUE(ButtonAt("Canvas/Desktop/SignUp/SignUpButton")->Click());
     EXPECT_TRUE(PumpUntil([&] { return engine().scene().name() == "MainMenu"; }));
     EXPECT_TRUE(engine().scene().FindObjectOfType<DatabaseGateway>());
+}
+
+TEST_F(AuthorizationSceneTest, TheSignUpFormWorksFromTheKeyboardAndTakesOnlyAKeptName) {
+    AuthManager* auth = Open(engine());
+    ASSERT_TRUE(auth);
+    // All within one frame: a click on the name, a blank name, Tab to each password, Return.
+    Tap(auth->NickNameNew);
+    in().AddText("   ");
+    Press(engine::Key::Tab);
+    in().AddText("pw-pw");
+    Press(engine::Key::Tab);
+    in().AddText("pw-pw");
+    Press(engine::Key::Return);
+    engine().RunFrame(0.02f);
+    EXPECT_EQ(auth->NickNameNew->text, "   ");
+    EXPECT_EQ(auth->PasswordFirst->text, "pw-pw") << "Tab moved on: the password is not in the name";
+    EXPECT_EQ(auth->PasswordSecond->text, "pw-pw");
+    EXPECT_EQ(messages, std::vector<std::string>{"Заполните поля"}) << "a blank name is no name; Return submitted";
+    Settle();
+    EXPECT_EQ(admin_->Get("/v1/admin/users/%20%20%20", ADMIN_TOKEN).status, 404);
+
+    // A name typed far past the field's length stops at it; Shift+Tab back from the password.
+    CloseDialog();
+    Tap(auth->PasswordFirst);
+    in().SetKey(engine::Key::LeftShift, true);
+    Press(engine::Key::Tab);
+    in().SetKey(engine::Key::LeftShift, false);
+    for (int i = 0; i < 3; ++i) Press(engine::Key::Backspace);
+    for (int i = 0; i < 40; ++i) in().AddText("Гость");  // 200 characters
+    engine().RunFrame(0.02f);
+    const std::string twenty = "ГостьГостьГостьГость";
+    EXPECT_EQ(auth->NickNameNew->text, twenty);
+    EXPECT_EQ(auth->PasswordFirst->text, "pw-pw");
+    EXPECT_EQ(auth->NickNameNew->characterLimit, AuthManager::MAX_LENGTH);
+    for (auto* f : {&auth->NickName, &auth->Password, &auth->PasswordFirst, &auth->PasswordSecond})
+        EXPECT_EQ((*f)->characterLimit, AuthManager::MAX_LENGTH);
+    // Return in the name field submits the sign-up, all the way to the menu.
+    Press(engine::Key::Return);
+    ASSERT_TRUE(PumpUntil([&] { return engine().scene().name() == "MainMenu"; }));
+    EXPECT_EQ(StoredUser(twenty).value("name", std::string()), twenty);
+}
+
+TEST_F(AuthorizationSceneTest, ASecondPressWhileTheFirstRunsSendsNothing) {
+    SignUpDirectly("anna", "right");
+    AuthManager* auth = Open(engine());
+    ASSERT_TRUE(auth);
+    engine::Button* login = ButtonAt("Canvas/Desktop/Login/LoginButton");
+    ASSERT_TRUE(login);
+    Tap(auth->NickName);
+    in().AddText("anna");
+    Press(engine::Key::Tab);
+    in().AddText("wrong");
+    // Two clicks and a Return within one frame, before any answer: one login.
+    Tap(login->gameObject());
+    Tap(login->gameObject());
+    Tap(auth->Password);
+    Press(engine::Key::Return);
+    engine().RunFrame(0.02f);
+    EXPECT_TRUE(auth->requestInFlight());
+    EXPECT_FALSE(login->IsInteractable());
+    EXPECT_FALSE(ButtonAt("Canvas/Desktop/SignUp/SignUpButton")->IsInteractable());
+    ASSERT_TRUE(PumpUntil([&] { return Shown("Неверное имя пользователя или пароль"); }));
+    Settle();
+    EXPECT_EQ(Count("Неверное имя пользователя или пароль"), 1);
+    EXPECT_EQ(Count("Подключение..."), 1);
+    // The answer came: the button works again.
+    EXPECT_FALSE(auth->requestInFlight());
+    EXPECT_TRUE(login->IsInteractable());
+    CloseDialog();
+    Tap(login->gameObject());
+    engine().RunFrame(0.02f);
+    ASSERT_TRUE(PumpUntil([&] { return Count("Неверное имя пользователя или пароль") == 2; }));
+
+    // A double click on the sign-up button signs up once: no "already registered" on the way.
+    CloseDialog();
+    auth->NickNameNew->text = "Двойной";
+    auth->PasswordFirst->text = auth->PasswordSecond->text = "pw-pw";
+    engine::Button* signUp = ButtonAt("Canvas/Desktop/SignUp/SignUpButton");
+    Tap(signUp->gameObject());
+    Tap(signUp->gameObject());
+    engine().RunFrame(0.02f);
+    EXPECT_FALSE(signUp->IsInteractable());
+    ASSERT_TRUE(PumpUntil([&] { return engine().scene().name() == "MainMenu"; }));
+    EXPECT_FALSE(Shown("Пользователь уже зарегистрирован"));
+}
+
+TEST_F(AuthorizationSceneTest, FormsFitTheWindowWhateverItsShape) {
+    const struct {
+        int w, h;
+        bool touch;
+    } cases[] = {{1280, 720, false}, {720, 1280, false}, {720, 1280, true},  {1080, 2400, true},
+                 {400, 1280, true},  {1024, 768, false}, {2560, 1080, true}, {800, 800, true}};
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + (c.touch ? " touch" : "");
+        engine::EngineOptions options;
+        options.headless = true;
+        options.touch = c.touch;
+        options.screenWidth = c.w;
+        options.screenHeight = c.h;
+        engine::Engine e(options);
+        AuthManager* auth = Open(e);
+        ASSERT_TRUE(auth) << what;
+        Dialogs::ShowMessage("Подключение...");
+        e.RunFrame(0.02f);
+        auto within = [](engine::UiRect inner, engine::UiRect outer) {
+            const float eps = 0.5f;
+            return inner.x >= outer.x - eps && inner.y >= outer.y - eps && inner.x + inner.w <= outer.x + outer.w + eps &&
+                   inner.y + inner.h <= outer.y + outer.h + eps;
+        };
+        auto apart = [](engine::UiRect a, engine::UiRect b) {
+            return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+        };
+        // Every visible element of the forms and of the dialog lies on its canvas.
+        int checked = 0;
+        for (engine::RectTransform* rt : e.scene().FindObjectsOfType<engine::RectTransform>()) {
+            const engine::GameObject& o = rt->gameObject();
+            if (!o.activeInHierarchy() || o.GetComponent<engine::Text>()) continue;  // texts: their boxes are wide on purpose
+            const engine::Canvas* canvas = engine::ui::CanvasOf(o);
+            ASSERT_TRUE(canvas);
+            EXPECT_TRUE(within(engine::ui::RectOf(o), canvas->RootRect())) << what << ": " << o.Path();
+            ++checked;
+        }
+        EXPECT_GT(checked, 10) << what;
+        engine::GameObject* menu = c.touch ? auth->mobileMenu.Get() : auth->desktopMenu.Get();
+        const engine::UiRect loginRect = engine::ui::RectOf(*menu->Find("Login"));
+        const engine::UiRect signUpRect = engine::ui::RectOf(*menu->Find("SignUp"));
+        const engine::UiRect titleRect = engine::ui::RectOf(*e.scene().Find("Canvas/GameTitle"));
+        EXPECT_TRUE(apart(loginRect, signUpRect)) << what;
+        EXPECT_TRUE(apart(loginRect, titleRect) && apart(signUpRect, titleRect)) << what;
+        // A wide window keeps the forms side by side, a tall one stacks them, login on top.
+        if (c.w > c.h) {
+            EXPECT_GT(signUpRect.x, loginRect.x) << what;
+        } else if (c.h > c.w) {
+            EXPECT_GT(loginRect.y, signUpRect.y) << what;
+        }
+    }
 }
 
 TEST_F(AuthorizationSceneTest, TouchBuildShowsTheMobileForms) {

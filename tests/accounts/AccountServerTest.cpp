@@ -227,6 +227,11 @@ TEST_F(AccountServiceTest, NamesAreCheckedAsPathKeys) {
       {"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", 201},            // 20 characters, 40 bytes
       {"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", 400},           // 21 characters
       {"Tank Ace-1_ok", 201},
+      {"   ", 400},                                // blank, or spaced at an end
+      {" lead", 400},
+      {"trail ", 400},
+      {"\u00A0nbsp", 400},
+      {"ideo\u3000", 400},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(client_->Signup(c.name, "pw").status, c.status) << "name \"" << c.name << "\"";

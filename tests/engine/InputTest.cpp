@@ -42,6 +42,51 @@ TEST(InputTest, FireIsAButtonAndTouchesTrackFingers) {
     EXPECT_EQ(input.touches()[0].fingerId, 2);
 }
 
+TEST(InputTest, APressAndReleaseWithinOneFrameStillCountInOrder) {
+    Input input;
+    input.SetPointer({100, 50});
+    input.SetKey(Key::Space, true);
+    input.SetKey(Key::Space, false);
+    input.SetKey(Key::MouseLeft, true);
+    input.SetPointer({120, 60});
+    input.SetKey(Key::MouseLeft, false);
+    input.AddText("а");
+    input.AddText("б");
+    input.SetKey(Key::W, true);
+    input.SetKey(Key::W, false);
+    input.BeginFrame(0.1f);
+    EXPECT_TRUE(input.GetKeyDown(Key::Space));
+    EXPECT_TRUE(input.GetKeyUp(Key::Space));
+    EXPECT_FALSE(input.GetKey(Key::Space)) << "no longer held";
+    EXPECT_TRUE(input.GetMouseButtonDown(0));
+    EXPECT_TRUE(input.GetMouseButtonUp(0));
+    EXPECT_EQ(input.GetAxis("Fire1"), 1) << "a click within a frame fires";
+    EXPECT_NEAR(input.GetAxis("Vertical"), 0.3, 1e-5) << "a tapped key drives its axis for the frame";
+    EXPECT_EQ(input.textThisFrame(), "аб");
+
+    using T = engine::InputEvent::Type;
+    const auto& ev = input.events();
+    ASSERT_EQ(ev.size(), 9u);
+    const T types[] = {T::PointerMove, T::KeyDown, T::KeyUp, T::KeyDown, T::PointerMove,
+                       T::KeyUp,       T::Text,    T::KeyDown, T::KeyUp};
+    for (size_t i = 0; i < ev.size(); ++i) EXPECT_EQ(ev[i].type, types[i]) << i;
+    EXPECT_EQ(ev[3].position, (engine::Vector2{100, 50})) << "the press where the pointer was then";
+    EXPECT_EQ(ev[5].position, (engine::Vector2{120, 60}));
+    EXPECT_EQ(ev[6].text, "аб") << "consecutive texts merge";
+
+    // The next frame starts clean; a held key is not pressed again by a repeated "down".
+    input.SetKey(Key::D, true);
+    input.BeginFrame(0.1f);
+    input.SetKey(Key::D, true);
+    input.BeginFrame(0.1f);
+    EXPECT_FALSE(input.GetKeyDown(Key::Space));
+    EXPECT_FALSE(input.GetKeyUp(Key::Space));
+    EXPECT_FALSE(input.GetKeyDown(Key::D));
+    EXPECT_TRUE(input.GetKey(Key::D));
+    EXPECT_TRUE(input.events().empty());
+    EXPECT_EQ(input.GetAxis("Fire1"), 0);
+}
+
 TEST(PreferencesTest, ValuesPersistInTheFile) {
     auto file = std::filesystem::temp_directory_path() / ("tanks-prefs-" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(file);

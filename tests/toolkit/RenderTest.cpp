@@ -13,6 +13,7 @@
 #include "platform/engine/render/SpriteRenderer.h"
 #include "platform/engine/render/Window.h"
 #include "platform/engine/ui/CanvasGroup.h"
+#include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/RichText.h"
 
 using namespace engine;
@@ -276,4 +277,34 @@ TEST_F(RenderTest, AlignedTextsDrawTheirLastGlyphWhole) {
         scene().Destroy(&o);
         engine_.RunFrame(0.02f);
     }
+}
+
+TEST_F(RenderTest, ALongEntryStaysInsideItsFieldAndShowsItsEnd) {
+    GameObject& o = Widget("Field", 640, 360, 300, 50);
+    o.GetComponent<Image>()->color = Color::Black();
+    GameObject& label = scene().CreateObject("Text", &o.transform());
+    auto& rt = label.AddComponent<RectTransform>();
+    rt.Stretch();
+    rt.sizeDelta = {-24, 0};
+    auto& t = label.AddComponent<Text>();
+    t.alignment = "MiddleLeft";
+    auto& field = o.AddComponent<InputField>();
+    // Far wider than the field: dots first, solid blocks at the end.
+    for (int i = 0; i < 60; ++i) field.text += ".";
+    for (int i = 0; i < 30; ++i) field.text += "█";
+    engine_.RunFrame(0.02f);
+    ASSERT_EQ(view_.renderer()->stats().placeholders, 0) << "the font is found";
+    const UiRect area = t.Rect();
+    const Vector2 tl = canvas_->CanvasToScreen({area.x, area.y + area.h}), br = canvas_->CanvasToScreen({area.x + area.w, area.y});
+    int inside = 0, outside = 0;
+    for (int y = 0; y < view_.height(); ++y) {
+        for (int x = 0; x < view_.width(); ++x) {
+            if (R(view_.PixelAt(x, y)) < 128) continue;
+            const bool in = x >= tl.x - 1 && x <= br.x + 1 && y >= tl.y - 1 && y <= br.y + 1;
+            ++(in ? inside : outside);
+        }
+    }
+    EXPECT_EQ(outside, 0) << "nothing of the entry is drawn outside its text area";
+    EXPECT_GT(inside, 0.3f * (br.x - tl.x) * (br.y - tl.y)) << "the end of the entry (the blocks) is what shows";
+    EXPECT_FALSE(t.wrap) << "an entry is one line";
 }

@@ -155,6 +155,106 @@ TEST_F(InputFieldTest, PasswordShowsOnlyTheMaskAndLimitCountsCharacters) {
     EXPECT_FALSE(f.textComponent->richText);
 }
 
+// The window may feed a whole click, or a click and the typing after it, between two frames (a
+// quick tap, a scripted click, fast typing): each event counts, in the order it came.
+class OneFrameInputTest : public WidgetTest {
+protected:
+    // A form panel with three fields, one above the other.
+    OneFrameInputTest() : form_(Widget("Form", 640, 380, 400, 330)) {
+        for (int i = 0; i < 3; ++i) {
+            GameObject& o = Widget("Field" + std::to_string(i), 0, 100.0f - 100.0f * i, 300, 50, &form_);
+            GameObject& text = scene().CreateObject("Text", &o.transform());
+            text.AddComponent<RectTransform>().Stretch();
+            text.AddComponent<Text>();
+            fields_.push_back(&o.AddComponent<InputField>());
+        }
+    }
+    // Fed before the next frame, as the window feeds them.
+    void Tap(Vector2 p) {
+        input().SetPointer(p);
+        input().SetKey(Key::MouseLeft, true);
+        input().SetKey(Key::MouseLeft, false);
+    }
+    void Press(Key k) {
+        input().SetKey(k, true);
+        input().SetKey(k, false);
+    }
+    InputField& F(int i) { return *fields_[static_cast<size_t>(i)]; }
+    GameObject& form_;
+    std::vector<InputField*> fields_;
+};
+
+TEST_F(OneFrameInputTest, AClickWithinOneFrameFocusesAFieldAndClicksAButton) {
+    Tap(ScreenCentre(F(1).gameObject()));
+    Frame();
+    EXPECT_TRUE(F(1).isFocused());
+    EXPECT_FALSE(F(1).pressed) << "released in the same frame";
+
+    Button& b = MakeButton("Hit");
+    Tap(ScreenCentre(b.gameObject()));
+    Frame();
+    EXPECT_EQ(receiver_->clicks, 1);
+    // A finger's tap within one frame, and two clicks within one frame.
+    input().SetTouch(4, ScreenCentre(b.gameObject()), true);
+    input().SetTouch(4, ScreenCentre(b.gameObject()), false);
+    Frame();
+    EXPECT_EQ(receiver_->clicks, 2);
+    Tap(ScreenCentre(b.gameObject()));
+    Tap(ScreenCentre(b.gameObject()));
+    Frame();
+    EXPECT_EQ(receiver_->clicks, 4);
+    // Pressed on the button, released off it within the frame: no click.
+    input().SetPointer(ScreenCentre(b.gameObject()));
+    input().SetKey(Key::MouseLeft, true);
+    input().SetPointer({5, 5});
+    input().SetKey(Key::MouseLeft, false);
+    Frame();
+    EXPECT_EQ(receiver_->clicks, 4);
+}
+
+TEST_F(OneFrameInputTest, TextAndKeysGoToTheFieldFocusedWhenTheyArrive) {
+    Click(F(0).gameObject());
+    input().AddText("один");
+    Frame();
+    // In one frame: a click on the second field, typing, Tab, typing, Shift+Tab, typing.
+    Tap(ScreenCentre(F(1).gameObject()));
+    input().AddText("два");
+    Press(Key::Tab);
+    input().AddText("три");
+    input().SetKey(Key::LeftShift, true);
+    Press(Key::Tab);
+    input().SetKey(Key::LeftShift, false);
+    input().AddText("!");
+    Frame();
+    EXPECT_EQ(F(0).text, "один");
+    EXPECT_EQ(F(1).text, "два!");
+    EXPECT_EQ(F(2).text, "три");
+    EXPECT_TRUE(F(1).isFocused());
+
+    // Backspace, then its repeats while held, each delete one character.
+    input().SetKey(Key::Backspace, true);
+    input().RepeatKey(Key::Backspace);
+    input().SetKey(Key::Backspace, false);
+    Frame();
+    EXPECT_EQ(F(1).text, "дв");
+    // Return ends the edit: text after it in the same frame reaches no field.
+    std::string ended;
+    F(1).onEndEdit.AddListener([&](const Json& v) { ended = v.get<std::string>(); });
+    Press(Key::Return);
+    input().AddText("x");
+    Frame();
+    EXPECT_EQ(ended, "дв");
+    EXPECT_FALSE(engine_.selectedUiElement);
+    EXPECT_EQ(F(1).text, "дв");
+
+    // Tab goes round the form's end and passes a field that takes no input.
+    Click(F(2).gameObject());
+    F(0).interactable = false;
+    Press(Key::Tab);
+    Frame();
+    EXPECT_TRUE(F(1).isFocused()) << "past the last field, over the locked first one";
+}
+
 TEST_F(WidgetTest, SliderPublishesItsValueWhenDraggedOrSet) {
     GameObject& o = Widget("Slider", 640, 360, 200, 20);
     auto& s = o.AddComponent<Slider>();

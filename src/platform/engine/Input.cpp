@@ -15,17 +15,91 @@ Input::Input() {
 
 void Input::DefineAxis(const AxisDefinition& axis) { axes_[axis.name] = AxisState{axis, 0}; }
 
+void Input::Queue(InputEvent e) {
+    if (!pendingEvents_.empty()) {
+        InputEvent& last = pendingEvents_.back();
+        if (e.type == InputEvent::Type::PointerMove && last.type == e.type) {
+            last.position = e.position;
+            return;
+        }
+        if (e.type == InputEvent::Type::TouchMove && last.type == e.type && last.fingerId == e.fingerId) {
+            last.position = e.position;
+            return;
+        }
+        if (e.type == InputEvent::Type::Text && last.type == e.type) {
+            last.text += e.text;
+            return;
+        }
+    }
+    if (pendingEvents_.size() >= MAX_EVENTS_PER_FRAME) return;
+    pendingEvents_.push_back(std::move(e));
+}
+
 void Input::SetKey(Key key, bool down) {
     if (key == Key::None || key == Key::Count) return;
-    pending_[Index(key)] = down;
+    const size_t i = Index(key);
+    if (pending_[i] == down) return;  // no change: a "down" of a held key is not a press
+    pending_[i] = down;
+    (down ? pendingDown_ : pendingUp_)[i] = true;
+    InputEvent e;
+    e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+    e.key = key;
+    e.position = pointer_;
+    e.shift = Shift();
+    Queue(std::move(e));
+}
+
+void Input::RepeatKey(Key key) {
+    if (key == Key::None || key == Key::Count || !pending_[Index(key)]) return;
+    InputEvent e;
+    e.type = InputEvent::Type::KeyRepeat;
+    e.key = key;
+    e.position = pointer_;
+    e.shift = Shift();
+    Queue(std::move(e));
+}
+
+void Input::SetPointer(Vector2 screen) {
+    if (screen == pointer_) return;
+    pointer_ = screen;
+    InputEvent e;
+    e.type = InputEvent::Type::PointerMove;
+    e.position = screen;
+    Queue(std::move(e));
+}
+
+void Input::AddText(const std::string& utf8) {
+    if (utf8.empty()) return;
+    pendingText_ += utf8;
+    InputEvent e;
+    e.type = InputEvent::Type::Text;
+    e.text = utf8;
+    Queue(std::move(e));
 }
 
 void Input::SetTouch(int fingerId, Vector2 screen, bool down) {
     pendingTouches_.push_back({fingerId, screen, down});
+    auto it = std::find(fingersDown_.begin(), fingersDown_.end(), fingerId);
+    const bool wasDown = it != fingersDown_.end();
+    if (!down && !wasDown) return;
+    InputEvent e;
+    e.fingerId = fingerId;
+    e.position = screen;
+    if (down && !wasDown) {
+        fingersDown_.push_back(fingerId);
+        e.type = InputEvent::Type::TouchDown;
+    } else if (down) {
+        e.type = InputEvent::Type::TouchMove;
+    } else {
+        fingersDown_.erase(it);
+        e.type = InputEvent::Type::TouchUp;
+    }
+    Queue(std::move(e));
 }
 
 float Input::RawOf(const AxisDefinition& def) const {
-    auto held = [this](Key k) { return k != Key::None && current_[Index(k)]; };
+    // A key tapped within one frame drives its axis for that frame.
+    auto held = [this](Key k) { return k != Key::None && (current_[Index(k)] || down_[Index(k)]); };
     float v = 0;
     if (held(def.positive) || held(def.altPositive)) v += 1;
     if (held(def.negative) || held(def.altNegative)) v -= 1;
@@ -33,8 +107,13 @@ float Input::RawOf(const AxisDefinition& def) const {
 }
 
 void Input::BeginFrame(float dt) {
-    previous_ = current_;
     current_ = pending_;
+    down_ = pendingDown_;
+    up_ = pendingUp_;
+    pendingDown_ = {};
+    pendingUp_ = {};
+    events_ = std::move(pendingEvents_);
+    pendingEvents_.clear();
     scroll_ = pendingScroll_;
     pendingScroll_ = 0;
     text_ = std::move(pendingText_);

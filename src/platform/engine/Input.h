@@ -1,7 +1,10 @@
 #pragma once
 // The input model: keys and buttons, named axes with the usual keyboard ramp, the pointer and
 // touches. It is fed by events (the window layer, or a test) and advanced once per frame:
-// whatever was fed before a frame counts for that frame.
+// whatever was fed before a frame counts for that frame, every press and release included. A
+// key pressed and released between two frames reads as down and up in the next one (though no
+// longer held), and the frame's events stay readable in the order they came, each with the
+// pointer position it had, so the interface can replay a click, a Tab and typed text in order.
 //
 // Axes: "Horizontal" (A/D, Left/Right), "Vertical" (S/W, Down/Up), "Turret" (Q/E),
 // "Fire1" (left mouse button, left Ctrl). A keyboard axis moves toward its target (-1, 0, 1)
@@ -43,18 +46,37 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// One change of the input, as fed. Key events are transitions only (a second "down" of a held
+// key is none); KeyRepeat is the system's auto-repeat of a held key. Consecutive pointer moves,
+// consecutive moves of one finger and consecutive texts are merged into one event.
+struct InputEvent {
+    enum class Type { KeyDown, KeyUp, KeyRepeat, PointerMove, Text, TouchDown, TouchMove, TouchUp };
+    Type type = Type::PointerMove;
+    Key key = Key::None;   // key events
+    Vector2 position;      // the pointer (mouse and key events) or the finger, screen pixels
+    int fingerId = 0;      // touch events
+    std::string text;      // Text
+    bool shift = false;    // key events: a Shift key was held
+};
+
 class Input {
 public:
     Input();
 
+    // Events kept for one frame at most; further ones of that frame are not kept (the key and
+    // touch states and the frame's text still follow every event).
+    static constexpr size_t MAX_EVENTS_PER_FRAME = 4096;
+
     // --- fed by events ---
     void SetKey(Key key, bool down);
-    void SetPointer(Vector2 screen) { pointer_ = screen; }
+    // The system repeats a held key (a held Backspace keeps deleting).
+    void RepeatKey(Key key);
+    void SetPointer(Vector2 screen);
     void AddScroll(float amount) { pendingScroll_ += amount; }
     // A finger went down, moved or lifted (touch screens; the mouse is not a touch).
     void SetTouch(int fingerId, Vector2 screen, bool down);
-    // Typed text (UTF-8), consumed by the focused input field.
-    void AddText(const std::string& utf8) { pendingText_ += utf8; }
+    // Typed text (UTF-8), consumed by the input field focused when it arrives.
+    void AddText(const std::string& utf8);
     // Overrides an axis value (a test or a bot); cleared by ClearAxisOverride.
     void SetAxisOverride(const std::string& axis, float value) { overrides_[axis] = value; }
     void ClearAxisOverride(const std::string& axis) { overrides_.erase(axis); }
@@ -65,16 +87,21 @@ public:
     // --- read by components ---
     float GetAxis(const std::string& name) const;
     float GetAxisRaw(const std::string& name) const;
+    // Held at the end of the fed events.
     bool GetKey(Key key) const { return current_[Index(key)]; }
-    bool GetKeyDown(Key key) const { return current_[Index(key)] && !previous_[Index(key)]; }
-    bool GetKeyUp(Key key) const { return !current_[Index(key)] && previous_[Index(key)]; }
+    // Went down (up) at least once among this frame's events.
+    bool GetKeyDown(Key key) const { return down_[Index(key)]; }
+    bool GetKeyUp(Key key) const { return up_[Index(key)]; }
     bool GetMouseButton(int button) const { return GetKey(MouseKey(button)); }
     bool GetMouseButtonDown(int button) const { return GetKeyDown(MouseKey(button)); }
     bool GetMouseButtonUp(int button) const { return GetKeyUp(MouseKey(button)); }
     Vector2 pointerPosition() const { return pointer_; }
     float scrollDelta() const { return scroll_; }
     const std::vector<Touch>& touches() const { return touches_; }
+    // All text typed for this frame, wherever it went.
     const std::string& textThisFrame() const { return text_; }
+    // This frame's events in the order they were fed.
+    const std::vector<InputEvent>& events() const { return events_; }
 
     void DefineAxis(const AxisDefinition& axis);
 
@@ -88,8 +115,14 @@ private:
         float value = 0;
     };
     float RawOf(const AxisDefinition& def) const;
+    bool Shift() const { return pending_[Index(Key::LeftShift)] || pending_[Index(Key::RightShift)]; }
+    void Queue(InputEvent e);
 
-    std::array<bool, static_cast<size_t>(Key::Count)> pending_{}, current_{}, previous_{};
+    using KeyStates = std::array<bool, static_cast<size_t>(Key::Count)>;
+    // pending: held as fed so far; pendingDown/Up: went down/up since the last frame.
+    KeyStates pending_{}, pendingDown_{}, pendingUp_{}, current_{}, down_{}, up_{};
+    std::vector<InputEvent> pendingEvents_, events_;
+    std::vector<int> fingersDown_;  // as fed so far
     std::map<std::string, AxisState> axes_;
     std::map<std::string, float> overrides_;
     Vector2 pointer_;

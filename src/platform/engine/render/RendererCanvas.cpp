@@ -189,6 +189,9 @@ void Renderer::DrawText(Canvas& canvas, Text& text) {
     if (text.text.empty()) w = 0, h = static_cast<float>(px) * 1.2f;
     int ha = text.HorizontalAlign(), va = text.VerticalAlign();
     float x = box.x + (box.w - w) * (ha + 1) * 0.5f;
+    const float caretWidth = std::max(1.5f, px / 12.0f);
+    // An entry longer than its field shows its end, where the typing goes (the field clips it).
+    if (field && field->textComponent == &text && w + caretWidth + 1 > box.w) x = box.x + box.w - w - caretWidth - 1;
     float y = box.y + (box.h - h) * (1 - va) * 0.5f;
     if (!e.texture && !text.text.empty()) {
         // No font: a placeholder box where the text would be.
@@ -216,7 +219,7 @@ void Renderer::DrawText(Canvas& canvas, Text& text) {
         SDL_Color c = ToSdl(color);
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
         float cx = x + w + 1;
-        SDL_FRect bar{cx, y + h * 0.1f, std::max(1.5f, px / 12.0f), h * 0.8f};
+        SDL_FRect bar{cx, y + h * 0.1f, caretWidth, h * 0.8f};
         SDL_RenderFillRectF(renderer_, &bar);
     }
 }

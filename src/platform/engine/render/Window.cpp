@@ -94,9 +94,9 @@ void Window::BeginFrame(Engine& engine) {
             case SDL_KEYUP: {
                 Key k = KeyFromScancode(e.key.keysym.scancode);
                 if (e.type == SDL_KEYDOWN && k == Key::F11 && !e.key.repeat) ToggleFullScreen();
-                // A held Backspace repeats, as in any text box.
-                if (e.type == SDL_KEYDOWN && e.key.repeat && k == Key::Backspace) in.SetKey(k, false);
-                if (k != Key::None) in.SetKey(k, e.type == SDL_KEYDOWN);
+                // A held key repeats (a held Backspace keeps deleting, as in any text box).
+                if (e.type == SDL_KEYDOWN && e.key.repeat) in.RepeatKey(k);
+                else if (k != Key::None) in.SetKey(k, e.type == SDL_KEYDOWN);
                 break;
             }
             case SDL_TEXTINPUT: in.AddText(e.text.text); break;

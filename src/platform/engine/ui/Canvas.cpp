@@ -1,5 +1,6 @@
 #include "platform/engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/Camera.h"
@@ -13,6 +14,8 @@ namespace engine {
 TANKS_COMPONENT(Canvas) {
     fields.Add("renderMode", &Canvas::renderMode);
     fields.Add("referenceResolution", &Canvas::referenceResolution);
+    fields.Add("portraitReferenceResolution", &Canvas::portraitReferenceResolution);
+    fields.Add("screenMatchMode", &Canvas::screenMatchMode);
     fields.Add("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
     fields.Add("sortingOrder", &Canvas::sortingOrder);
     fields.Add("pixelsPerUnit", &Canvas::pixelsPerUnit);
@@ -24,9 +27,12 @@ float Canvas::ScaleFactor() const {
     if (worldSpace()) return 1;
     Engine& e = const_cast<Canvas*>(this)->engine();
     float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1;
+    Vector2 ref = referenceResolution;
+    if (h > w && portraitReferenceResolution.x > 0 && portraitReferenceResolution.y > 0) ref = portraitReferenceResolution;
+    if (ref.x <= 0 || ref.y <= 0 || w <= 0 || h <= 0) return 1;
+    if (screenMatchMode == "Expand") return std::min(w / ref.x, h / ref.y);
     // Blend in log space, so that 0.5 on a screen twice as wide and equally tall gives √2.
-    float lw = std::log2(w / referenceResolution.x), lh = std::log2(h / referenceResolution.y);
+    float lw = std::log2(w / ref.x), lh = std::log2(h / ref.y);
     return std::exp2(math::LerpUnclamped(lw, lh, math::Clamp01(matchWidthOrHeight)));
 }
 

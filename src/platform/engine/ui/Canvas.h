@@ -6,6 +6,12 @@
 //                         displays follow their tanks at a constant screen size);
 //                         "WorldSpace": in the map, pixelsPerUnit canvas units per world unit
 //   referenceResolution   [1280, 720]
+//   portraitReferenceResolution  used instead while the screen is taller than wide ([0, 0]:
+//                         none, the reference above serves both)
+//   screenMatchMode       "MatchWidthOrHeight": blend by matchWidthOrHeight; "Expand": the
+//                         whole reference rectangle always fits on the screen (the canvas is
+//                         at least the reference in both sides, so nothing laid out in it is
+//                         cut off, whatever the window's shape)
 //   matchWidthOrHeight    0 scales by the width, 1 by the height, between blends (0.5)
 //   sortingOrder          canvases draw in increasing order (screen canvases after the world)
 //   pixelsPerUnit         world-space canvases only (100)
@@ -25,6 +31,8 @@ class Canvas : public Component {
 public:
     std::string renderMode = "ScreenSpace";
     Vector2 referenceResolution{1280, 720};
+    Vector2 portraitReferenceResolution{0, 0};
+    std::string screenMatchMode = "MatchWidthOrHeight";
     float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;
     float pixelsPerUnit = 100;

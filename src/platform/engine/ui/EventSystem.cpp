@@ -51,6 +51,12 @@ void Collect(GameObject& o, bool clipped, UiRect clip, std::vector<DrawItem>& ou
         clip = clipped ? Intersect(clip, view) : view;
         clipped = true;
     }
+    // The text of an input field stays inside its text area, however long the entry.
+    if (InputField* f = o.GetComponent<InputField>(); f && f->enabled()) {
+        UiRect area = f->textComponent ? f->textComponent->Rect() : RectOf(o);
+        clip = clipped ? Intersect(clip, area) : area;
+        clipped = true;
+    }
     for (Transform* child : o.transform().children()) Collect(child->gameObject(), clipped, clip, out);
 }
 }  // namespace
@@ -163,39 +169,72 @@ void EventSystem::PointerUp(Press& p, Vector2 pos) {
     }
 }
 
+void EventSystem::Release(int id, Vector2 pos) {
+    Press* p = FindPress(id);
+    if (!p) return;
+    if (pos != p->last) PointerMove(*p, pos);
+    Press copy = *p;
+    std::erase_if(presses_, [id](const Press& x) { return x.pointer == id; });
+    PointerUp(copy, pos);
+}
+
+InputField* EventSystem::FocusedField() {
+    GameObject* o = engine().selectedUiElement.Get();
+    InputField* f = o ? o->GetComponent<InputField>() : nullptr;
+    return f && f->isActiveAndEnabled() && f->IsInteractable() ? f : nullptr;
+}
+
+void EventSystem::KeyForFocusedField(const InputEvent& e) {
+    InputField* f = FocusedField();
+    if (!f) return;
+    switch (e.key) {
+        case Key::Backspace: f->Backspace(); break;
+        case Key::Return:
+            if (e.type == InputEvent::Type::KeyDown) f->Submit();
+            break;
+        case Key::Tab: f->MoveFocus(e.shift ? -1 : 1); break;
+        default: break;
+    }
+}
+
+void EventSystem::Dispatch(const InputEvent& e) {
+    using Type = InputEvent::Type;
+    switch (e.type) {
+        case Type::PointerMove:
+            if (Press* m = FindPress(MOUSE_POINTER); m && e.position != m->last) PointerMove(*m, e.position);
+            break;
+        case Type::KeyDown:
+            if (e.key == Key::MouseLeft) {
+                if (!FindPress(MOUSE_POINTER)) PointerDown(MOUSE_POINTER, e.position);
+            } else {
+                KeyForFocusedField(e);
+            }
+            break;
+        case Type::KeyRepeat: KeyForFocusedField(e); break;
+        case Type::KeyUp:
+            if (e.key == Key::MouseLeft) Release(MOUSE_POINTER, e.position);
+            break;
+        case Type::Text:
+            if (InputField* f = FocusedField()) f->Append(e.text);
+            break;
+        case Type::TouchDown:
+            if (!FindPress(e.fingerId)) PointerDown(e.fingerId, e.position);
+            break;
+        case Type::TouchMove:
+            if (Press* p = FindPress(e.fingerId); p && e.position != p->last) PointerMove(*p, e.position);
+            break;
+        case Type::TouchUp: Release(e.fingerId, e.position); break;
+    }
+}
+
 void EventSystem::Update() {
     Input& in = input();
-    std::vector<int> seen;
-    // Fingers.
-    for (const Touch& t : in.touches()) {
-        seen.push_back(t.fingerId);
-        Press* p = FindPress(t.fingerId);
-        if (t.phase == TouchPhase::Began && !p) {
-            PointerDown(t.fingerId, t.position);
-            p = FindPress(t.fingerId);
-        } else if (p && (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary)) {
-            if (t.position != p->last) PointerMove(*p, t.position);
-        }
-        if (p && t.phase == TouchPhase::Ended) {
-            if (t.position != p->last) PointerMove(*p, t.position);
-            Press copy = *p;
-            std::erase_if(presses_, [&](const Press& x) { return x.pointer == t.fingerId; });
-            PointerUp(copy, t.position);
-        }
-    }
-    // The mouse.
+    for (const InputEvent& e : in.events()) Dispatch(e);
     Vector2 mouse = in.pointerPosition();
-    Press* m = FindPress(MOUSE_POINTER);
-    if (in.GetMouseButtonDown(0) && !m) {
-        PointerDown(MOUSE_POINTER, mouse);
-    } else if (m && in.GetMouseButton(0)) {
-        if (mouse != m->last) PointerMove(*m, mouse);
-    } else if (m && !in.GetMouseButton(0)) {
-        if (mouse != m->last) PointerMove(*m, mouse);
-        Press copy = *m;
-        std::erase_if(presses_, [](const Press& x) { return x.pointer == MOUSE_POINTER; });
-        PointerUp(copy, mouse);
-    }
+    // A mouse press whose release never came as an event ends with the button's state.
+    if (FindPress(MOUSE_POINTER) && !in.GetMouseButton(0)) Release(MOUSE_POINTER, mouse);
+    std::vector<int> seen;
+    for (const Touch& t : in.touches()) seen.push_back(t.fingerId);
     // Fingers that vanished without an end (a scene switch, a lost window) release too.
     for (size_t i = 0; i < presses_.size();) {
         Press& p = presses_[i];

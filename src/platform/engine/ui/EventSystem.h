@@ -1,12 +1,17 @@
 #pragma once
 // Routes the pointer, touches and keys to the interface: presses, clicks, drags, hover, the
-// selected element (Engine::selectedUiElement) and the mouse wheel. One per scene; every
-// Canvas creates it when missing. It runs in the frame's Update, after input was read.
+// selected element (Engine::selectedUiElement), typing and the mouse wheel. One per scene;
+// every Canvas creates it when missing. It runs in the frame's Update, after input was read,
+// and replays the frame's input events in the order they came: a press and release between
+// two frames still clicks, and text typed after a click goes to the field that click focused.
 //
 // Pointers: the mouse is pointer MOUSE_POINTER, each finger its touch id; every pointer acts
 // on its own (two fingers on two sticks). A press on a Button, Slider or InputField selects it;
 // a press on nothing clears the selection. A click is a press and a release over the same
 // interactable button. A drag starting on a button inside a scroll view scrolls it instead.
+//
+// Keys for the focused input field: typed text, Backspace (also repeated), Return (ends the
+// edit), Tab and Shift+Tab (the next or previous field of its form).
 
 #include <vector>
 
@@ -19,6 +24,8 @@ namespace engine {
 
 class Canvas;
 class Graphic;
+class InputField;
+struct InputEvent;
 class Scene;
 class Selectable;
 class Joystick;
@@ -27,7 +34,7 @@ class ScrollRect;
 namespace ui {
 struct DrawItem {
     Graphic* graphic;
-    bool clipped;  // inside a scroll view: draw only within `clip` (canvas units)
+    bool clipped;  // inside a scroll view or an input field: draw only within `clip` (canvas units)
     UiRect clip;
 };
 // Root canvases (not inside another canvas) in drawing order: world-space ones first, then by
@@ -61,9 +68,15 @@ private:
         Vector2 start, last;
         bool dragging = false;
     };
+    void Dispatch(const InputEvent& e);
     void PointerDown(int id, Vector2 pos);
     void PointerMove(Press& p, Vector2 pos);
     void PointerUp(Press& p, Vector2 pos);
+    // Ends the press of a pointer (moved to `pos` first), if it has one.
+    void Release(int id, Vector2 pos);
+    void KeyForFocusedField(const InputEvent& e);
+    // The input field with keyboard focus, when it can take input.
+    InputField* FocusedField();
     Press* FindPress(int id);
     std::vector<Press> presses_;
     Handle<Selectable> hovered_;

@@ -1,5 +1,6 @@
 #include "platform/engine/ui/InputField.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/ComponentType.h"
@@ -42,11 +43,51 @@ std::string Prefix(const std::string& s, size_t n) {
     }
     return s;
 }
+
+namespace {
+// The code point starting at s[i] and its length in bytes (1 for a malformed byte).
+char32_t Decode(const std::string& s, size_t i, size_t& len) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    if (i + n > s.size()) n = 1;
+    for (size_t k = 1; k < n; ++k)
+        if (!Continuation(b(i + k))) n = 1;
+    len = n;
+    if (n == 1) return c;
+    char32_t cp = c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (b(i + k) & 0x3F);
+    return cp;
+}
+
+bool IsSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E ||
+           (c >= 0x2000 && c <= 0x200D) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x2060 || c == 0x3000 || c == 0xFEFF;
+}
+}  // namespace
+
+std::string TrimSpace(const std::string& s) {
+    size_t begin = 0, end = 0, len = 0;
+    bool inside = false;
+    for (size_t i = 0; i < s.size(); i += len) {
+        const bool space = IsSpace(Decode(s, i, len));
+        if (!space) {
+            if (!inside) begin = i;
+            inside = true;
+            end = i + len;
+        }
+    }
+    return inside ? s.substr(begin, end - begin) : std::string();
+}
 }  // namespace utf8
 
 void InputField::Awake() {
     if (!textComponent) textComponent = gameObject().GetComponentInChildren<Text>(true);
-    if (Text* t = textComponent.Get()) t->richText = false;
+    if (Text* t = textComponent.Get()) {
+        t->richText = false;
+        t->wrap = false;  // one line: a long entry scrolls inside the field instead of growing out of it
+    }
 }
 
 bool InputField::isFocused() const {
@@ -57,6 +98,19 @@ void InputField::Select() {
     if (!IsInteractable()) return;
     engine().selectedUiElement = &gameObject();
     focusTime_ = time().time;
+}
+
+void InputField::MoveFocus(int step) {
+    const Transform* parent = transform().parent();
+    if (!parent || step == 0) return;
+    std::vector<InputField*> ring;
+    for (InputField* f : parent->gameObject().GetComponentsInChildren<InputField>())
+        if (f == this || (f->isActiveAndEnabled() && f->IsInteractable())) ring.push_back(f);
+    auto it = std::find(ring.begin(), ring.end(), this);
+    if (ring.size() < 2 || it == ring.end()) return;
+    const long n = static_cast<long>(ring.size());
+    const long next = ((it - ring.begin() + step) % n + n) % n;
+    ring[static_cast<size_t>(next)]->Select();
 }
 
 void InputField::Deselect() {
@@ -103,15 +157,8 @@ bool InputField::caretVisible() const {
 }
 
 void InputField::Update() {
-    if (!isFocused()) return;
-    if (!IsInteractable()) {
-        Deselect();
-        return;
-    }
-    Input& in = input();
-    if (!in.textThisFrame().empty()) Append(in.textThisFrame());
-    if (in.GetKeyDown(Key::Backspace)) Backspace();
-    if (in.GetKeyDown(Key::Return)) Submit();
+    // Typing reaches the field through the EventSystem, in the order it was typed.
+    if (isFocused() && !IsInteractable()) Deselect();
 }
 
 void InputField::LateUpdate() {

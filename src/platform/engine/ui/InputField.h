@@ -1,7 +1,11 @@
 #pragma once
 // A one-line text box. Clicking it selects it (Engine::selectedUiElement, which the tank's
 // fire check consults); while selected it takes typed UTF-8 text, Backspace deletes the last
-// character, Return runs onEndEdit with the text and deselects. Template fields: Selectable's,
+// character, Return runs onEndEdit with the text and deselects, Tab and Shift+Tab select the
+// next or previous field under the same parent (its form), round the end. The EventSystem
+// delivers these keys and the text. The text shows on one line; an entry longer than the
+// field shows its end, and nothing is drawn outside the text's rectangle. Template fields:
+// Selectable's,
 //   text, contentType ("Standard" or "Password"), asteriskChar ("*"), characterLimit
 //   (characters, 0 = none), textComponent (the child Text that shows it), placeholder (a
 //   child shown while empty), onValueChanged, onEndEdit.
@@ -38,6 +42,9 @@ public:
     void Append(const std::string& utf8);
     void Backspace();
     void Submit();
+    // Selects the field `step` places on among the interactable fields of the same parent, in
+    // hierarchy order, wrapping round (Tab: 1, Shift+Tab: -1).
+    void MoveFocus(int step);
     // Whether the caret is in its visible half of the blink (renderer).
     bool caretVisible() const;
 
@@ -57,6 +64,9 @@ size_t Length(const std::string& s);
 void PopBack(std::string& s);
 // The first `n` code points.
 std::string Prefix(const std::string& s, size_t n);
+// Without white space (and invisible spacing: no-break and zero-width spaces, byte order
+// marks) at either end.
+std::string TrimSpace(const std::string& s);
 }  // namespace utf8
 
 }  // namespace engine
