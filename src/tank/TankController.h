@@ -113,7 +113,7 @@ public:
     Team team = Team::none;
     engine::Handle<engine::GameObject> shield;
 
-    // --- operations of the input layer (Parts 1.2, 1.3) ---
+    // --- operations of the input layer (driving, aiming, firing) ---
     void TryFire();
     void DriveForward(float input);
     void DriveBackward(float input);

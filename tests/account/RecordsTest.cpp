@@ -112,7 +112,7 @@ struct Announcements {
     rx::Subscription tankSub, userSub;
 };
 
-TEST(Profile, OperationsClampAndAnnounceAsSpecified) {
+TEST(Profile, OperationsClampAtZeroAndAnnounceTheChange) {
     AppState::Reset();
     UserFB record;
     record.name = "ivan";

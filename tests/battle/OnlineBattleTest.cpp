@@ -21,6 +21,7 @@
 #include "battle/ShellController.h"
 #include "battle/TeamRoster.h"
 #include "net/NetworkHub.h"
+#include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
@@ -75,6 +76,7 @@ protected:
         engine::EngineOptions o;
         o.headless = true;
         o.randomSeed = 11;
+        o.clock = clock;
         p->engine = std::make_unique<engine::Engine>(o);
         p->engine->RegisterSceneBuilder(BATTLE_SCENE, [](engine::Scene& s) {
             s.Instantiate("Map/BattleCanvas", {0, 0, 0}, 0);
@@ -103,6 +105,7 @@ protected:
 
     // One frame of every engine with the server served around it.
     void Pump() {
+        clock->Advance(static_cast<int64_t>(DT * 1000));
         server->Service(0);
         for (auto& p : peers) p->engine->RunFrame(DT);
         server->Service(0);
@@ -179,6 +182,8 @@ protected:
         return room ? Playground::ReadScore(&room->customProperties, std::string(key) == "b") : -1;
     }
 
+    // Game time, shared by both engines, advances by whole frames.
+    std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
     std::unique_ptr<rooms::RoomServer> server;
     std::vector<std::unique_ptr<BattlePeer>> peers;
     BattlePeer* master = nullptr;

@@ -4,6 +4,7 @@
 
 #include "CallProbe.h"
 #include "Recording.h"
+#include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/multiplayer/NetworkView.h"
@@ -16,6 +17,8 @@ engine::EngineOptions TestEngineOptions() {
   o.assetDir = TANKS_TEST_DATA_DIR;
   o.headless = true;
   o.randomSeed = 3;
+  // The service clock of the room of one is the engine's: it stands still between frames.
+  o.clock = std::make_shared<engine::ManualClock>();
   return o;
 }
 

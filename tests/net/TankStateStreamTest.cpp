@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(TankStateStream, EncodesTheDocumentedLayout) {
+TEST(TankStateStream, EncodesFourteenBytesLittleEndian) {
   protocol::ByteArray bytes;
   TankStateStream::Encode({12.5f, -3.25f}, 359.9f, -90.7f, -4.9f, bytes);
   EXPECT_EQ((protocol::ByteArray{0x00, 0x00, 0x48, 0x41, 0x00, 0x00, 0x50, 0xC0, 0x67, 0x01, 0xA6, 0xFF, 0xFC, 0xFF}),
