@@ -21,6 +21,7 @@ Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
       screenWidth_(options_.screenWidth),
       screenHeight_(options_.screenHeight) {
+    mainThread_ = std::make_unique<rx::MainThread>();
     if (options_.assetDir.empty()) options_.assetDir = DefaultAssetDir();
     clock_ = options_.clock ? options_.clock : std::make_shared<SystemClock>();
     preferences_ = std::make_unique<Preferences>(options_.preferencesFile);
@@ -40,6 +41,7 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
+    rx::MainThread::Scope scope(*mainThread_);
     scene_.reset();  // components may still call into the engine while they are destroyed
 }
 
@@ -69,6 +71,7 @@ bool Engine::LoadSceneNow(const std::string& name) {
         Log::Error("scene not found: \"" + name + "\"");
         return false;
     }
+    rx::MainThread::Scope scope(*mainThread_);
     selectedUiElement = nullptr;
     scene_.reset();  // the old scene's objects go first, as on a real scene switch
     scene_ = std::make_unique<Scene>(*this, name);
@@ -80,6 +83,7 @@ bool Engine::LoadSceneNow(const std::string& name) {
 }
 
 void Engine::UnloadScene() {
+    rx::MainThread::Scope scope(*mainThread_);
     selectedUiElement = nullptr;
     scene_.reset();
     scene_ = std::make_unique<Scene>(*this, "Empty");
@@ -94,6 +98,8 @@ void Engine::RemoveSystem(EngineSystem* system) {
 void Engine::RunFrame(float dt) {
     // A long stall (a debugger, a slow disk) must not make physics catch up for seconds.
     dt = std::clamp(dt, 0.0f, 1.0f / 3.0f);
+    // Whatever this frame starts (timers, main-thread work) belongs to this engine.
+    rx::MainThread::Scope scope(*mainThread_);
     for (EngineSystem* s : systems_) s->BeginFrame(*this);
     time_.deltaTime = dt;
     time_.time += dt;
@@ -106,11 +112,12 @@ void Engine::RunFrame(float dt) {
     scene.FixedPhase(dt);
     scene.LatePhase();
     scene.DestroyPhase();
-    // The main-thread timers are process-wide and never run backwards, so they advance by this
-    // frame's time rather than to this engine's clock: a second engine in the same process
-    // (tests, a restart) starts at time 0 and its timers must still fire.
-    rx::MainThread& mainThread = rx::MainThread::Default();
-    mainThread.Pump(mainThread.Timers().Now() + dt);
+    // Timers advance by this frame's time (they never run backwards, whatever the clock does):
+    // this engine's once per its frame, and the process's, which hold what was started
+    // outside any engine.
+    mainThread_->Pump(mainThread_->Timers().Now() + dt);
+    rx::MainThread& process = rx::MainThread::Process();
+    process.Pump(process.Timers().Now() + dt);
 
     for (EngineSystem* s : systems_) s->EndFrame(*this);
     ++time_.frameCount;

@@ -25,6 +25,10 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/physics/PhysicsSettings.h"
 
+namespace rx {
+class MainThread;
+}
+
 namespace engine {
 
 class Engine;
@@ -64,6 +68,8 @@ public:
     Clock& clock() { return *clock_; }
     int64_t UnixMillis() const { return clock_->UnixMillis(); }
     Preferences& preferences() { return *preferences_; }
+    // This engine's main-thread context: its timers and the work posted to it.
+    rx::MainThread& mainThread() { return *mainThread_; }
     const PhysicsSettings& physicsSettings() const { return physicsSettings_; }
     PhysicsSettings& mutablePhysicsSettings() { return physicsSettings_; }
     std::mt19937& random() { return random_; }
@@ -121,6 +127,8 @@ private:
     Input input_;
     Time time_;
     std::mt19937 random_;
+    // Declared before the scene: components dispose their timers when the scene goes.
+    std::unique_ptr<rx::MainThread> mainThread_;
     std::unique_ptr<Scene> scene_;
     std::map<std::string, std::function<void(Scene&)>> builders_;
     std::vector<std::function<void(Scene&)>> sceneLoadedListeners_;

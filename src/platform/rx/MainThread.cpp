@@ -33,9 +33,19 @@ std::size_t MainThread::PendingCount() const {
   return queue_.size();
 }
 
-MainThread& MainThread::Default() {
+namespace {
+thread_local MainThread* scoped = nullptr;
+}  // namespace
+
+MainThread& MainThread::Process() {
   static MainThread instance;
   return instance;
 }
+
+MainThread& MainThread::Default() { return scoped ? *scoped : Process(); }
+
+MainThread::Scope::Scope(MainThread& context) : previous_(scoped) { scoped = &context; }
+
+MainThread::Scope::~Scope() { scoped = previous_; }
 
 }  // namespace rx

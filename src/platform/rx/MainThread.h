@@ -3,6 +3,11 @@
 // main thread with Post; the engine calls Pump once per frame on the main thread, which first
 // runs the timers that fell due, then the work posted so far. Work posted while pumping waits for
 // the next frame, so a handler that posts again cannot stall a frame.
+//
+// Each engine has a context of its own, the Default while it runs its frame or loads a scene,
+// so timers started by its components tick once per its frames however many engines share the
+// thread (a bot host, tests with two clients). Outside any engine the Default is the process's
+// context, which every engine pumps as well.
 
 #include <cstddef>
 #include <functional>
@@ -31,8 +36,22 @@ class MainThread {
 
   std::size_t PendingCount() const;
 
-  // The context the engine pumps.
+  // The context of the engine running on this thread now, else the process's.
   static MainThread& Default();
+  // The process's context: what was started or posted outside any engine.
+  static MainThread& Process();
+
+  // Makes a context the Default of this thread while it lives (scopes nest).
+  class Scope {
+   public:
+    explicit Scope(MainThread& context);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    MainThread* previous_;
+  };
 
  private:
   ManualScheduler timers_;
