@@ -125,6 +125,25 @@ TEST_F(OnlineClientTest, EventsReachOthersAllOrTheMaster) {
   EXPECT_EQ(Value(int64_t{61000}), a.listener.events[2].payload);
 }
 
+// Another player may make here only what is meant to be shared: a template with a network
+// view. A scene, a menu or a template without a view named over the network is refused.
+TEST_F(OnlineClientTest, ARemoteInstantiationNamesOnlyANetworkedTemplate) {
+  Peer& a = Connect("Alpha");
+  Peer& b = Connect("Bravo");
+  Room({&a, &b});
+  engine::LogCapture log;
+  std::vector<int32_t> views;
+  for (const char* path : {"Net/Plain", "Net/Missing", "../scenes/Lobby", "Net/Box"}) {
+    engine::GameObject* made = a.client->Instantiate(path, {}, 0);
+    if (made) views.push_back(made->GetComponent<mp::NetworkView>()->viewID);
+  }
+  ASSERT_EQ(views.size(), 2u);  // Plain (a view added here) and Box; the others are no templates
+  ASSERT_TRUE(PumpUntil([&] { return b.client->FindView(views[1]) != nullptr; }));
+  for (int i = 0; i < 20; ++i) Pump();
+  EXPECT_EQ(b.client->FindView(views[0]), nullptr) << "a template without its own view stays on its maker's side";
+  EXPECT_TRUE(log.Contains("refused")) << log.Text();
+}
+
 TEST_F(OnlineClientTest, ACallByNameRunsOnTheRightClientsWithTheTrueSender) {
   Peer& a = Connect("Alpha");
   Peer& b = Connect("Bravo");

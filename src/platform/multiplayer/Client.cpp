@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/ComponentType.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
@@ -704,6 +706,18 @@ void Client::OnPlayerLeft(int32_t actor) {
   if (room_) room_->players.erase(actor);
 }
 
+bool Client::MadeOverTheNetwork(const std::string& templatePath) {
+  // Another player may name only a template that carries its own network view (tanks, say):
+  // any other path (a scene, a menu, a file elsewhere) would make here what nobody meant to
+  // share.
+  auto found = engine_.resources().TryLoadTemplate(templatePath);
+  if (!found || found->roots.empty()) return false;
+  const engine::ComponentType* view = engine::ComponentType::Find(typeid(NetworkView));
+  for (const engine::ComponentTemplate& c : found->root().components)
+    if (c.type && c.type == view) return true;
+  return false;
+}
+
 void Client::OnEventReceived(const protocol::EventReceived& m) {
   if (!room_) return;
   if (m.code == TEAM_ASSIGN_EVENT_CODE) {
@@ -728,6 +742,11 @@ void Client::OnObjectInstantiated(const protocol::ObjectInstantiated& m) {
   if (!room_) return;
   if (FindView(m.viewId)) return;  // our own object coming back, or a repeat
   if (m.owner == localActor_) return;  // ours, already destroyed here
+  if (!MadeOverTheNetwork(m.templateName)) {
+    Log::Warning("networked object \"" + m.templateName + "\" (view " + std::to_string(m.viewId) +
+                 ") refused: its template is not one that is made over the network");
+    return;
+  }
   if (!Spawn(m.templateName, {m.position.x, m.position.y, m.position.z}, m.rotation.z, m.viewId, m.owner, m.data))
     Log::Warning("networked object \"" + m.templateName + "\" (view " + std::to_string(m.viewId) +
                  ") could not be created");

@@ -257,6 +257,7 @@ class Client : public engine::EngineSystem {
     protocol::Table properties;
   };
   void RememberMasterRequest(int32_t actor, const protocol::Table& properties);
+  bool MadeOverTheNetwork(const std::string& templatePath);
   std::deque<MasterRequest> masterRequests_;
   LobbyStatistics lobby_;
   std::optional<Room> room_;
