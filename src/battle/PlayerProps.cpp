@@ -3,9 +3,9 @@
 #include "battle/TeamRoster.h"
 #include "net/NetworkHub.h"
 
-Team PlayerProps::TeamOf(const mp::Player& player) {
-  if (!TeamRoster::last) return Team::none;
-  const RosterEntry* entry = TeamRoster::last->Find(player.nickName);
+Team PlayerProps::TeamOf(TeamRoster* roster, const mp::Player& player) {
+  if (!roster) return Team::none;
+  const RosterEntry* entry = roster->Find(player.nickName);
   return entry ? entry->team : Team::none;
 }
 

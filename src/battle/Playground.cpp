@@ -155,9 +155,10 @@ void Playground::Start() {
     }
 
     // A reloaded round keeps the battle's roster, so rewards add up over the rounds.
-    const bool newBattle = !TeamRoster::last || TeamRoster::last->accepted;
-    if (newBattle) TeamRoster::last = TeamRoster::FromRoom(c);
-    roster = TeamRoster::last;
+    std::shared_ptr<TeamRoster>& last = TeamRoster::Last(engine());
+    const bool newBattle = !last || last->accepted;
+    if (newBattle) last = TeamRoster::FromRoom(c);
+    roster = last;
     // The room of one outlives the drills played in it: a new battle starts from 0 : 0.
     if (newBattle && c && c->IsOffline() && IsMaster()) WriteScores(0, 0);
 
@@ -328,7 +329,7 @@ engine::GameObject* Playground::SpawnMyTank() {
 }
 
 void Playground::LeaveBattle() {
-    TeamRoster::last.reset();
+    TeamRoster::Last(engine()).reset();
     mp::Client* c = client();
     // The room of one stays for the next drill; a real room is left (the menu follows).
     if (c && c->InRoom() && !c->IsOffline()) {

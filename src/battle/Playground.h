@@ -96,7 +96,7 @@ public:
     bool roundIsFinished = false;
     int64_t lastTimeSync = 0;
     engine::Color tempColor = engine::Color::Black();
-    // The roster of this battle (TeamRoster::last when the scene started).
+    // The roster of this battle (the engine's TeamRoster::Last when the scene started).
     std::shared_ptr<TeamRoster> roster;
 
     static int64_t TIME_LEFT_MS();

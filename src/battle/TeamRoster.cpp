@@ -4,8 +4,18 @@
 #include <limits>
 
 #include "account/AppState.h"
+#include "platform/engine/Engine.h"
 #include "platform/multiplayer/Client.h"
 #include "tank/TankTypes.h"
+
+namespace {
+// Where an engine keeps its battle's roster.
+struct LastRoster {
+  std::shared_ptr<TeamRoster> last;
+};
+}  // namespace
+
+std::shared_ptr<TeamRoster>& TeamRoster::Last(engine::Engine& engine) { return engine.Context<LastRoster>().last; }
 
 std::shared_ptr<TeamRoster> TeamRoster::FromRoom() { return FromRoom(mp::Client::Current()); }
 
@@ -73,9 +83,10 @@ void TeamRoster::AddReward(float value, const std::string& name) {
 
 std::string TeamRoster::TankTypeLabel(TankClass type) { return TankClassGlyph(type); }
 
-void TeamRoster::Accept() {
+void TeamRoster::Accept(engine::Engine& engine) {
+  std::shared_ptr<TeamRoster>& last = Last(engine);
   // `last` may be the only owner of this roster: keep it alive to the end.
-  std::shared_ptr<TeamRoster> keep = last;
+  std::shared_ptr<TeamRoster> keep = shared_from_this();
   if (const std::shared_ptr<User>& user = AppState::currentUser) {
     const Config* config = AppState::RemoteConfig.get();
     const int cups = config ? (MyTeamWon() ? config->winCupsCount : config->loseCupsCount) : 0;
@@ -87,5 +98,5 @@ void TeamRoster::Accept() {
     user->AddSilver(reward >= most ? std::numeric_limits<int>::max() : static_cast<int>(std::floor(reward)));
   }
   accepted = true;
-  last.reset();
+  if (last.get() == this) last.reset();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Who is in the battle: one entry per player of the room, taken when the battle scene
 // starts, with the round scores of my team and the other. Lives across the rounds of one
-// battle (TeamRoster::last) and is paid out by the lobby (Accept).
+// battle (TeamRoster::Last of the engine) and is paid out by the lobby (Accept).
 
 #include <map>
 #include <memory>
@@ -12,13 +12,18 @@
 #include "battle/RosterEntry.h"
 #include "platform/engine/Math.h"
 
+namespace engine {
+class Engine;
+}
 namespace mp {
 class Client;
 }
 
-class TeamRoster {
+class TeamRoster : public std::enable_shared_from_this<TeamRoster> {
  public:
-  static inline std::shared_ptr<TeamRoster> last;
+  // The roster of the engine's current (or just finished) battle, or none: `last`, one for
+  // each engine, so several games in one process (a bot host) keep theirs apart.
+  static std::shared_ptr<TeamRoster>& Last(engine::Engine& engine);
   static constexpr engine::Color blueColor{0.2f, 0.5f, 0.75f, 1.0f};
   static constexpr engine::Color redColor{0.75f, 0.2f, 0.25f, 1.0f};
 
@@ -44,8 +49,8 @@ class TeamRoster {
   void AddReward(float value, const std::string& name = "");
   static std::string TankTypeLabel(TankClass type);
   // Pays the roster out to the current user (cups by the outcome, my reward floored at 0
-  // as silver), marks it accepted and clears `last`.
-  void Accept();
+  // as silver), marks it accepted and clears the engine's `last`.
+  void Accept(engine::Engine& engine);
 
  private:
   std::map<std::string, std::optional<size_t>> playersMap;

@@ -50,10 +50,10 @@ std::string BattleLauncher::ResultLine(TeamRoster& roster) {
 }
 
 void BattleLauncher::AcceptPendingRoster() {
-    const std::shared_ptr<TeamRoster> roster = TeamRoster::last;
+    const std::shared_ptr<TeamRoster> roster = TeamRoster::Last(engine());
     if (!roster || roster->accepted) return;
     const std::string line = ResultLine(*roster);
-    roster->Accept();
+    roster->Accept(engine());
     if (ResultText) ResultText->text = line;
     // Every display refreshes and the gateway saves the paid-out profile.
     if (AppState::currentUser) AppState::NotifyUserChanged();

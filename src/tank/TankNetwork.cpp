@@ -61,8 +61,9 @@ std::string TankController::OwnerNickName() const {
 }
 
 Team TankController::TeamOfPlayer(const std::string& nick) const {
-    if (!TeamRoster::last) return Team::none;
-    const RosterEntry* entry = TeamRoster::last->Find(nick);
+    const std::shared_ptr<TeamRoster>& last = TeamRoster::Last(engine());
+    if (!last) return Team::none;
+    const RosterEntry* entry = last->Find(nick);
     return entry ? entry->team : Team::none;
 }
 

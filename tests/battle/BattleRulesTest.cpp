@@ -15,7 +15,6 @@ namespace {
 class BattleRulesTest : public TankFixture {
 protected:
     BattleRulesTest() {
-        TeamRoster::last.reset();
         engine.RegisterSceneBuilder("MainMenu", [](engine::Scene&) {});
     }
     // Frames with the wall clock moving along (the capture clock reads it).
@@ -149,19 +148,19 @@ TEST_F(BattleRulesTest, CaptureAfterThirtySecondsAloneResetByAnEnemy) {
 
 TEST_F(BattleRulesTest, RewardsAddUpFromTheRewardProperty) {
     Frames(1);
-    ASSERT_NE(TeamRoster::last, nullptr);
+    ASSERT_NE(TeamRoster::Last(engine), nullptr);
     for (float reward : {12.5f, 7.5f}) {
         client.SetLocalPlayerProperties({{"reward", protocol::Value(reward)}});
         Frames(2);
     }
-    ASSERT_NE(TeamRoster::last->Me(), nullptr);
-    EXPECT_FLOAT_EQ(TeamRoster::last->Me()->reward, 20);
+    ASSERT_NE(TeamRoster::Last(engine)->Me(), nullptr);
+    EXPECT_FLOAT_EQ(TeamRoster::Last(engine)->Me()->reward, 20);
     // The next round keeps the roster.
     engine.LoadSceneNow("tank-test");
     Frames(1);
     client.SetLocalPlayerProperties({{"reward", protocol::Value(5.0f)}});
     Frames(2);
-    EXPECT_FLOAT_EQ(TeamRoster::last->Me()->reward, 25);
+    EXPECT_FLOAT_EQ(TeamRoster::Last(engine)->Me()->reward, 25);
 }
 
 TEST_F(BattleRulesTest, MasterSyncsTheTimeEveryFiveSeconds) {

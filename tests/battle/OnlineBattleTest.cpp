@@ -59,14 +59,12 @@ struct BattlePeer {
 class OnlineBattleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TeamRoster::last.reset();
         server = std::make_unique<rooms::RoomServer>(rooms::RoomServerOptions{});
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
     }
     void TearDown() override {
         peers.clear();
-        TeamRoster::last.reset();
         if (server) server->Stop();
     }
 
@@ -142,10 +140,8 @@ protected:
             return true;
         }));
         ASSERT_TRUE(master->client->IsMasterClient());
-        // The roster is one static of the process, as the game has one client per process:
-        // each client takes its own when its battle scene starts.
+        // Each client takes its own roster when its battle scene starts.
         for (BattlePeer* p : {master, other}) {
-            TeamRoster::last.reset();
             p->engine->LoadSceneNow(BATTLE_SCENE);
             p->engine->RunFrame(DT);
             p->playground = p->engine->scene().FindObjectOfType<Playground>();
@@ -256,7 +252,6 @@ TEST_F(OnlineBattleTest, TimeOutScoresReachBothAndTheMasterEndsTheRound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.red) + ":" + std::to_string(c.blue));
         peers.clear();
-        TeamRoster::last.reset();
         ASSERT_NO_FATAL_FAILURE(StartBattle("timeout-" + std::to_string(n++)));
         if (c.red || c.blue) {
             master->client->SetRoomProperties({{Playground::RED_SCORE_KEY, protocol::Value(int32_t{c.red})},
@@ -402,7 +397,6 @@ TEST_F(OnlineBattleTest, BattleWithoutOpponentsSaysSoBeforeItEnds) {
         return true;
     }));
     for (BattlePeer* p : {master, other}) {
-        TeamRoster::last.reset();
         p->engine->LoadSceneNow(BATTLE_SCENE);
         p->engine->RunFrame(DT);
         p->playground = p->engine->scene().FindObjectOfType<Playground>();

@@ -31,8 +31,6 @@ struct Window {
     std::string nick;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<app::NetworkSession> network;
-    // The game keeps one roster a process; each window here is a process of its own.
-    std::shared_ptr<TeamRoster> roster;
 
     Playground* playground() { return engine->scene().FindObjectOfType<Playground>(); }
     uint8_t TeamOf(const std::string& name) {
@@ -45,7 +43,6 @@ struct Window {
 class DuelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TeamRoster::last.reset();
         server_ = std::make_unique<rooms::RoomServer>(rooms::RoomServerOptions{});
         std::string error;
         ASSERT_TRUE(server_->Start(&error)) << error;
@@ -53,7 +50,6 @@ protected:
     void TearDown() override {
         windows_.clear();
         mp::Client::SetCurrent(nullptr);
-        TeamRoster::last.reset();
         server_->Stop();
     }
 
@@ -78,14 +74,12 @@ protected:
         return *windows_.back();
     }
 
-    // One frame of every window, each with its own client and roster, the server around them.
+    // One frame of every window, each with its own client, the server around them.
     void Pump() {
         server_->Service(0);
         for (auto& w : windows_) {
             mp::Client::SetCurrent(w->network->client());
-            TeamRoster::last = w->roster;
             w->engine->RunFrame(FRAME);
-            w->roster = TeamRoster::last;
         }
         server_->Service(0);
         std::this_thread::sleep_for(std::chrono::microseconds(300));
@@ -125,9 +119,13 @@ TEST_F(DuelTest, TwoWindowsMeetOnOppositeSidesAndFight) {
     }
     EXPECT_EQ(anna.playground()->MyTeam(), Team::red);
     EXPECT_EQ(ivan.playground()->MyTeam(), Team::blue);
-    ASSERT_TRUE(anna.roster && ivan.roster);
-    EXPECT_EQ(anna.roster->localNickName, "Anna");
-    EXPECT_EQ(ivan.roster->localNickName, "Ivan");
+    // Each window has the roster of its own battle.
+    for (Window* w : {&ivan, &anna}) {
+        const auto& roster = TeamRoster::Last(*w->engine);
+        ASSERT_TRUE(roster) << w->nick;
+        EXPECT_EQ(roster->localNickName, w->nick);
+        EXPECT_EQ(roster->Me()->team, w->playground()->MyTeam()) << w->nick;
+    }
 
     // The battle goes on: nobody is sent back to the menu, and each sees the other's tank
     // among its enemies.

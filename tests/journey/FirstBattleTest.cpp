@@ -124,7 +124,7 @@ TEST_F(FirstBattleTest, SignUpPlayTheTrainingBattleToItsEndAndGetPaid) {
     // The menu paid the battle once: a draw counts as lost.
     Frame();
     EXPECT_TRUE(roster->accepted);
-    EXPECT_FALSE(TeamRoster::last);
+    EXPECT_FALSE(TeamRoster::Last(engine()));
     EXPECT_EQ(AppState::currentUser->Cups(), cupsBefore + LOSE_CUPS);
     engine::GameObject* result = engine().scene().Find("Canvas/ResultText");
     ASSERT_TRUE(result);

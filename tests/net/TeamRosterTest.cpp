@@ -38,22 +38,33 @@ TEST(TeamRoster, FromRoomTakesThePlayersWithTeamAndRank) {
 }
 
 TEST(TeamRoster, APlayerWhoJoinedLaterHasNoTeamAndNoReward) {
-  TeamRoster::last = Roster({{"A", Team::red}, {"B", Team::blue}}, "A");
+  auto roster = Roster({{"A", Team::red}, {"B", Team::blue}}, "A");
   mp::Player late{9, "Late", {}, false};
   mp::Player b{2, "B", {}, false};
-  EXPECT_EQ(Team::none, PlayerProps::TeamOf(late));
-  EXPECT_EQ(Team::blue, PlayerProps::TeamOf(b));
-  TeamRoster::last->AddReward(50, "Late");
-  TeamRoster::last->AddReward(10, "B");
-  TeamRoster::last->AddReward(7.5f);  // the local player
-  EXPECT_EQ(nullptr, TeamRoster::last->Find("Late"));
-  EXPECT_EQ(nullptr, TeamRoster::last->Find("Late"));  // cached miss
-  EXPECT_FLOAT_EQ(10, TeamRoster::last->Find("B")->reward);
-  EXPECT_FLOAT_EQ(7.5f, TeamRoster::last->Me()->reward);
-  EXPECT_EQ(1u, TeamRoster::last->MyTeam().size());
-  EXPECT_EQ("B", TeamRoster::last->OtherTeam()[0].name);
-  TeamRoster::last.reset();
-  EXPECT_EQ(Team::none, PlayerProps::TeamOf(b));
+  EXPECT_EQ(Team::none, PlayerProps::TeamOf(roster.get(), late));
+  EXPECT_EQ(Team::blue, PlayerProps::TeamOf(roster.get(), b));
+  roster->AddReward(50, "Late");
+  roster->AddReward(10, "B");
+  roster->AddReward(7.5f);  // the local player
+  EXPECT_EQ(nullptr, roster->Find("Late"));
+  EXPECT_EQ(nullptr, roster->Find("Late"));  // cached miss
+  EXPECT_FLOAT_EQ(10, roster->Find("B")->reward);
+  EXPECT_FLOAT_EQ(7.5f, roster->Me()->reward);
+  EXPECT_EQ(1u, roster->MyTeam().size());
+  EXPECT_EQ("B", roster->OtherTeam()[0].name);
+  EXPECT_EQ(Team::none, PlayerProps::TeamOf(nullptr, b));
+}
+
+// Each engine keeps the roster of its own battle: two games in one process never share one.
+TEST(TeamRoster, EachEngineHasItsOwnLastRoster) {
+  engine::EngineOptions o;
+  o.assetDir = TANKS_TEST_DATA_DIR;
+  engine::Engine first(o), second(o);
+  TeamRoster::Last(first) = Roster({{"A", Team::red}}, "A");
+  EXPECT_EQ(nullptr, TeamRoster::Last(second));
+  TeamRoster::Last(second) = Roster({{"B", Team::blue}}, "B");
+  EXPECT_EQ("A", TeamRoster::Last(first)->Me()->name);
+  EXPECT_EQ("B", TeamRoster::Last(second)->Me()->name);
 }
 
 class RosterPayout : public ::testing::Test {
@@ -70,30 +81,38 @@ class RosterPayout : public ::testing::Test {
   ~RosterPayout() override {
     AppState::currentUser.reset();
     AppState::RemoteConfig.reset();
-    TeamRoster::last.reset();
+  }
+  engine::Engine engine_{Options()};
+  std::shared_ptr<TeamRoster>& last = TeamRoster::Last(engine_);
+
+ private:
+  static engine::EngineOptions Options() {
+    engine::EngineOptions o;
+    o.assetDir = TANKS_TEST_DATA_DIR;
+    return o;
   }
 };
 
 TEST_F(RosterPayout, AWinPaysWinCupsAndTheFlooredReward) {
-  TeamRoster::last = Roster({{"A", Team::red}, {"B", Team::blue}}, "A");
-  TeamRoster::last->myTeamScore = 2;
-  TeamRoster::last->otherTeamScore = 1;
-  TeamRoster::last->AddReward(41.9f);
-  std::shared_ptr<TeamRoster> roster = TeamRoster::last;
-  roster->Accept();
+  last = Roster({{"A", Team::red}, {"B", Team::blue}}, "A");
+  last->myTeamScore = 2;
+  last->otherTeamScore = 1;
+  last->AddReward(41.9f);
+  std::shared_ptr<TeamRoster> roster = last;
+  roster->Accept(engine_);
   EXPECT_EQ(130, AppState::currentUser->Cups());
   EXPECT_EQ(41, AppState::currentUser->Silver());
   EXPECT_TRUE(roster->accepted);
-  EXPECT_EQ(nullptr, TeamRoster::last);
+  EXPECT_EQ(nullptr, last);
 }
 
 TEST_F(RosterPayout, EqualScoresLoseAndANegativeRewardPaysNothing) {
-  TeamRoster::last = Roster({{"A", Team::red}}, "A");
-  TeamRoster::last->myTeamScore = 3;
-  TeamRoster::last->otherTeamScore = 3;
-  TeamRoster::last->AddReward(-20);
-  EXPECT_FALSE(TeamRoster::last->MyTeamWon());
-  TeamRoster::last->Accept();  // `last` is the only owner here
+  last = Roster({{"A", Team::red}}, "A");
+  last->myTeamScore = 3;
+  last->otherTeamScore = 3;
+  last->AddReward(-20);
+  EXPECT_FALSE(last->MyTeamWon());
+  last->Accept(engine_);  // `last` is the only owner here
   EXPECT_EQ(90, AppState::currentUser->Cups());
   EXPECT_EQ(0, AppState::currentUser->Silver());
 }

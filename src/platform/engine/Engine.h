@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/engine/Clock.h"
@@ -70,6 +71,14 @@ public:
     Preferences& preferences() { return *preferences_; }
     // This engine's main-thread context: its timers and the work posted to it.
     rx::MainThread& mainThread() { return *mainThread_; }
+    // State of the layers above that belongs to this engine alone (the game's battle roster,
+    // say): one object of each type, made on first use, kept for the engine's life.
+    template <class T>
+    T& Context() {
+        std::shared_ptr<void>& slot = contexts_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
     const PhysicsSettings& physicsSettings() const { return physicsSettings_; }
     PhysicsSettings& mutablePhysicsSettings() { return physicsSettings_; }
     std::mt19937& random() { return random_; }
@@ -127,7 +136,9 @@ private:
     Input input_;
     Time time_;
     std::mt19937 random_;
-    // Declared before the scene: components dispose their timers when the scene goes.
+    // Declared before the scene: components dispose their timers and reach their context
+    // while the scene goes.
+    std::map<std::type_index, std::shared_ptr<void>> contexts_;
     std::unique_ptr<rx::MainThread> mainThread_;
     std::unique_ptr<Scene> scene_;
     std::map<std::string, std::function<void(Scene&)>> builders_;
