@@ -148,9 +148,10 @@ void Playground::Start() {
     // An offline client has no link to lose: the statistics stay as they are.
     mp::Client* c = client();
     if (c && !c->IsOffline()) {
-        subs.Add(NetworkHub::PingTicks().Sample(PING_SAMPLE_SECONDS).Subscribe([self](const int64_t&) {
+        subs.Add(NetworkHub::PingTicks(engine()).Sample(PING_SAMPLE_SECONDS).Subscribe([self](const int64_t&) {
             Playground* p = self.Get();
-            if (p && p->pingIcon) p->pingIcon->SetActive(NetworkHub::averagePing1sec > NetworkHub::MaxPing());
+            if (p && p->pingIcon)
+                p->pingIcon->SetActive(NetworkHub::Ping(p->engine()).averagePing1sec > NetworkHub::MaxPing());
         }));
     }
 

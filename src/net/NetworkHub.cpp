@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "account/AppState.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/multiplayer/Client.h"
 #include "platform/rx/Sources.h"
@@ -21,10 +22,32 @@ mp::Client* RoomClient(const char* operation) {
 
 }  // namespace
 
-int64_t NetworkHub::lastReceiveTimeMs = NetworkHub::NowMs();
-int64_t NetworkHub::lastAveragePingUpdate = NetworkHub::NowMs();
 
 mp::Client* NetworkHub::Client() { return mp::Client::Current(); }
+
+mp::Client* NetworkHub::ClientOf(engine::Engine& engine) {
+  mp::Client* current = mp::Client::Current();
+  if (current && &current->engine() == &engine) return current;
+  for (engine::EngineSystem* system : engine.systems())
+    if (auto* c = dynamic_cast<mp::Client*>(system)) return c;
+  return nullptr;
+}
+
+namespace {
+struct EnginePing {
+  bool started = false;
+  PingStatistics statistics;
+};
+}  // namespace
+
+PingStatistics& NetworkHub::Ping(engine::Engine& engine) {
+  EnginePing& ping = engine.Context<EnginePing>();
+  if (!ping.started) {
+    ping.statistics.Reset(engine.UnixMillis());
+    ping.started = true;
+  }
+  return ping.statistics;
+}
 
 bool NetworkHub::RaiseEventToAll(uint8_t code, const protocol::Value& payload) {
   mp::Client* client = RoomClient("RaiseEventToAll");
@@ -71,12 +94,6 @@ void NetworkHub::SendChat(const std::string& typed) {
   LocalChatSubject.OnNext({client ? client->NickName() : std::string(), text});
 }
 
-int64_t NetworkHub::NowMs() {
-  if (clock_) return clock_->UnixMillis();
-  static const engine::SystemClock system;
-  return system.UnixMillis();
-}
-
 int64_t NetworkHub::MaxPing() {
   if (maxPingSource) return maxPingSource();
   // The configured limit once the configuration is in; a record without one keeps the default.
@@ -84,49 +101,19 @@ int64_t NetworkHub::MaxPing() {
   return DEFAULT_MAX_PING;
 }
 
-rx::Observable<int64_t> NetworkHub::PingTicks() {
-  return rx::Interval(PING_TICK_MS / 1000.0).Select([](int64_t) { return UpdatePing(); });
+rx::Observable<int64_t> NetworkHub::PingTicks(engine::Engine& engine) {
+  engine::Engine* e = &engine;
+  return rx::Interval(PING_TICK_MS / 1000.0).Select([e](int64_t) { return UpdatePing(*e); });
 }
 
-int64_t NetworkHub::UpdatePing() {
-  mp::Client* client = Client();
-  const int64_t now = NowMs();
+int64_t NetworkHub::UpdatePing(engine::Engine& engine) {
+  mp::Client* client = ClientOf(engine);
+  PingStatistics& stats = Ping(engine);
+  const int64_t now = engine.UnixMillis();
   // Without a connection there is no link to go silent: the ping stays at zero.
   if (!client || client->State() == mp::ClientState::Disconnected)
-    return UpdatePing(now, lastReceiveTimestamp + 1, 0, 0);
-  return UpdatePing(now, client->LastReceiveTimestamp(), client->PingIntervalMs(), client->RoundTripTime());
-}
-
-int64_t NetworkHub::UpdatePing(int64_t now, int64_t peerLastReceiveTimestamp, int64_t pingIntervalMs,
-                               int64_t roundTripMs) {
-  if (peerLastReceiveTimestamp != lastReceiveTimestamp) lastReceiveTimeMs = now;
-  const int64_t expectedNextReceive =
-      lastReceiveTimeMs + pingIntervalMs + static_cast<int64_t>(0.1 * static_cast<double>(roundTripMs)) + 10;
-  int64_t effective = roundTripMs;
-  if (now > expectedNextReceive) effective += now - expectedNextReceive;
-  lastReceiveTimestamp = peerLastReceiveTimestamp;
-  ping = effective;
-  UpdateAveragePing(now);
-  return ping;
-}
-
-void NetworkHub::UpdateAveragePing(int64_t now) {
-  if (now - lastAveragePingUpdate < AVERAGE_STEP_MS) return;
-  lastPing[2] = lastPing[1];
-  lastPing[1] = lastPing[0];
-  lastPing[0] = ping;
-  lastAveragePingUpdate = now;
-  averagePing1sec = (lastPing[0] + lastPing[1] + lastPing[2]) / 3;
-}
-
-void NetworkHub::ResetPingStatistics() {
-  const int64_t now = NowMs();
-  lastReceiveTimestamp = 0;
-  lastReceiveTimeMs = now;
-  ping = 0;
-  averagePing1sec = 0;
-  lastPing = {0, 0, 0};
-  lastAveragePingUpdate = now;
+    return stats.Update(now, stats.lastReceiveTimestamp + 1, 0, 0);
+  return stats.Update(now, client->LastReceiveTimestamp(), client->PingIntervalMs(), client->RoundTripTime());
 }
 
 bool NetworkHub::RegisterCustomTypes() {

@@ -16,6 +16,7 @@
 
 #include "net/KillInfo.h"
 #include "net/OperationFailure.h"
+#include "net/PingStatistics.h"
 #include "net/PlayerPropertiesUpdate.h"
 #include "platform/engine/Clock.h"
 #include "platform/multiplayer/ClientTypes.h"
@@ -26,6 +27,9 @@
 #include "platform/rx/Subject.h"
 #include "protocol/Value.h"
 
+namespace engine {
+class Engine;
+}
 namespace mp {
 class Client;
 }
@@ -49,17 +53,13 @@ class NetworkHub {
   // Type code of the four-float vector custom type.
   static constexpr uint8_t VECTOR4_TYPE_CODE = 'd';
   static constexpr int64_t PING_TICK_MS = 20;
-  static constexpr int64_t AVERAGE_STEP_MS = 334;
+  static constexpr int64_t AVERAGE_STEP_MS = PingStatistics::AVERAGE_STEP_MS;
   // Used until the remote configuration provides its ping limit.
   static constexpr int64_t DEFAULT_MAX_PING = 250;
 
   // ---- ping statistics (milliseconds) ----
-  static inline int64_t lastReceiveTimestamp = 0;
-  static int64_t lastReceiveTimeMs;  // starts at now
-  static inline int64_t ping = 0;
-  static inline int64_t averagePing1sec = 0;
-  static inline std::array<int64_t, 3> lastPing{0, 0, 0};
-  static int64_t lastAveragePingUpdate;  // starts at now
+  // The engine's own (`ping`, `averagePing1sec`, ...), started at its clock's now.
+  static PingStatistics& Ping(engine::Engine& engine);
 
   // ---- streams, one per callback of the service ----
   static inline rx::Subject<bool> onConnectedSubject;
@@ -107,19 +107,12 @@ class NetworkHub {
   // What goes on the wire for a typed chat line: never a kill-feed line.
   static std::string ChatText(const std::string& typed);
 
-  static int64_t NowMs();
   static int64_t MaxPing();
-  // Every 20 ms (game time): updates the statistics and yields the effective ping.
-  static rx::Observable<int64_t> PingTicks();
-  // One tick of the ping statistics against the current client; returns ping.
-  static int64_t UpdatePing();
-  // The same with the link's figures given (tests): the peer's last-receive timestamp, its
-  // ping interval and the measured round trip.
-  static int64_t UpdatePing(int64_t now, int64_t peerLastReceiveTimestamp, int64_t pingIntervalMs,
-                            int64_t roundTripMs);
-  // The average step alone.
-  static void UpdateAveragePing(int64_t now);
-  static void ResetPingStatistics();
+  // Every 20 ms of the engine's game time: updates its statistics against its client and
+  // yields the effective ping.
+  static rx::Observable<int64_t> PingTicks(engine::Engine& engine);
+  // One tick of the engine's statistics against its client; returns ping.
+  static int64_t UpdatePing(engine::Engine& engine);
 
   // The four-float vector type 'd': 16 bytes, x y z w as little-endian IEEE singles. The
   // wire format carries it natively; registering checks the layout once and is idempotent.
@@ -127,13 +120,10 @@ class NetworkHub {
   static std::array<uint8_t, 16> SerializeVector4(const protocol::Vector4& v);
   static protocol::Vector4 DeserializeVector4(const uint8_t* bytes16);
 
-  // Where NowMs reads the time (the engine's clock; the system clock when unset).
-  static void SetClock(const engine::Clock* clock) { clock_ = clock; }
   // Overrides where MaxPing reads the limit (tests); unset, it is the configuration's max_ping.
   static inline std::function<int64_t()> maxPingSource;
 
   static mp::Client* Client();
-
- private:
-  static inline const engine::Clock* clock_ = nullptr;
+  // The multiplayer client of this engine; null without one.
+  static mp::Client* ClientOf(engine::Engine& engine);
 };

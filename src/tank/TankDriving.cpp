@@ -17,17 +17,19 @@ constexpr int LAGGY_PING_MS = 60;
 constexpr int LAGGY_SPEED_KMH = 40;
 constexpr int MAX_PING_SPEED_KMH = 5;
 
-int LimitForPing(int limit, bool owned) {
+int LimitForPing(int limit, bool owned, engine::Engine& engine) {
     if (!owned) return limit;
-    int64_t ping = NetworkStats::AveragePing1sec();
+    int64_t ping = NetworkStats::AveragePing1sec(engine);
     if (ping < LAGGY_PING_MS) return limit;  // also a negative (unknown) ping
     if (ping < NetworkStats::MaxPing()) return std::min(limit, LAGGY_SPEED_KMH);
     return std::min(limit, MAX_PING_SPEED_KMH);
 }
 }  // namespace
 
-int TankController::EffectiveTopSpeed() const { return LimitForPing(TopSpeed, IsLocallyOwned()); }
-int TankController::EffectiveReverseSpeed() const { return LimitForPing(ReverseSpeed, IsLocallyOwned()); }
+int TankController::EffectiveTopSpeed() const { return LimitForPing(TopSpeed, IsLocallyOwned(), engine()); }
+int TankController::EffectiveReverseSpeed() const {
+    return LimitForPing(ReverseSpeed, IsLocallyOwned(), engine());
+}
 
 void TankController::MeasureSpeed() {
     engine::Rigidbody2D* body = Rigidbody();

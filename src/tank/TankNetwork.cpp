@@ -88,13 +88,13 @@ void TankController::RegisterRemoteCalls() {
         if (!body) return;
         if (stream.IsWriting()) {
             stream.SendNext(stateStream_.Write(body->position(), body->rotation(), turretTargetAngle, currentSpeed,
-                                               engine().UnixMillis(), NetworkHub::ping));
+                                               engine().UnixMillis(), NetworkHub::Ping(engine()).ping));
             lastUpdate = stateStream_.lastUpdate;
             return;
         }
         TankNetworkState received;
         if (!stateStream_.Read(stream.ReceiveNext(), body->position(), body->rotation(), engine().UnixMillis(),
-                               NetworkHub::ping, received)) {
+                               NetworkHub::Ping(engine()).ping, received)) {
             engine::Log::Warning("tank state of \"" + gameObject().name + "\" dropped: not a 14-byte array of a place on the map");
             return;
         }

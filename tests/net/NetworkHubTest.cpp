@@ -4,6 +4,7 @@
 
 #include "net/NetworkCallbacks.h"
 #include "net/NetworkHub.h"
+#include "net/PingStatistics.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
 #include "platform/multiplayer/OfflineClient.h"
@@ -12,58 +13,64 @@ namespace {
 
 class PingStatisticsTest : public ::testing::Test {
  protected:
-  PingStatisticsTest() {
-    NetworkHub::SetClock(&clock);
-    NetworkHub::ResetPingStatistics();
-  }
-  ~PingStatisticsTest() override { NetworkHub::SetClock(nullptr); }
+  PingStatisticsTest() { stats.Reset(clock.UnixMillis()); }
   engine::ManualClock clock{1'000'000};
+  PingStatistics stats;
 };
 
 TEST_F(PingStatisticsTest, ASilentLinkMakesThePingGrowByTheOverdueTime) {
   // Timestamp changes at t0, then stays: interval 500, round trip 40 → expected next receive
   // at t0 + 500 + 4 + 10.
   const int64_t t0 = clock.UnixMillis();
-  EXPECT_EQ(40, NetworkHub::UpdatePing(t0, 777, 500, 40));
-  EXPECT_EQ(40, NetworkHub::UpdatePing(t0 + 514, 777, 500, 40));
-  EXPECT_EQ(41, NetworkHub::UpdatePing(t0 + 515, 777, 500, 40));
-  EXPECT_EQ(40 + 486, NetworkHub::UpdatePing(t0 + 1000, 777, 500, 40));
+  EXPECT_EQ(40, stats.Update(t0, 777, 500, 40));
+  EXPECT_EQ(40, stats.Update(t0 + 514, 777, 500, 40));
+  EXPECT_EQ(41, stats.Update(t0 + 515, 777, 500, 40));
+  EXPECT_EQ(40 + 486, stats.Update(t0 + 1000, 777, 500, 40));
   // A new receive resets the reference.
-  EXPECT_EQ(40, NetworkHub::UpdatePing(t0 + 1020, 778, 500, 40));
-  EXPECT_EQ(t0 + 1020, NetworkHub::lastReceiveTimeMs);
+  EXPECT_EQ(40, stats.Update(t0 + 1020, 778, 500, 40));
+  EXPECT_EQ(t0 + 1020, stats.lastReceiveTimeMs);
 }
 
 TEST_F(PingStatisticsTest, TheAverageStartsFromZeroAndStepsEvery334Ms) {
   const int64_t t0 = clock.UnixMillis();
-  NetworkHub::UpdatePing(t0 + 100, 1, 0, 90);  // too early: no step
-  EXPECT_EQ(0, NetworkHub::averagePing1sec);
+  stats.Update(t0 + 100, 1, 0, 90);  // too early: no step
+  EXPECT_EQ(0, stats.averagePing1sec);
   int64_t stamp = 2;
-  NetworkHub::UpdatePing(t0 + 334, stamp++, 1000, 90);
-  EXPECT_EQ(30, NetworkHub::averagePing1sec);  // (90 + 0 + 0) / 3
-  NetworkHub::UpdatePing(t0 + 668, stamp++, 1000, 90);
-  EXPECT_EQ(60, NetworkHub::averagePing1sec);
-  NetworkHub::UpdatePing(t0 + 1002, stamp++, 1000, 100);
-  EXPECT_EQ(93, NetworkHub::averagePing1sec);  // (100 + 90 + 90) / 3 truncated
-  EXPECT_EQ((std::array<int64_t, 3>{100, 90, 90}), NetworkHub::lastPing);
+  stats.Update(t0 + 334, stamp++, 1000, 90);
+  EXPECT_EQ(30, stats.averagePing1sec);  // (90 + 0 + 0) / 3
+  stats.Update(t0 + 668, stamp++, 1000, 90);
+  EXPECT_EQ(60, stats.averagePing1sec);
+  stats.Update(t0 + 1002, stamp++, 1000, 100);
+  EXPECT_EQ(93, stats.averagePing1sec);  // (100 + 90 + 90) / 3 truncated
+  EXPECT_EQ((std::array<int64_t, 3>{100, 90, 90}), stats.lastPing);
 }
 
 TEST_F(PingStatisticsTest, TicksEvery20MsOfGameTimeAndStayAtZeroOffline) {
   engine::EngineOptions o;
   o.assetDir = TANKS_TEST_DATA_DIR;
+  o.clock = std::shared_ptr<engine::Clock>(&clock, [](engine::Clock*) {});
   engine::Engine engine(o);
   mp::OfflineClient client(engine);
-  mp::Client::SetCurrent(&client);
   client.StartOfflineRoom("Solo");
   std::vector<int64_t> ticks;
-  auto sub = NetworkHub::PingTicks().Subscribe([&](const int64_t& p) { ticks.push_back(p); });
+  auto sub = NetworkHub::PingTicks(engine).Subscribe([&](const int64_t& p) { ticks.push_back(p); });
   for (int i = 0; i < 10; ++i) {
     clock.Advance(20);
     engine.RunFrame(0.02f);
   }
   sub.Dispose();
-  mp::Client::SetCurrent(nullptr);
   EXPECT_GE(ticks.size(), 9u);
   for (int64_t p : ticks) EXPECT_EQ(0, p);
+}
+
+// Each engine has the statistics of its own link: one game's lag never slows another's tanks.
+TEST_F(PingStatisticsTest, EachEngineHasItsOwnStatistics) {
+  engine::EngineOptions o;
+  o.assetDir = TANKS_TEST_DATA_DIR;
+  engine::Engine first(o), second(o);
+  NetworkHub::Ping(first).averagePing1sec = 400;
+  EXPECT_EQ(0, NetworkHub::Ping(second).averagePing1sec);
+  EXPECT_EQ(400, NetworkHub::Ping(first).averagePing1sec);
 }
 
 TEST(NetworkHubVector, TypeDIsFourLittleEndianFloats) {

@@ -16,7 +16,6 @@ namespace {
 class TankDrivingTest : public TankFixture {
 protected:
     ~TankDrivingTest() override {
-        NetworkHub::averagePing1sec = 0;
         AppState::RemoteConfig.reset();
         Joysticks::Clear();
     }
@@ -78,7 +77,7 @@ TEST_F(TankDrivingTest, PingCapsTheOwnTankOnlyFrom60ms) {
         {-1, 60, 20, 60}, {59, 60, 20, 60}, {60, 40, 20, 60}, {249, 40, 20, 60}, {250, 5, 5, 60}, {900, 5, 5, 60},
     };
     for (auto& c : cases) {
-        NetworkHub::averagePing1sec = c.ping;
+        NetworkHub::Ping(engine).averagePing1sec = c.ping;
         EXPECT_EQ(tank.EffectiveTopSpeed(), c.top) << c.ping;
         EXPECT_EQ(tank.EffectiveReverseSpeed(), c.reverse) << c.ping;
         EXPECT_EQ(remote.EffectiveTopSpeed(), c.remoteTop) << c.ping;
@@ -86,11 +85,11 @@ TEST_F(TankDrivingTest, PingCapsTheOwnTankOnlyFrom60ms) {
     // Above the cap the throttle no longer builds up.
     tank.currentSpeed = 45 / 3.6f;
     tank.speedRatio = 0.76f;
-    NetworkHub::averagePing1sec = 60;
+    NetworkHub::Ping(engine).averagePing1sec = 60;
     tank.accelerationMultiplier = 0.3f;
     tank.DriveForward(1);
     EXPECT_FLOAT_EQ(tank.accelerationMultiplier, 0.3f);
-    NetworkHub::averagePing1sec = 59;
+    NetworkHub::Ping(engine).averagePing1sec = 59;
     tank.DriveForward(1);
     EXPECT_GT(tank.accelerationMultiplier, 0.3f);
 }
