@@ -48,6 +48,8 @@ public:
 
     SDL_Renderer* sdl() const { return renderer_; }
     FontLibrary& fonts() { return *fonts_; }
+    // The stretched and tinted copies of pictures and particle dots (budget, bytes kept).
+    ScaledTextures& scaledTextures() { return *scaled_; }
     // Counters of the last frame (benchmarks, tests).
     struct Stats {
         int sprites = 0, particles = 0, texts = 0, images = 0, placeholders = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/engine/render/Sprite.h"
 
@@ -36,6 +37,8 @@ bool AllOpaque(const SDL_Surface* s) {
 }
 
 }  // namespace
+
+ScaledTextures::ScaledTextures(SDL_Renderer* renderer) : ScaledTextures(renderer, Budget{}) {}
 
 ScaledTextures::~ScaledTextures() {
     for (auto& [k, e] : entries_)
@@ -82,17 +85,53 @@ ScaledTextures::Entry ScaledTextures::Make(const Sprite* sprite, int w, int h, u
     return e;
 }
 
+ScaledTextures::Entries::iterator ScaledTextures::Use(const Key& key, const std::shared_ptr<Sprite>& sprite,
+                                                     int64_t frame) {
+    int w = std::get<1>(key), h = std::get<2>(key);
+    Pool& pool = PoolOf(key);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+        if (!Reserve(pool, bytes, frame)) return entries_.end();
+        Entry e = Make(sprite.get(), w, h, std::get<3>(key));
+        e.sprite = sprite;
+        e.bytes = e.texture ? bytes : 0;
+        it = entries_.emplace(key, std::move(e)).first;
+        pool.recent.push_front(key);
+        it->second.place = pool.recent.begin();
+        pool.bytes += it->second.bytes;
+    } else {
+        pool.recent.splice(pool.recent.begin(), pool.recent, it->second.place);
+    }
+    it->second.lastUsed = frame;
+    return it;
+}
+
+bool ScaledTextures::Reserve(Pool& pool, size_t bytes, int64_t frame) {
+    size_t limit = Limit(pool);
+    if (bytes > limit) return false;
+    while (pool.bytes + bytes > limit && !pool.recent.empty()) {
+        auto oldest = entries_.find(pool.recent.back());
+        if (oldest->second.lastUsed == frame) return false;  // everything kept is on screen
+        Erase(oldest);
+        ++evictions_;
+    }
+    return pool.bytes + bytes <= limit;
+}
+
+void ScaledTextures::Erase(Entries::iterator it) {
+    Pool& pool = PoolOf(it->first);
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    pool.bytes -= it->second.bytes;
+    pool.recent.erase(it->second.place);
+    entries_.erase(it);
+}
+
 ScaledTextures::Scaled ScaledTextures::Get(const std::shared_ptr<Sprite>& sprite, int w, int h, uint32_t tint,
                                            int64_t frame) {
     if (!sprite || !sprite->surface() || w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > MAX_PIXELS) return {};
-    Key key{sprite.get(), w, h, tint};
-    auto it = entries_.find(key);
-    if (it == entries_.end()) {
-        Entry e = Make(sprite.get(), w, h, tint);
-        e.sprite = sprite;
-        it = entries_.emplace(key, std::move(e)).first;
-    }
-    it->second.lastUsed = frame;
+    auto it = Use(Key{sprite.get(), w, h, tint}, sprite, frame);
+    if (it == entries_.end()) return {};
     return {it->second.texture, it->second.opaque};
 }
 
@@ -100,25 +139,25 @@ SDL_Texture* ScaledTextures::Dot(int diameter, uint32_t tint, int64_t frame) {
     if (diameter <= 0 || static_cast<int64_t>(diameter) * diameter > MAX_PIXELS) return nullptr;
     auto level = [](uint32_t v) { return ((v * 63 + 127) / 255) * 255 / 63; };
     tint = (level(tint >> 24) << 24) | (level((tint >> 16) & 0xFF) << 16) | (level((tint >> 8) & 0xFF) << 8) | level(tint & 0xFF);
-    Key key{nullptr, diameter, diameter, tint};
-    auto it = entries_.find(key);
-    if (it == entries_.end()) {
-        if (dots_ >= MAX_DOTS) return nullptr;
-        it = entries_.emplace(key, Make(nullptr, diameter, diameter, tint)).first;
-        ++dots_;
-    }
-    it->second.lastUsed = frame;
-    return it->second.texture;
+    auto it = Use(Key{nullptr, diameter, diameter, tint}, nullptr, frame);
+    return it == entries_.end() ? nullptr : it->second.texture;
 }
 
 void ScaledTextures::Trim(int64_t frame, int64_t maxAge) {
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (frame - it->second.lastUsed > (it->second.tinted ? maxAge / 4 : maxAge)) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            if (!std::get<0>(it->first)) --dots_;
-            it = entries_.erase(it);
-        } else {
-            ++it;
+        auto next = std::next(it);
+        if (frame - it->second.lastUsed > (it->second.tinted ? maxAge / 4 : maxAge)) Erase(it);
+        it = next;
+    }
+}
+
+void ScaledTextures::SetBudget(Budget budget) {
+    budget_ = budget;
+    // Shrinking drops the least recently drawn first, whatever frame they were drawn in.
+    for (Pool* pool : {&pictures_, &dots_}) {
+        while (pool->bytes > Limit(*pool) && !pool->recent.empty()) {
+            Erase(entries_.find(pool->recent.back()));
+            ++evictions_;
         }
     }
 }
