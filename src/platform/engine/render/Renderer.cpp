@@ -129,7 +129,12 @@ bool Renderer::EnsureTarget(Camera& camera) {
 
 void Renderer::InstallHooks(Engine& engine) {
     for (Camera* c : engine.scene().FindObjectsOfType<Camera>()) {
-        if (!c->renderHook) c->renderHook = [this, &engine](Camera& cam) { RenderCamera(engine, cam); };
+        if (c->renderHook) continue;
+        c->renderHook = [this, &engine](Camera& cam) { RenderCamera(engine, cam); };
+        if (c->renderPending) {
+            c->renderPending = false;
+            RenderCamera(engine, *c);
+        }
     }
 }
 

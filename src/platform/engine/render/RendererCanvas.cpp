@@ -83,8 +83,8 @@ void Renderer::DrawImage(Canvas& canvas, Image& image) {
     };
     float fill = math::Clamp01(image.fillAmount);
     if (image.filled() && fill <= 0) return;
-    // A camera's texture that has not been drawn into yet shows nothing (the minimap's first
-    // second), not the missing-picture box.
+    // A camera's texture that has not been drawn into yet shows nothing, not the
+    // missing-picture box.
     if (sprite && !tex && sprite->renderTexture()) return;
     if (sprite && !tex) {
         SDL_Vertex q[4] = {vertex(r.x, r.y + r.h), vertex(r.x + r.w, r.y + r.h), vertex(r.x + r.w, r.y), vertex(r.x, r.y)};
