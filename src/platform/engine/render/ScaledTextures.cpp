@@ -45,19 +45,49 @@ ScaledTextures::~ScaledTextures() {
         if (e.texture) SDL_DestroyTexture(e.texture);
 }
 
-void* ScaledTextures::MakeDotSurface(int n) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return nullptr;
+std::vector<uint8_t> ScaledTextures::DotAlpha(int n) {
+    std::vector<float> squares(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        float d = (i + 0.5f) / n * 2 - 1;
+        squares[i] = d * d;
+    }
+    std::vector<uint8_t> alpha(static_cast<size_t>(n) * n);
     for (int y = 0; y < n; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < n; ++x) {
-            float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
-            float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+            float a = std::clamp(1.0f - std::sqrt(squares[x] + squares[y]), 0.0f, 1.0f);
             a = a * a * (3 - 2 * a);
-            row[x] = (static_cast<Uint32>(a * 255) << 24) | 0x00FFFFFFu;
+            alpha[static_cast<size_t>(y) * n + x] = static_cast<uint8_t>(a * 255);
         }
     }
+    return alpha;
+}
+
+void* ScaledTextures::MakeDotSurface(int n) { return MakeDot(DotAlpha(n), n, WHITE); }
+
+void* ScaledTextures::MakeDot(const std::vector<uint8_t>& alpha, int n, uint32_t tint) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    // White tinted is the tint's colour; its alpha scales the dot's (Tint's rounding).
+    Uint8 scaled[256];
+    for (Uint32 v = 0; v < 256; ++v) scaled[v] = static_cast<Uint8>(v * (tint >> 24) / 255);
+    const Uint32 rgb = tint & 0x00FFFFFFu;
+    for (int y = 0; y < n; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        const uint8_t* a = alpha.data() + static_cast<size_t>(y) * n;
+        for (int x = 0; x < n; ++x) row[x] = (static_cast<Uint32>(scaled[a[x]]) << 24) | rgb;
+    }
     return s;
+}
+
+const std::vector<uint8_t>& ScaledTextures::DotMask(int n) {
+    auto it = masks_.find(n);
+    if (it != masks_.end()) return it->second;
+    if (maskBytes_ > MAX_MASK_BYTES) {
+        masks_.clear();
+        maskBytes_ = 0;
+    }
+    maskBytes_ += static_cast<size_t>(n) * n;
+    return masks_.emplace(n, DotAlpha(n)).first->second;
 }
 
 ScaledTextures::Entry ScaledTextures::Make(const Sprite* sprite, int w, int h, uint32_t tint) {
@@ -65,8 +95,7 @@ ScaledTextures::Entry ScaledTextures::Make(const Sprite* sprite, int w, int h, u
     e.tinted = tint != WHITE;
     SDL_Surface* scaled = nullptr;
     if (!sprite) {
-        scaled = static_cast<SDL_Surface*>(MakeDotSurface(w));
-        if (scaled && e.tinted) Tint(scaled, tint);
+        scaled = static_cast<SDL_Surface*>(MakeDot(DotMask(w), w, tint));
     } else {
         auto* src = static_cast<SDL_Surface*>(sprite->surface());
         scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -53,6 +54,8 @@ public:
     SDL_Texture* Dot(int diameter, uint32_t tint, int64_t frame);
     // The dot's pixels at n × n (ARGB8888, white with a smooth falloff of alpha); caller frees.
     static void* MakeDotSurface(int n);
+    // The dot's alpha at n × n, row by row.
+    static std::vector<uint8_t> DotAlpha(int n);
 
     // Drops entries not used since `frame - maxAge`; tinted ones (a colour that may be fading)
     // after a quarter of that.
@@ -89,6 +92,10 @@ private:
     };
 
     Entry Make(const Sprite* sprite, int w, int h, uint32_t tint);
+    // A dot of `alpha` (n × n) tinted as Get would tint white; caller frees.
+    static void* MakeDot(const std::vector<uint8_t>& alpha, int n, uint32_t tint);
+    // The alpha of dots of diameter n, kept while dots of a few sizes are made again and again.
+    const std::vector<uint8_t>& DotMask(int n);
     Pool& PoolOf(const Key& key) { return std::get<0>(key) ? pictures_ : dots_; }
     size_t Limit(const Pool& pool) const { return &pool == &pictures_ ? budget_.pictures : budget_.dots; }
     // Makes room for `bytes` more in `pool`, dropping the least recently drawn entries not drawn
@@ -103,6 +110,9 @@ private:
     Entries entries_;
     Pool pictures_, dots_;
     size_t evictions_ = 0;
+    std::map<int, std::vector<uint8_t>> masks_;
+    size_t maskBytes_ = 0;
+    static constexpr size_t MAX_MASK_BYTES = 1u << 20;  // past it the masks are made afresh
 };
 
 }  // namespace engine
