@@ -426,3 +426,32 @@ TEST_F(RenderTest, ACameraAskedToRenderBeforeTheFirstFrameShowsItsImageInThatFra
     engine_.RunFrame(0.02f);
     EXPECT_EQ(cam.renderCount, 1) << "drawn once, not again by itself";
 }
+
+TEST_F(RenderTest, TintingOnCopyKeepsOneCopyOfAFadingPictureAndShowsTheTint) {
+    // How a graphics card's renderer uses the cache; the software renderer can do it too.
+    ScaledTextures& cache = view_.renderer()->scaledTextures();
+    cache.SetTintOnCopy(true);
+    auto& s = scene().CreateObject("Fading").AddComponent<SpriteRenderer>();
+    s.sprite = "Square";
+    auto& p = scene().CreateObject("Fx").AddComponent<ParticleSystem>();
+    p.transform().SetPosition({2, 0, 0});
+    p.playOnAwake = false;
+    p.emissionRate = 0;
+    p.startSpeed = 0;
+    p.simulationSpeed = 0;
+    p.startSize = 0.5f;
+    p.Emit(1);
+    for (float alpha : {1.0f, 0.8f, 0.6f, 0.4f, 0.2f}) {
+        s.color = {1, 0.5f, 0, alpha};
+        p.color = p.endColor = {0, 1, 0, alpha};
+        engine_.RunFrame(0.02f);
+        uint32_t px = WorldPixel({0, 0});
+        EXPECT_NEAR(R(px), 255 * alpha, 2) << alpha;
+        EXPECT_NEAR(G(px), 127 * alpha, 2) << alpha;
+        EXPECT_EQ(B(px), 0) << alpha;
+        uint32_t dot = WorldPixel({2, 0});
+        EXPECT_NEAR(G(dot), 255 * alpha, 3) << "the dot's centre is opaque: " << alpha;
+        EXPECT_EQ(R(dot), 0) << alpha;
+    }
+    EXPECT_EQ(cache.size(), 2u) << "one copy of the square and one dot, whatever their colour";
+}

@@ -72,6 +72,8 @@ private:
     void DrawPlaceholder(const SDL_Vertex* quad);
     void Geometry(SDL_Texture* texture, const SDL_Vertex* v, int count, const int* indices, int indexCount);
     bool EnsureTarget(Camera& camera);
+    // Colour and alpha modulation of later copies of `texture` (0xAARRGGBB).
+    static void Modulate(SDL_Texture* texture, uint32_t modulation);
 
     SDL_Renderer* renderer_;
     std::unique_ptr<FontLibrary> fonts_;

@@ -159,17 +159,21 @@ void ScaledTextures::Erase(Entries::iterator it) {
 ScaledTextures::Scaled ScaledTextures::Get(const std::shared_ptr<Sprite>& sprite, int w, int h, uint32_t tint,
                                            int64_t frame) {
     if (!sprite || !sprite->surface() || w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > MAX_PIXELS) return {};
-    auto it = Use(Key{sprite.get(), w, h, tint}, sprite, frame);
+    auto it = Use(Key{sprite.get(), w, h, tintOnCopy_ ? WHITE : tint}, sprite, frame);
     if (it == entries_.end()) return {};
-    return {it->second.texture, it->second.opaque};
+    if (!tintOnCopy_) return {it->second.texture, it->second.opaque, WHITE};
+    return {it->second.texture, it->second.opaque && (tint >> 24) == 0xFF, tint};
 }
 
-SDL_Texture* ScaledTextures::Dot(int diameter, uint32_t tint, int64_t frame) {
-    if (diameter <= 0 || static_cast<int64_t>(diameter) * diameter > MAX_PIXELS) return nullptr;
+ScaledTextures::Scaled ScaledTextures::Dot(int diameter, uint32_t tint, int64_t frame) {
+    if (diameter <= 0 || static_cast<int64_t>(diameter) * diameter > MAX_PIXELS) return {};
     auto level = [](uint32_t v) { return ((v * 63 + 127) / 255) * 255 / 63; };
-    tint = (level(tint >> 24) << 24) | (level((tint >> 16) & 0xFF) << 16) | (level((tint >> 8) & 0xFF) << 8) | level(tint & 0xFF);
-    auto it = Use(Key{nullptr, diameter, diameter, tint}, nullptr, frame);
-    return it == entries_.end() ? nullptr : it->second.texture;
+    uint32_t kept = tintOnCopy_ ? WHITE
+                                : (level(tint >> 24) << 24) | (level((tint >> 16) & 0xFF) << 16) |
+                                      (level((tint >> 8) & 0xFF) << 8) | level(tint & 0xFF);
+    auto it = Use(Key{nullptr, diameter, diameter, kept}, nullptr, frame);
+    if (it == entries_.end()) return {};
+    return {it->second.texture, false, tintOnCopy_ ? tint : WHITE};
 }
 
 void ScaledTextures::Trim(int64_t frame, int64_t maxAge) {

@@ -41,7 +41,8 @@ public:
 
     struct Scaled {
         SDL_Texture* texture = nullptr;
-        bool opaque = false;  // no transparent pixel: may be copied without blending
+        bool opaque = false;  // may be copied without blending
+        uint32_t modulation = WHITE;  // colour and alpha modulation to copy it with (0xAARRGGBB)
     };
     // The sprite's decoded picture stretched (linear filtering) to w × h pixels and multiplied
     // by `tint` (0xAARRGGBB, as a colour and alpha modulation would), so it is copied with a plain
@@ -49,9 +50,13 @@ public:
     // budget is taken by pictures of this frame.
     Scaled Get(const std::shared_ptr<Sprite>& sprite, int w, int h, uint32_t tint, int64_t frame);
     // The soft round dot of particles, drawn at `diameter` pixels and tinted (`tint` as in Get,
-    // rounded to 64 levels a channel so a fading particle reuses a few dozen dots); null when the
-    // dots' budget cannot hold it (the caller then tints a shared dot as it copies).
-    SDL_Texture* Dot(int diameter, uint32_t tint, int64_t frame);
+    // rounded to 64 levels a channel so a fading particle reuses a few dozen dots); no texture
+    // when the dots' budget cannot hold it (the caller then tints a shared dot as it copies).
+    Scaled Dot(int diameter, uint32_t tint, int64_t frame);
+    // A graphics card modulates colours as it copies, for nothing: with this on, copies are kept
+    // untinted and Get and Dot return the tint as the modulation to copy with, so a fading
+    // colour needs no new texture.
+    void SetTintOnCopy(bool on) { tintOnCopy_ = on; }
     // The dot's pixels at n × n (ARGB8888, white with a smooth falloff of alpha); caller frees.
     static void* MakeDotSurface(int n);
     // The dot's alpha at n × n, row by row.
@@ -110,6 +115,7 @@ private:
     Entries entries_;
     Pool pictures_, dots_;
     size_t evictions_ = 0;
+    bool tintOnCopy_ = false;
     std::map<int, std::vector<uint8_t>> masks_;
     size_t maskBytes_ = 0;
     static constexpr size_t MAX_MASK_BYTES = 1u << 20;  // past it the masks are made afresh
