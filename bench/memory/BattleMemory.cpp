@@ -3,7 +3,10 @@
 // a display, in a window (N frames at the display's rate), and prints its resident size at
 // battle start and its peak (the kernel's high-water mark) beside the goal.
 //
-//   bench_battle_memory [frames, default 1800: 30 s of battle] [program, default this build's tanks]
+//   bench_battle_memory [frames] [program]
+//
+// frames: default 1800, 30 s of battle; program: default this build's tanks (another build's,
+// to compare).
 //
 // The runs keep their settings and accounts database in a temporary folder, removed after.
 
@@ -35,7 +38,8 @@ double StatusMb(pid_t pid, const std::string& field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind(field + ":", 0) == 0) return std::atof(line.c_str() + field.size() + 1) / 1024.0;
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atof(line.c_str() + field.size() + 1) / 1024.0;
     return -1;
 }
 
@@ -48,7 +52,8 @@ Run Measure(std::vector<std::string> args, const std::filesystem::path& home) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string v = *e;
-        if (v.rfind("XDG_DATA_HOME=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(v);
+        if (v.rfind("XDG_DATA_HOME=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0)
+            env.push_back(v);
     }
     env.push_back("XDG_DATA_HOME=" + (home / "data").string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
@@ -78,7 +83,8 @@ Run Measure(std::vector<std::string> args, const std::filesystem::path& home) {
     for (;;) {
         pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
-        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         if (run.startMb < 0 && elapsed >= START_SECONDS) run.startMb = StatusMb(pid, "VmRSS");
         if (elapsed > 120) {
             kill(pid, SIGKILL);
@@ -99,8 +105,10 @@ void Print(const char* what, int frames, const Run& run) {
         std::printf("  %-10s failed\n", what);
         return;
     }
-    std::printf("  %-10s %5d frames in %5.1f s: at start %6.1f MB, peak %6.1f MB (goal <= %.0f MB)%s\n", what, frames,
-                run.seconds, run.startMb, run.peakMb, GOAL_MB, run.peakMb > GOAL_MB ? "  OVER" : "");
+    std::printf(
+        "  %-10s %5d frames in %5.1f s: at start %6.1f MB, peak %6.1f MB (goal <= %.0f MB)%s\n",
+        what, frames, run.seconds, run.startMb, run.peakMb, GOAL_MB,
+        run.peakMb > GOAL_MB ? "  OVER" : "");
 }
 
 }  // namespace
@@ -117,7 +125,8 @@ int main(int argc, char** argv) {
     std::filesystem::path home = pattern;
     const std::string tanks = argc > 2 ? argv[2] : TANKS_BINARY, n = std::to_string(frames);
     std::printf("battle_memory: resident size of tanks on the training map\n");
-    Run offscreen = Measure({tanks, "--scene", "training", "--screenshot", (home / "battle.png").string(), "--frames", n},
+    Run offscreen = Measure({tanks, "--scene", "training", "--screenshot",
+                             (home / "battle.png").string(), "--frames", n},
                             home);
     Print("off-screen", frames, offscreen);
     bool windowed = std::getenv("DISPLAY") && *std::getenv("DISPLAY");

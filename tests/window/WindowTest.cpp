@@ -37,7 +37,9 @@ TEST(WindowTest, WithoutHardwareGlTheWindowDrawsWithTheSoftwareRenderer) {
     // What the last frame drew, read back from the window's renderer.
     Uint32 centre = 0;
     SDL_Rect px{160, 120, 1, 1};
-    ASSERT_EQ(SDL_RenderReadPixels(window.renderer()->sdl(), &px, SDL_PIXELFORMAT_ARGB8888, &centre, 4), 0)
+    ASSERT_EQ(
+        SDL_RenderReadPixels(window.renderer()->sdl(), &px, SDL_PIXELFORMAT_ARGB8888, &centre, 4),
+        0)
         << SDL_GetError();
     EXPECT_EQ(centre & 0xFFFFFF, 0x0000FFu) << std::hex << centre;
     engine.RemoveSystem(&window);

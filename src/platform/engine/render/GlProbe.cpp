@@ -20,7 +20,8 @@ bool HasHardwareGl(SDL_Window* window) {
     bool hardware = query == nullptr;
     for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
         int opcode = 0, event = 0, error = 0;
-        if (query && query(info.info.x11.display, extension, &opcode, &event, &error)) hardware = true;
+        if (query && query(info.info.x11.display, extension, &opcode, &event, &error))
+            hardware = true;
     }
     SDL_UnloadObject(xlib);
     return hardware;
