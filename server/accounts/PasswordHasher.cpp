@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace accounts {
 
@@ -22,12 +23,24 @@ PasswordHasher::PasswordHasher(unsigned long long opsLimit, std::size_t memLimit
                                int maxConcurrent)
     : opsLimit_(opsLimit ? opsLimit : crypto_pwhash_OPSLIMIT_INTERACTIVE),
       memLimit_(memLimit ? memLimit : crypto_pwhash_MEMLIMIT_INTERACTIVE),
-      slots_(std::make_unique<std::counting_semaphore<>>(std::max(1, maxConcurrent))) {
-  std::array<unsigned char, 16> noise{};
-  randombytes_buf(noise.data(), noise.size());
-  char hex[33];
-  sodium_bin2hex(hex, sizeof hex, noise.data(), noise.size());
-  dummyHash_ = Hash(hex).value_or(std::string());
+      slots_(std::make_unique<std::counting_semaphore<>>(std::max(1, maxConcurrent))),
+      dummyHash_(MakeDummyHash(opsLimit_, memLimit_)) {}
+
+std::string PasswordHasher::MakeDummyHash(unsigned long long opsLimit, std::size_t memLimit) {
+  // The encoded form crypto_pwhash_str writes (Argon2 version 19, one lane) with a random salt
+  // and a random digest: checking a password against it costs a full Argon2id run at these
+  // limits, as against a real hash, without spending memLimit bytes at start-up to make it.
+  std::array<unsigned char, crypto_pwhash_SALTBYTES> salt{};
+  std::array<unsigned char, 32> digest{};
+  randombytes_buf(salt.data(), salt.size());
+  randombytes_buf(digest.data(), digest.size());
+  char salt64[sodium_base64_ENCODED_LEN(crypto_pwhash_SALTBYTES, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)];
+  char digest64[sodium_base64_ENCODED_LEN(32, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)];
+  sodium_bin2base64(salt64, sizeof salt64, salt.data(), salt.size(), sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+  sodium_bin2base64(digest64, sizeof digest64, digest.data(), digest.size(),
+                    sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+  return std::string(crypto_pwhash_STRPREFIX) + "v=19$m=" + std::to_string(memLimit / 1024) +
+         ",t=" + std::to_string(opsLimit) + ",p=1$" + salt64 + "$" + digest64;
 }
 
 std::optional<std::string> PasswordHasher::Hash(const std::string& password) {

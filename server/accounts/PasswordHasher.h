@@ -22,6 +22,9 @@ class PasswordHasher {
   // account takes as long as one with a wrong password.
   void VerifyDummy(const std::string& password);
 
+  // A well-formed hash at these limits that no password matches: what VerifyDummy checks against.
+  static std::string MakeDummyHash(unsigned long long opsLimit, std::size_t memLimit);
+
  private:
   class Slot;
   unsigned long long opsLimit_;

@@ -41,13 +41,14 @@ TEST(CameraConstantWidthTest, KeepsTheWidthAcrossScreenShapes) {
     }
 }
 
-TEST(MapCameraControllerTest, RendersAtMostOncePerSecond) {
+TEST(MapCameraControllerTest, RendersAtStartThenAtMostOncePerSecond) {
     Engine engine;
     GameObject& o = engine.scene().CreateObject("Map Camera");
     auto& cam = o.AddComponent<engine::Camera>();
     o.AddComponent<MapCameraController>();
     engine.RunFrame(0.001f);
     EXPECT_FALSE(cam.enabled()) << "the minimap camera never draws by itself";
+    EXPECT_EQ(cam.renderCount, 1) << "its first image is asked for at start, not after a second";
     engine.RunFrames(10000, 0.001f);  // 10 s at 1000 frames per second
     EXPECT_GE(cam.renderCount, 9);
     EXPECT_LE(cam.renderCount, 10);

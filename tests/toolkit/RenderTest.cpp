@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "UiFixture.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderTexture.h"
+#include "platform/engine/render/CameraTexture.h"
 #include "platform/engine/render/FontLibrary.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/render/Renderer.h"
+#include "platform/engine/render/ScaledTextures.h"
 #include "platform/engine/render/SpriteRenderer.h"
 #include "platform/engine/render/Window.h"
 #include "platform/engine/ui/CanvasGroup.h"
@@ -307,4 +310,148 @@ TEST_F(RenderTest, ALongEntryStaysInsideItsFieldAndShowsItsEnd) {
     EXPECT_EQ(outside, 0) << "nothing of the entry is drawn outside its text area";
     EXPECT_GT(inside, 0.3f * (br.x - tl.x) * (br.y - tl.y)) << "the end of the entry (the blocks) is what shows";
     EXPECT_FALSE(t.wrap) << "an entry is one line";
+}
+
+TEST_F(RenderTest, PicturesAndDotsDroppedForTheCacheBudgetLookTheSameWhenDrawnAgain) {
+    // Two groups of drawings: turned and tinted pictures, and particles (frozen, so each frame
+    // asks for the same dots). Each group alone is drawn with a cache that keeps everything, then
+    // with a budget that holds one group's copies but not both, so showing them in turn drops
+    // one group's copies for the other's and makes them again.
+    struct Group {
+        std::vector<Component*> parts;
+        std::vector<uint32_t> reference;
+    };
+    auto sprite = [&](Group& g, const char* picture, Vector2 at, float turn, float scale, Color tint) {
+        auto& s = scene().CreateObject(picture).AddComponent<SpriteRenderer>();
+        s.sprite = picture;
+        s.color = tint;
+        s.transform().SetPosition({at.x, at.y, 0});
+        s.transform().SetRotation(turn);
+        s.transform().SetLocalScale({scale, scale});
+        g.parts.push_back(&s);
+    };
+    auto particles = [&](Group& g, Vector2 at, float size, Color c) {
+        auto& p = scene().CreateObject("Fx").AddComponent<ParticleSystem>();
+        p.transform().SetPosition({at.x, at.y, 0});
+        p.playOnAwake = false;
+        p.emissionRate = 0;
+        p.startSize = size;
+        p.startSpeed = 0;
+        p.shapeRadius = 1.5f;
+        p.color = c;
+        p.endColor = c;
+        p.simulationSpeed = 0;
+        p.Emit(12);
+        g.parts.push_back(&p);
+    };
+    Group a, b;
+    sprite(a, "Halves", {-3, 1}, 30, 1.5f, Color::White());
+    sprite(a, "Square", {3, 1}, 0, 0.8f, {0.4f, 1, 0.2f, 0.8f});
+    particles(a, {0, -2}, 0.9f, {1, 0.5f, 0.1f, 0.7f});
+    sprite(b, "Halves", {-2, -1}, -75, 2.2f, {1, 0.8f, 0.8f, 1});
+    sprite(b, "Square", {4, -2}, 10, 1.3f, Color::White());
+    particles(b, {1, 2}, 1.4f, {0.3f, 0.6f, 1, 0.5f});
+    auto show = [&](Group& g) {
+        for (Group* each : {&a, &b})
+            for (Component* c : each->parts) c->SetEnabled(each == &g);
+        engine_.RunFrame(0.02f);
+    };
+    auto frame = [&] {
+        std::vector<uint32_t> pixels;
+        pixels.reserve(static_cast<size_t>(view_.width()) * view_.height());
+        for (int y = 0; y < view_.height(); ++y)
+            for (int x = 0; x < view_.width(); ++x) pixels.push_back(view_.PixelAt(x, y));
+        return pixels;
+    };
+    auto differing = [](const std::vector<uint32_t>& x, const std::vector<uint32_t>& y) {
+        size_t n = 0;
+        for (size_t i = 0; i < x.size(); ++i) n += x[i] != y[i];
+        return n;
+    };
+    ScaledTextures& cache = view_.renderer()->scaledTextures();
+    cache.SetBudget({1u << 30, 1u << 30});
+    show(a);
+    a.reference = frame();
+    size_t picturesA = cache.pictureBytes(), dotsA = cache.dotBytes();
+    show(b);
+    b.reference = frame();
+    size_t picturesB = cache.pictureBytes() - picturesA, dotsB = cache.dotBytes() - dotsA;
+    ASSERT_GT(picturesA, 0u);
+    ASSERT_GT(dotsA, 0u);
+    ASSERT_GT(dotsB, 0u);
+    ASSERT_GT(differing(a.reference, b.reference), 10000u) << "the groups draw different pictures";
+
+    ScaledTextures::Budget budget{std::max(picturesA, picturesB) + std::min(picturesA, picturesB) / 2,
+                                  std::max(dotsA, dotsB) + std::min(dotsA, dotsB) / 2};
+    cache.SetBudget(budget);
+    size_t evictions = cache.evictions();
+    for (int round = 0; round < 3; ++round) {
+        for (Group* g : {&a, &b}) {
+            show(*g);
+            EXPECT_EQ(differing(frame(), g->reference), 0u) << "group " << (g == &a ? "a" : "b") << ", round " << round;
+            EXPECT_LE(cache.pictureBytes(), budget.pictures);
+            EXPECT_LE(cache.dotBytes(), budget.dots);
+        }
+    }
+    EXPECT_GE(cache.evictions() - evictions, 6u) << "each turn made room for the other group";
+}
+
+TEST_F(RenderTest, ACameraAskedToRenderBeforeTheFirstFrameShowsItsImageInThatFrame) {
+    // The minimap asks for its first image at start, before the renderer has seen its camera.
+    // A red square far outside the main view, under the map camera.
+    auto& s = scene().CreateObject("Box").AddComponent<SpriteRenderer>();
+    s.sprite = "Square";
+    s.color = {1, 0, 0, 1};
+    s.transform().SetPosition({100, 100, 0});
+    GameObject& panel = Widget("Minimap", 640, 360, 200, 200);
+    GameObject& mapCam = scene().CreateObject("Map Camera");
+    mapCam.transform().SetPosition({100, 100, -10});
+    auto& cam = mapCam.AddComponent<Camera>();
+    cam.orthographicSize = 0.4f;  // the red square fills the view
+    auto& texture = mapCam.AddComponent<CameraTexture>();
+    texture.width = texture.height = 64;
+    texture.showIn = "Canvas/Minimap";
+    struct AskAtStart : Component {
+        void Start() override {
+            auto* c = gameObject().GetComponent<Camera>();
+            c->SetEnabled(false);
+            c->Render();
+        }
+    };
+    mapCam.AddComponent<AskAtStart>();
+    engine_.RunFrame(0.02f);
+    EXPECT_EQ(cam.renderCount, 1);
+    uint32_t px = view_.PixelAt(static_cast<int>(ScreenCentre(panel).x), static_cast<int>(ScreenCentre(panel).y));
+    EXPECT_EQ(px & 0xFFFFFF, 0xFF0000u) << std::hex << px;
+    engine_.RunFrame(0.02f);
+    EXPECT_EQ(cam.renderCount, 1) << "drawn once, not again by itself";
+}
+
+TEST_F(RenderTest, TintingOnCopyKeepsOneCopyOfAFadingPictureAndShowsTheTint) {
+    // How a graphics card's renderer uses the cache; the software renderer can do it too.
+    ScaledTextures& cache = view_.renderer()->scaledTextures();
+    cache.SetTintOnCopy(true);
+    auto& s = scene().CreateObject("Fading").AddComponent<SpriteRenderer>();
+    s.sprite = "Square";
+    auto& p = scene().CreateObject("Fx").AddComponent<ParticleSystem>();
+    p.transform().SetPosition({2, 0, 0});
+    p.playOnAwake = false;
+    p.emissionRate = 0;
+    p.startSpeed = 0;
+    p.simulationSpeed = 0;
+    p.startSize = 0.5f;
+    p.Emit(1);
+    for (float alpha : {1.0f, 0.8f, 0.6f, 0.4f, 0.2f}) {
+        s.color = {1, 0.5f, 0, alpha};
+        p.color = p.endColor = {0, 1, 0, alpha};
+        engine_.RunFrame(0.02f);
+        uint32_t px = WorldPixel({0, 0});
+        EXPECT_NEAR(R(px), 255 * alpha, 2) << alpha;
+        EXPECT_NEAR(G(px), 127 * alpha, 2) << alpha;
+        EXPECT_EQ(B(px), 0) << alpha;
+        uint32_t dot = WorldPixel({2, 0});
+        EXPECT_NEAR(G(dot), 255 * alpha, 3) << "the dot's centre is opaque: " << alpha;
+        EXPECT_EQ(R(dot), 0) << alpha;
+    }
+    EXPECT_EQ(cache.size(), 2u) << "one copy of the square and one dot, whatever their colour";
 }

@@ -58,6 +58,7 @@ Vector2 Camera::WorldToScreenPoint(Vector2 world) const {
 void Camera::Render() {
     ++renderCount;
     if (renderHook) renderHook(*this);
+    else renderPending = true;
 }
 
 }  // namespace engine

@@ -33,11 +33,14 @@ public:
     Vector2 ScreenToWorldPoint(Vector2 screen) const;
     Vector2 WorldToScreenPoint(Vector2 world) const;
 
-    // Draw into the target texture now (the renderer installs this hook).
+    // Draw into the target texture now (the renderer installs this hook). Asked before a
+    // renderer has seen the camera (during its scene's first frame), it draws as soon as one
+    // does, before that frame is shown.
     void Render();
     RenderTexture* targetTexture = nullptr;
     std::function<void(Camera&)> renderHook;
     int renderCount = 0;  // times rendered on request
+    bool renderPending = false;  // asked for while no hook was installed
 };
 
 }  // namespace engine

@@ -10,7 +10,9 @@ TANKS_COMPONENT(MapCameraController) {
 
 void MapCameraController::Start() {
     if (!cam) cam = gameObject().GetComponent<engine::Camera>();
-    if (cam) cam->SetEnabled(false);
+    if (!cam) return;
+    cam->SetEnabled(false);
+    cam->Render();  // the first image, so the minimap is not blank for its first second
 }
 
 void MapCameraController::Update() {

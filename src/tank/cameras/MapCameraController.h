@@ -1,6 +1,6 @@
 #pragma once
 // The minimap camera: disabled so it never draws by itself, it renders one image into its
-// texture about once a second.
+// texture at start and then about once a second.
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/Component.h"

@@ -57,6 +57,13 @@ Renderer::Renderer(SDL_Renderer* renderer)
       texts_(std::make_unique<TextCache>(renderer, *fonts_)),
       scaled_(std::make_unique<ScaledTextures>(renderer)) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) scaled_->SetTintOnCopy(!(info.flags & SDL_RENDERER_SOFTWARE));
+}
+
+void Renderer::Modulate(SDL_Texture* texture, uint32_t modulation) {
+    SDL_SetTextureColorMod(texture, (modulation >> 16) & 0xFF, (modulation >> 8) & 0xFF, modulation & 0xFF);
+    SDL_SetTextureAlphaMod(texture, modulation >> 24);
 }
 
 Renderer::~Renderer() {
@@ -129,7 +136,12 @@ bool Renderer::EnsureTarget(Camera& camera) {
 
 void Renderer::InstallHooks(Engine& engine) {
     for (Camera* c : engine.scene().FindObjectsOfType<Camera>()) {
-        if (!c->renderHook) c->renderHook = [this, &engine](Camera& cam) { RenderCamera(engine, cam); };
+        if (c->renderHook) continue;
+        c->renderHook = [this, &engine](Camera& cam) { RenderCamera(engine, cam); };
+        if (c->renderPending) {
+            c->renderPending = false;
+            RenderCamera(engine, *c);
+        }
     }
 }
 
@@ -280,8 +292,7 @@ bool Renderer::CopySprite(SpriteRenderer& s, const SDL_Vertex* quad) {
     if (!sprite || !sprite->surface()) return false;
     ScaledTextures::Scaled scaled = scaled_->Get(sprite, pw, ph, Packed(quad[0].color), frame_);
     if (!scaled.texture) return false;
-    SDL_SetTextureColorMod(scaled.texture, 255, 255, 255);  // particles of this picture may have tinted it
-    SDL_SetTextureAlphaMod(scaled.texture, 255);
+    Modulate(scaled.texture, scaled.modulation);  // particles of this picture may have tinted it otherwise
     Vector2 centre = tl + (ex + ey) * 0.5f;
     SDL_FRect dst{centre.x - pw * 0.5f, centre.y - ph * 0.5f, static_cast<float>(pw), static_cast<float>(ph)};
     if (upright) {
@@ -312,28 +323,27 @@ void Renderer::DrawParticles(Camera& cam, ParticleSystem& p) {
         SDL_Color col = ToSdl(p.ColorAt(part));
         if (col.a == 0) continue;
         int d = std::max(1, static_cast<int>(std::lround(2 * r)));
+        // A copy kept at the particle's size; a dot carries the particle's colour already unless
+        // the renderer tints as it copies.
         SDL_Texture* tex = nullptr;
-        bool tinted = false;  // the dot carries the particle's colour already
-        if (!sprite) tinted = (tex = scaled_->Dot(d, Packed(col), frame_)) != nullptr;
-        else if (sprite->surface()) tex = scaled_->Get(sprite, d, d, ScaledTextures::WHITE, frame_).texture;
+        uint32_t modulation = Packed(col);
+        if (!sprite) {
+            ScaledTextures::Scaled dot = scaled_->Dot(d, Packed(col), frame_);
+            if ((tex = dot.texture)) modulation = dot.modulation;
+        } else if (sprite->surface()) {
+            tex = scaled_->Get(sprite, d, d, ScaledTextures::WHITE, frame_).texture;
+        }
         bool exact = tex != nullptr;
         if (!tex) tex = sprite ? TextureOf(*sprite) : DotTexture();
         if (!tex) continue;
-        if (tinted) {
-            SDL_SetTextureColorMod(tex, 255, 255, 255);
-            SDL_SetTextureAlphaMod(tex, 255);
-        } else {
-            SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-            SDL_SetTextureAlphaMod(tex, col.a);
-        }
+        Modulate(tex, modulation);
         if (exact) {
             SDL_Rect dst{static_cast<int>(std::lround(c.x - d * 0.5f)), static_cast<int>(std::lround(c.y - d * 0.5f)), d, d};
             SDL_RenderCopy(renderer_, tex, nullptr, &dst);
         } else {
             SDL_FRect dst{c.x - r, c.y - r, 2 * r, 2 * r};
             SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
-            SDL_SetTextureColorMod(tex, 255, 255, 255);
-            SDL_SetTextureAlphaMod(tex, 255);
+            Modulate(tex, ScaledTextures::WHITE);
         }
         ++stats_.particles;
     }

@@ -48,6 +48,8 @@ public:
 
     SDL_Renderer* sdl() const { return renderer_; }
     FontLibrary& fonts() { return *fonts_; }
+    // The stretched and tinted copies of pictures and particle dots (budget, bytes kept).
+    ScaledTextures& scaledTextures() { return *scaled_; }
     // Counters of the last frame (benchmarks, tests).
     struct Stats {
         int sprites = 0, particles = 0, texts = 0, images = 0, placeholders = 0;
@@ -70,6 +72,8 @@ private:
     void DrawPlaceholder(const SDL_Vertex* quad);
     void Geometry(SDL_Texture* texture, const SDL_Vertex* v, int count, const int* indices, int indexCount);
     bool EnsureTarget(Camera& camera);
+    // Colour and alpha modulation of later copies of `texture` (0xAARRGGBB).
+    static void Modulate(SDL_Texture* texture, uint32_t modulation);
 
     SDL_Renderer* renderer_;
     std::unique_ptr<FontLibrary> fonts_;

@@ -83,8 +83,8 @@ void Renderer::DrawImage(Canvas& canvas, Image& image) {
     };
     float fill = math::Clamp01(image.fillAmount);
     if (image.filled() && fill <= 0) return;
-    // A camera's texture that has not been drawn into yet shows nothing (the minimap's first
-    // second), not the missing-picture box.
+    // A camera's texture that has not been drawn into yet shows nothing, not the
+    // missing-picture box.
     if (sprite && !tex && sprite->renderTexture()) return;
     if (sprite && !tex) {
         SDL_Vertex q[4] = {vertex(r.x, r.y + r.h), vertex(r.x + r.w, r.y + r.h), vertex(r.x + r.w, r.y), vertex(r.x, r.y)};
@@ -149,8 +149,7 @@ void Renderer::DrawImage(Canvas& canvas, Image& image) {
         SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
         SDL_Rect to{static_cast<int>(full.x) + sx0, static_cast<int>(full.y) + sy0, src.w, src.h};
         SDL_SetTextureBlendMode(scaled.texture, scaled.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetTextureColorMod(scaled.texture, 255, 255, 255);  // particles of this picture may have tinted it
-        SDL_SetTextureAlphaMod(scaled.texture, 255);
+        Modulate(scaled.texture, scaled.modulation);  // particles of this picture may have tinted it otherwise
         SDL_RenderCopy(renderer_, scaled.texture, &src, &to);
         return;
     }

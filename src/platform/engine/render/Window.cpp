@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <thread>
+
 #include "platform/engine/Log.h"
+#include "platform/engine/render/GlProbe.h"
 #include "platform/engine/render/Renderer.h"
 
 namespace engine {
@@ -61,15 +64,42 @@ bool Window::Open(const std::string& title, int width, int height, std::string& 
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !HasHardwareGl(window_)) {
+        // Without this SDL would still present the software renderer's frames through OpenGL.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdlRenderer_) {
         error = std::string("no renderer for the window (") + SDL_GetError() + ")";
         return false;
     }
+    SDL_RendererInfo info{};
+    // SDL's software renderer may report vsync for a window, but presenting does not wait.
+    if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0)
+        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
+    Log::Info("Window renderer: " + rendererName() + (vsync_ ? " (vsync)" : ""));
     renderer_ = std::make_unique<Renderer>(sdlRenderer_);
     SDL_StartTextInput();
     return true;
+}
+
+std::string Window::rendererName() const {
+    SDL_RendererInfo info{};
+    if (!sdlRenderer_ || SDL_GetRendererInfo(sdlRenderer_, &info) != 0 || !info.name) return {};
+    return info.name;
+}
+
+void Window::WaitForRefresh() {
+    SDL_DisplayMode mode{};
+    int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / hz));
+    auto now = std::chrono::steady_clock::now();
+    // A frame that ran late starts the beat again rather than hurrying the next ones.
+    if (nextPresent_ < now - period) nextPresent_ = now;
+    else std::this_thread::sleep_until(nextPresent_);
+    nextPresent_ += period;
 }
 
 void Window::ToggleFullScreen() {
@@ -131,6 +161,7 @@ void Window::BeginFrame(Engine& engine) {
 void Window::EndFrame(Engine& engine) {
     SDL_ShowCursor(engine.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
     renderer_->RenderFrame(engine);
+    if (!vsync_) WaitForRefresh();
     SDL_RenderPresent(sdlRenderer_);
 }
 

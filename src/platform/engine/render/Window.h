@@ -3,7 +3,11 @@
 // events into Input (keys, mouse, wheel, typed text, touches with several fingers) before the
 // frame, and draws and presents the scene after it. F11 toggles full screen; closing the
 // window asks the engine to quit.
+// Where OpenGL would only be a software rasteriser (GlProbe.h), the window draws with SDL's
+// software renderer, as screenshots do; that renderer has no vsync, so presenting then waits
+// for the display's next refresh time itself. SDL_RENDER_DRIVER, when set, chooses instead.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -29,12 +33,18 @@ public:
     void EndFrame(Engine& engine) override;
 
     Renderer* renderer() { return renderer_.get(); }
+    // The SDL renderer's name ("opengl", "software", ...); empty before Open.
+    std::string rendererName() const;
     void ToggleFullScreen();
 
 private:
+    void WaitForRefresh();
+
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
+    bool vsync_ = false;
+    std::chrono::steady_clock::time_point nextPresent_{};
 };
 
 // Draws frames off-screen with the software renderer into a surface (no display needed):
