@@ -84,7 +84,7 @@ void AuthManager::Start() {
         if (*f) (*f)->characterLimit = MAX_LENGTH;
 
     // 2. A player coming back from the menu leaves any room and the service.
-    if (mp::Client* client = mp::Client::Current(); client && client->IsConnected()) client->Disconnect();
+    if (mp::Client* client = mp::Client::Of(engine()); client && client->IsConnected()) client->Disconnect();
 
     // 4. The stored music level.
     engine::Mixer::Of(engine()).SetGlobalVolume(engine().preferences().GetFloat(MUSIC_PREF, DEFAULT_MUSIC) / 100.0f);

@@ -83,8 +83,8 @@ int RunBots(const CommandLine& options, const Setup& setup) {
                 options.bots == 1 ? "" : "s", room.c_str(), server.c_str(), server.c_str(), room.c_str());
     std::fflush(stdout);
 
-    // Every engine runs its frame in turn on this thread; the game's code finds "the" client
-    // through the current one, so each bot's is made current for its frame.
+    // Every engine runs its frame in turn on this thread; each bot's game reaches its room, its
+    // timers, roster and ping through its own engine.
     const float dt = 1.0f / 60.0f;
     InstallStopSignals();
     for (int n = 0; (options.frames < 0 || n < options.frames) && !StopRequested(); ++n) {
@@ -93,7 +93,6 @@ int RunBots(const CommandLine& options, const Setup& setup) {
         for (auto& bot : bots) {
             if (bot->engine->quitRequested()) continue;
             running = true;
-            mp::Client::SetCurrent(bot->network->client());
             bot->engine->RunFrame(dt);
         }
         if (!running) break;

@@ -31,7 +31,7 @@ constexpr int MINIMAP_WIDTH = 240, MINIMAP_HEIGHT = 150;
 // a room of one).
 engine::GameObject* SpawnTank(engine::Scene& scene, const std::string& name, engine::Vector3 position, float rotation,
                               protocol::ValueArray data = {}) {
-    mp::Client* client = mp::Client::Current();
+    mp::Client* client = mp::Client::Of(scene.engine());
     if (client && client->InRoom()) return client->Instantiate(name, position, rotation, std::move(data));
     return scene.Instantiate(name, position, rotation);
 }
@@ -90,7 +90,7 @@ void BuildTrainingScene(engine::Scene& scene) {
     // player's tank by the battle's own rule: my side's spawn points, teammates in the order of
     // their nick names. A player without a side (the offline drill) plays blue against the
     // range's red targets.
-    mp::Client* client = mp::Client::Current();
+    mp::Client* client = mp::Client::Of(scene.engine());
     const bool inRoom = client && client->InRoom();
     if (const mp::Player* local = inRoom ? client->LocalPlayer() : nullptr; local && local->GetTeam() == 0)
         client->SetTeamOf(client->LocalActor(), static_cast<uint8_t>(Team::blue));

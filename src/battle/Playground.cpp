@@ -71,11 +71,7 @@ int Playground::Rounds() { return AppState::RemoteConfig ? AppState::RemoteConfi
 
 mp::Client* Playground::client() const {
     if (client_) return client_.Get();
-    mp::Client* current = mp::Client::Current();
-    if (current && &current->engine() == &engine()) return current;
-    for (engine::EngineSystem* system : engine().systems())
-        if (auto* c = dynamic_cast<mp::Client*>(system)) return c;
-    return nullptr;
+    return mp::Client::Of(engine());
 }
 
 bool Playground::InRoom() const {

@@ -17,8 +17,6 @@ struct LastRoster {
 
 std::shared_ptr<TeamRoster>& TeamRoster::Last(engine::Engine& engine) { return engine.Context<LastRoster>().last; }
 
-std::shared_ptr<TeamRoster> TeamRoster::FromRoom() { return FromRoom(mp::Client::Current()); }
-
 std::shared_ptr<TeamRoster> TeamRoster::FromRoom(const mp::Client* client) {
   if (!client || !client->InRoom()) return nullptr;
   auto roster = std::make_shared<TeamRoster>();

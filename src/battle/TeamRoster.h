@@ -35,7 +35,6 @@ class TeamRoster : public std::enable_shared_from_this<TeamRoster> {
   std::string localNickName;
 
   // One entry per player of the current room, in the room's order; none outside a room.
-  static std::shared_ptr<TeamRoster> FromRoom();
   static std::shared_ptr<TeamRoster> FromRoom(const mp::Client* client);
 
   // By nick name; misses are cached too.

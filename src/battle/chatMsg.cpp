@@ -76,5 +76,5 @@ void chatMsg::SendInput() {
     if (!field) return;
     const std::string text = field->text;
     field->text.clear();
-    NetworkHub::SendChat(text);
+    NetworkHub::SendChat(engine(), text);
 }

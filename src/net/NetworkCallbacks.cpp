@@ -16,7 +16,7 @@ void NetworkCallbacks::UseClient(mp::Client* client) {
 }
 
 void NetworkCallbacks::OnEnable() {
-  mp::Client* client = chosen_ ? chosen_.Get() : mp::Client::Current();
+  mp::Client* client = chosen_ ? chosen_.Get() : mp::Client::Of(engine());
   if (!client) return;
   client->AddCallbackTarget(this);
   registered_.Reset(client);

@@ -1,7 +1,7 @@
 #pragma once
 // The scene's callback target of the room service: each callback only pushes a value into
 // the matching NetworkHub stream. Registered while enabled, with the client given or, by
-// default, mp::Client::Current().
+// default, the client of its engine.
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"

@@ -11,8 +11,8 @@
 
 namespace {
 
-mp::Client* RoomClient(const char* operation) {
-  mp::Client* client = mp::Client::Current();
+mp::Client* RoomClient(engine::Engine& engine, const char* operation) {
+  mp::Client* client = mp::Client::Of(engine);
   if (!client || !client->InRoom()) {
     engine::Log::Warning(std::string(operation) + " outside a room dropped");
     return nullptr;
@@ -22,16 +22,7 @@ mp::Client* RoomClient(const char* operation) {
 
 }  // namespace
 
-
-mp::Client* NetworkHub::Client() { return mp::Client::Current(); }
-
-mp::Client* NetworkHub::ClientOf(engine::Engine& engine) {
-  mp::Client* current = mp::Client::Current();
-  if (current && &current->engine() == &engine) return current;
-  for (engine::EngineSystem* system : engine.systems())
-    if (auto* c = dynamic_cast<mp::Client*>(system)) return c;
-  return nullptr;
-}
+mp::Client* NetworkHub::ClientOf(engine::Engine& engine) { return mp::Client::Of(engine); }
 
 namespace {
 struct EnginePing {
@@ -49,25 +40,25 @@ PingStatistics& NetworkHub::Ping(engine::Engine& engine) {
   return ping.statistics;
 }
 
-bool NetworkHub::RaiseEventToAll(uint8_t code, const protocol::Value& payload) {
-  mp::Client* client = RoomClient("RaiseEventToAll");
+bool NetworkHub::RaiseEventToAll(engine::Engine& engine, uint8_t code, const protocol::Value& payload) {
+  mp::Client* client = RoomClient(engine, "RaiseEventToAll");
   return client && client->RaiseEvent(code, payload, {mp::Receivers::All, true});
 }
 
-bool NetworkHub::RaiseEvent(uint8_t code, const protocol::Value& payload) {
-  mp::Client* client = RoomClient("RaiseEvent");
+bool NetworkHub::RaiseEvent(engine::Engine& engine, uint8_t code, const protocol::Value& payload) {
+  mp::Client* client = RoomClient(engine, "RaiseEvent");
   return client && client->RaiseEvent(code, payload, {mp::Receivers::Others, true});
 }
 
-bool NetworkHub::SetRoomProperties(const protocol::Table& properties) {
-  mp::Client* client = RoomClient("SetRoomProperties");
+bool NetworkHub::SetRoomProperties(engine::Engine& engine, const protocol::Table& properties) {
+  mp::Client* client = RoomClient(engine, "SetRoomProperties");
   return client && client->SetRoomProperties(properties);
 }
 
-void NetworkHub::SendKillMessage(KillFeedSink* killFeed, const std::string& killer, bool killerInMyTeam,
+void NetworkHub::SendKillMessage(engine::Engine& engine, KillFeedSink* killFeed, const std::string& killer, bool killerInMyTeam,
                                  const std::string& victim) {
   engine::Log::Debug("Я тут");
-  mp::Client* client = Client();
+  mp::Client* client = ClientOf(engine);
   if (client && client->InRoom()) {
     client->RaiseEvent(CHAT_MESSAGE_EVENT_CODE, protocol::Value(std::string(KILL_INFO_PREFIX) + ";" + killer + ";" + victim),
                        {mp::Receivers::All, true});
@@ -83,10 +74,10 @@ std::string NetworkHub::ChatText(const std::string& typed) {
   return typed;
 }
 
-void NetworkHub::SendChat(const std::string& typed) {
+void NetworkHub::SendChat(engine::Engine& engine, const std::string& typed) {
   if (typed.empty()) return;
   const std::string text = ChatText(typed);
-  mp::Client* client = Client();
+  mp::Client* client = ClientOf(engine);
   if (client && client->InRoom()) {
     client->RaiseEvent(CHAT_MESSAGE_EVENT_CODE, protocol::Value(text), {mp::Receivers::All, true});
     return;

@@ -3,8 +3,8 @@
 // protocol, raising events and writing room properties, the ping statistics, and one stream
 // per callback of the service (fed by the NetworkCallbacks component of each scene).
 //
-// Static by design: every scene talks to the one service connection of the process
-// (mp::Client::Current()). Main thread only.
+// What goes to the room goes through the client of the engine given, and the ping statistics
+// are that engine's, so several games in one process keep apart. Main thread only.
 
 #include <array>
 #include <cstdint>
@@ -97,13 +97,14 @@ class NetworkHub {
 
   // ---- operations ----
   // To every player including the sender, reliable. False (logged) outside a room.
-  static bool RaiseEventToAll(uint8_t code, const protocol::Value& payload = {});
+  static bool RaiseEventToAll(engine::Engine& engine, uint8_t code, const protocol::Value& payload = {});
   // To the other players only, reliable.
-  static bool RaiseEvent(uint8_t code, const protocol::Value& payload = {});
-  static bool SetRoomProperties(const protocol::Table& properties);
-  static void SendKillMessage(KillFeedSink* killFeed, const std::string& killer, bool killerInMyTeam,
+  static bool RaiseEvent(engine::Engine& engine, uint8_t code, const protocol::Value& payload = {});
+  static bool SetRoomProperties(engine::Engine& engine, const protocol::Table& properties);
+  static void SendKillMessage(engine::Engine& engine, KillFeedSink* killFeed, const std::string& killer,
+                              bool killerInMyTeam,
                               const std::string& victim);
-  static void SendChat(const std::string& typed);
+  static void SendChat(engine::Engine& engine, const std::string& typed);
   // What goes on the wire for a typed chat line: never a kill-feed line.
   static std::string ChatText(const std::string& typed);
 
@@ -123,7 +124,6 @@ class NetworkHub {
   // Overrides where MaxPing reads the limit (tests); unset, it is the configuration's max_ping.
   static inline std::function<int64_t()> maxPingSource;
 
-  static mp::Client* Client();
   // The multiplayer client of this engine; null without one.
   static mp::Client* ClientOf(engine::Engine& engine);
 };

@@ -24,7 +24,7 @@ void DisplayDrill::Start() {
     TankController* me = playground ? playground->myTank.Get() : nullptr;
     if (!me) return;
     engine::Vector3 at = me->transform().position() + engine::Vector3{7, 9, 0};
-    mp::Client* client = mp::Client::Current();
+    mp::Client* client = mp::Client::Of(engine());
     float rotation = me->transform().rotation() - 90;
     engine::GameObject* ally = client && client->InRoom() ? client->Instantiate(allyTank, at, rotation)
                                                           : scene().Instantiate(allyTank, at, rotation);

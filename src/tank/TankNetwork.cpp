@@ -43,14 +43,14 @@ bool TankController::IsLocallyOwned() const {
 
 bool TankController::IsMasterClient() const {
     mp::NetworkView* view = networkView_.Get();
-    mp::Client* client = view && view->client() ? view->client() : mp::Client::Current();
+    mp::Client* client = view && view->client() ? view->client() : mp::Client::Of(engine());
     if (!client || !client->InRoom()) return true;
     return client->IsMasterClient();
 }
 
 std::string TankController::LocalNickName() const {
     mp::NetworkView* view = networkView_.Get();
-    mp::Client* client = view && view->client() ? view->client() : mp::Client::Current();
+    mp::Client* client = view && view->client() ? view->client() : mp::Client::Of(engine());
     return client ? client->NickName() : std::string();
 }
 

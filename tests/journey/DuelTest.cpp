@@ -74,13 +74,11 @@ protected:
         return *windows_.back();
     }
 
-    // One frame of every window, each with its own client, the server around them.
+    // One frame of every window, each through its own client, the server around them. No
+    // window is the process's "current" client: each game reaches its room through its engine.
     void Pump() {
         server_->Service(0);
-        for (auto& w : windows_) {
-            mp::Client::SetCurrent(w->network->client());
-            w->engine->RunFrame(FRAME);
-        }
+        for (auto& w : windows_) w->engine->RunFrame(FRAME);
         server_->Service(0);
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }

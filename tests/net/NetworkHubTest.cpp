@@ -95,7 +95,6 @@ TEST(NetworkHubMessages, ChatAndKillsOutsideARoomStayLocal) {
   client.SetNickName("Solo");
   client.ConnectUsingSettings({});
   client.Service();
-  mp::Client::SetCurrent(&client);
   std::vector<std::pair<std::string, std::string>> chat;
   auto sub = NetworkHub::LocalChatSubject.Subscribe([&](const auto& line) { chat.push_back(line); });
   FeedRecorder feed;
@@ -104,9 +103,9 @@ TEST(NetworkHubMessages, ChatAndKillsOutsideARoomStayLocal) {
   auto& callbacks = engine.scene().CreateObject("Callbacks").AddComponent<NetworkCallbacks>();
   (void)callbacks;
 
-  NetworkHub::SendChat("");
-  NetworkHub::SendChat("привет");
-  NetworkHub::SendKillMessage(&feed, "A", true, "B");
+  NetworkHub::SendChat(engine, "");
+  NetworkHub::SendChat(engine, "привет");
+  NetworkHub::SendKillMessage(engine, &feed, "A", true, "B");
   engine.RunFrame(0.02f);
   ASSERT_EQ(1u, chat.size());
   EXPECT_EQ("Solo", chat[0].first);
@@ -119,15 +118,14 @@ TEST(NetworkHubMessages, ChatAndKillsOutsideARoomStayLocal) {
   // In a room both go out as event 55 to everybody, the sender included.
   client.JoinOrCreateRoom("r", {});
   engine.RunFrame(0.02f);
-  NetworkHub::SendChat("hi");
-  NetworkHub::SendKillMessage(&feed, "A", true, "B");
+  NetworkHub::SendChat(engine, "hi");
+  NetworkHub::SendKillMessage(engine, &feed, "A", true, "B");
   engine.RunFrame(0.02f);
   ASSERT_EQ(2u, events.size());
   EXPECT_EQ(NetworkHub::CHAT_MESSAGE_EVENT_CODE, events[0].code);
   EXPECT_EQ(protocol::Value("hi"), events[0].payload);
   EXPECT_EQ(protocol::Value("killInfo;A;B"), events[1].payload);
   EXPECT_EQ(1u, feed.lines.size());
-  mp::Client::SetCurrent(nullptr);
 }
 
 }  // namespace

@@ -68,6 +68,13 @@ Client::~Client() {
 Client* Client::Current() { return currentClient; }
 void Client::SetCurrent(Client* client) { currentClient = client; }
 
+Client* Client::Of(engine::Engine& engine) {
+  if (currentClient && &currentClient->engine() == &engine) return currentClient;
+  for (engine::EngineSystem* system : engine.systems())
+    if (auto* client = dynamic_cast<Client*>(system)) return client;
+  return nullptr;
+}
+
 // ---- rooms ----------------------------------------------------------------------------------
 
 void Client::RequestLobbyStatistics() {

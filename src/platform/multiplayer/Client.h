@@ -60,6 +60,9 @@ class Client : public engine::EngineSystem {
   // build clients of their own and in code that runs without a service).
   static Client* Current();
   static void SetCurrent(Client* client);
+  // The client of this engine (each client joins its engine's frame): what a game reaches its
+  // room through, so several games in one process each use their own. Null without one.
+  static Client* Of(engine::Engine& engine);
 
   engine::Engine& engine() const { return engine_; }
   // For engine::Handle<Client>: callback targets that may outlive the client hold one.
