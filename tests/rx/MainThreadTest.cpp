@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,8 @@ rx::Observable<int> AnswerOnWorker(int value, std::thread& worker) {
 }
 
 TEST(ObserveOnMainThread, DeliversOnlyOnPumpOnThePumpingThread) {
-  rx::MainThread mainThread;
+  auto context = std::make_shared<rx::MainThread>();
+  rx::MainThread& mainThread = *context;
   std::thread worker;
   std::vector<int> got;
   std::vector<std::thread::id> threads;
@@ -45,8 +47,23 @@ TEST(ObserveOnMainThread, DeliversOnlyOnPumpOnThePumpingThread) {
   EXPECT_TRUE(sub.IsDisposed());
 }
 
+// An answer that comes back after its context closed (its engine was destroyed while a request
+// was out) is dropped, not posted into freed memory.
+TEST(ObserveOnMainThread, AnAnswerAfterTheContextIsGoneIsDropped) {
+  auto context = std::make_shared<rx::MainThread>();
+  rx::Subject<int> answers;
+  int values = 0;
+  auto sub = answers.AsObservable().ObserveOnMainThread(*context).Subscribe([&](int) { ++values; });
+  context.reset();
+  std::thread worker([&] { answers.OnNext(1); });
+  worker.join();
+  EXPECT_EQ(values, 0);
+  sub.Dispose();
+}
+
 TEST(ObserveOnMainThread, DisposedBeforePumpDeliversNothing) {
-  rx::MainThread mainThread;
+  auto context = std::make_shared<rx::MainThread>();
+  rx::MainThread& mainThread = *context;
   std::thread worker;
   int values = 0;
   auto sub = AnswerOnWorker(1, worker).ObserveOnMainThread(mainThread).Subscribe([&](int) { ++values; });
@@ -57,7 +74,8 @@ TEST(ObserveOnMainThread, DisposedBeforePumpDeliversNothing) {
 }
 
 TEST(MainThread, PumpRunsDueTimersThenPostsSoFarAndDefersPostsMadeWhilePumping) {
-  rx::MainThread mainThread;
+  auto context = std::make_shared<rx::MainThread>();
+  rx::MainThread& mainThread = *context;
   std::vector<std::string> log;
   mainThread.Timers().Schedule(1, [&] { log.push_back("timer"); });
   mainThread.Post([&] {

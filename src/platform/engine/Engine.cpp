@@ -21,7 +21,7 @@ Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
       screenWidth_(options_.screenWidth),
       screenHeight_(options_.screenHeight) {
-    mainThread_ = std::make_unique<rx::MainThread>();
+    mainThread_ = std::make_shared<rx::MainThread>();
     if (options_.assetDir.empty()) options_.assetDir = DefaultAssetDir();
     clock_ = options_.clock ? options_.clock : std::make_shared<SystemClock>();
     preferences_ = std::make_unique<Preferences>(options_.preferencesFile);

@@ -139,7 +139,7 @@ private:
     // Declared before the scene: components dispose their timers and reach their context
     // while the scene goes.
     std::map<std::type_index, std::shared_ptr<void>> contexts_;
-    std::unique_ptr<rx::MainThread> mainThread_;
+    std::shared_ptr<rx::MainThread> mainThread_;
     std::unique_ptr<Scene> scene_;
     std::map<std::string, std::function<void(Scene&)>> builders_;
     std::vector<std::function<void(Scene&)>> sceneLoadedListeners_;

@@ -38,8 +38,8 @@ thread_local MainThread* scoped = nullptr;
 }  // namespace
 
 MainThread& MainThread::Process() {
-  static MainThread instance;
-  return instance;
+  static const std::shared_ptr<MainThread> instance = std::make_shared<MainThread>();
+  return *instance;
 }
 
 MainThread& MainThread::Default() { return scoped ? *scoped : Process(); }

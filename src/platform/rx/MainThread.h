@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,7 +19,9 @@
 
 namespace rx {
 
-class MainThread {
+// Always owned by a shared_ptr (the engine's, or the process's static one), so that work posted
+// from another thread can tell whether the context still exists.
+class MainThread : public std::enable_shared_from_this<MainThread> {
  public:
   MainThread() = default;
   MainThread(const MainThread&) = delete;

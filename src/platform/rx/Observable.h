@@ -273,15 +273,18 @@ class Observable {
 
   // Re-delivers values, the error and completion through the main-thread queue, in order: the
   // subscriber sees them on the thread that pumps mainThread, at its next Pump. Values are copied
-  // into the queue.
+  // into the queue. An answer that arrives after its context is gone (its engine closed) is
+  // dropped.
   Observable ObserveOnMainThread(MainThread& mainThread = MainThread::Default()) const {
     auto source = *this;
-    MainThread* target = &mainThread;
-    return Create([source, target](Observer<T> o) {
-      return source.Subscribe(Observer<T>(
-          [o, target](const T& value) { target->Post([o, value] { o.OnNext(value); }); },
-          [o, target](Error e) { target->Post([o, e] { o.OnError(e); }); },
-          [o, target] { target->Post([o] { o.OnCompleted(); }); }));
+    std::weak_ptr<MainThread> target = mainThread.weak_from_this();
+    auto post = [target](std::function<void()> action) {
+      if (std::shared_ptr<MainThread> context = target.lock()) context->Post(std::move(action));
+    };
+    return Create([source, post](Observer<T> o) {
+      return source.Subscribe(Observer<T>([o, post](const T& value) { post([o, value] { o.OnNext(value); }); },
+                                          [o, post](Error e) { post([o, e] { o.OnError(e); }); },
+                                          [o, post] { post([o] { o.OnCompleted(); }); }));
     });
   }
 
