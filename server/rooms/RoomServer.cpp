@@ -10,6 +10,7 @@
 
 #include "protocol/MessageCodec.h"
 #include "server/rooms/DatagramFilter.h"
+#include "server/rooms/EnetLibrary.h"
 #include "server/rooms/RoomServerCounters.h"
 
 namespace rooms {
@@ -27,7 +28,7 @@ constexpr int32_t MAX_ACTOR = 2000000;  // view ids are actor * 1000 + n within 
 int InterceptDatagram(ENetHost* host, ENetEvent*) {
   auto* server = static_cast<RoomServer*>(host->compressor.context);
   if (!server) return 0;
-  return server->DropDatagram(host->receivedAddress.host, host->receivedData, host->receivedDataLength) ? 1 : 0;
+  return server->DropDatagram(host->receivedAddress, host->receivedData, host->receivedDataLength) ? 1 : 0;
 }
 
 RoomServer::RoomServer(RoomServerOptions opts)
@@ -50,7 +51,7 @@ bool RoomServer::Start(std::string* error) {
     if (error) *error = "already started";
     return false;
   }
-  if (enet_initialize() != 0) {
+  if (!InitializeEnet()) {
     if (error) *error = "ENet could not be initialised";
     return false;
   }
@@ -67,6 +68,8 @@ bool RoomServer::Start(std::string* error) {
     if (error) *error = "cannot bind " + options.bind + ":" + std::to_string(options.port);
     return false;
   }
+  fragmentTracker = FragmentTracker(host->peerCount);
+  brokenReassemblies.clear();
   host->maximumPacketSize = options.maxPacketBytes;
   host->maximumWaitingData = options.maxWaitingDataBytes;
   host->duplicatePeers = std::max<size_t>(1, options.maxPeersPerAddress);
@@ -118,22 +121,67 @@ RoomServerStats RoomServer::Stats() const {
   READ(disconnectedOffenders)
   READ(closedByMaster)
   READ(garbageDatagrams)
+  READ(brokenFragments)
   READ(refusedConnections)
 #undef READ
   return s;
 }
 
-bool RoomServer::DropDatagram(uint32_t address, const uint8_t* data, size_t size) {
-  DatagramVerdict verdict = CheckDatagram(std::span(data, size), options.maxPacketBytes);
+bool RoomServer::DropDatagram(const ENetAddress& from, const uint8_t* data, size_t size) {
+  DatagramVerdict verdict = CheckDatagram(std::span(data, size), options.maxPacketBytes, &datagramFragments);
   if (!verdict.pass) {
     counters->garbageDatagrams.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
-  if (verdict.connectRequests > 0 && !connectionGuard.Allow(address, verdict.connectRequests, NowMs())) {
+  if (verdict.connectRequests > 0 && !connectionGuard.Allow(from.host, verdict.connectRequests, NowMs())) {
     counters->refusedConnections.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
+  if (datagramFragments.size > 0 && !AdmitFragments(from, verdict.peerId)) return true;
   return false;
+}
+
+bool RoomServer::AdmitFragments(const ENetAddress& from, uint16_t peerId) {
+  // ENet ignores a datagram whose header names a slot that is not its sender's connection.
+  if (peerId >= host->peerCount) return false;
+  ENetPeer* peer = &host->peers[peerId];
+  if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->address.host != from.host ||
+      peer->address.port != from.port)
+    return false;
+  auto dispatched = [peer](uint8_t channel, uint16_t sequence) {
+    if (channel >= peer->channelCount) return true;
+    // Sequence numbers wrap; ENet accepts commands up to a few windows ahead of the last
+    // one it dispatched, far less than half the range.
+    auto ahead = static_cast<uint16_t>(sequence - peer->channels[channel].incomingReliableSequenceNumber);
+    return ahead == 0 || ahead >= 0x8000;
+  };
+  if (fragmentTracker.Admit(peerId, peer->connectID, datagramFragments.View(), dispatched)) return true;
+  counters->brokenFragments.fetch_add(1, std::memory_order_relaxed);
+  brokenReassemblies.push_back({peerId, peer->connectID});
+  return false;
+}
+
+void RoomServer::DropBrokenReassemblies() {
+  for (const BrokenReassembly& b : brokenReassemblies) {
+    ENetPeer* peer = &host->peers[b.slot];
+    if (peer->connectID != b.connectId || peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+    if (auto* p = static_cast<Player*>(peer->data)) {
+      if (p->closing) {
+        // Already leaving gracefully: nothing it sends counts; end the connection now.
+        peer->data = nullptr;
+        p->peer = nullptr;
+        enet_peer_reset(peer);
+        DestroyPlayer(*p);
+      } else {
+        counters->disconnectedOffenders.fetch_add(1, std::memory_order_relaxed);
+        Disconnect(*p, DisconnectReason::Flooding, false);
+      }
+    } else {
+      enet_peer_disconnect_now(peer, static_cast<uint32_t>(DisconnectReason::Flooding));
+    }
+    fragmentTracker.Forget(b.slot);
+  }
+  brokenReassemblies.clear();
 }
 
 void RoomServer::Service(int timeoutMs) {
@@ -152,6 +200,7 @@ void RoomServer::Service(int timeoutMs) {
     }
     got = enet_host_check_events(host, &event);
   }
+  if (!brokenReassemblies.empty()) DropBrokenReassemblies();
   uint64_t now = NowMs();
   if (now - lastTimersMs >= TIMER_INTERVAL_MS) {
     lastTimersMs = now;
@@ -175,6 +224,7 @@ void RoomServer::OnConnect(ENetEvent& event) {
 }
 
 void RoomServer::OnDisconnect(ENetEvent& event) {
+  fragmentTracker.Forget(static_cast<uint16_t>(event.peer - host->peers));
   auto* p = static_cast<Player*>(event.peer->data);
   if (!p) return;
   event.peer->data = nullptr;
@@ -259,6 +309,7 @@ void RoomServer::Disconnect(Player& p, DisconnectReason reason, bool graceful) {
   }
   ENetPeer* peer = p.peer;
   peer->data = nullptr;
+  fragmentTracker.Forget(static_cast<uint16_t>(peer - host->peers));
   enet_peer_disconnect_now(peer, static_cast<uint32_t>(reason));
   p.peer = nullptr;
   DestroyPlayer(p);

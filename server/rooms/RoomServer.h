@@ -22,6 +22,8 @@
 
 #include "protocol/Messages.h"
 #include "server/rooms/ConnectionGuard.h"
+#include "server/rooms/DatagramFilter.h"
+#include "server/rooms/FragmentTracker.h"
 #include "server/rooms/Player.h"
 #include "server/rooms/Room.h"
 #include "server/rooms/RoomServerOptions.h"
@@ -30,6 +32,8 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPacket ENetPacket;
 typedef struct _ENetEvent ENetEvent;
+typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetAddress ENetAddress;
 
 namespace rooms {
 
@@ -61,7 +65,12 @@ class RoomServer {
   friend int InterceptDatagram(ENetHost* host, ENetEvent* event);
 
   // Raw datagram check; true when it must be dropped.
-  bool DropDatagram(uint32_t address, const uint8_t* data, size_t size);
+  bool DropDatagram(const ENetAddress& from, const uint8_t* data, size_t size);
+  // Checks the fragments of a datagram against the others of their packets; false when the
+  // datagram must be dropped (its connection is then closed after the poll).
+  bool AdmitFragments(const ENetAddress& from, uint16_t peerId);
+  // Closes the connections whose fragments did not fit together.
+  void DropBrokenReassemblies();
   void OnConnect(ENetEvent& event);
   void OnDisconnect(ENetEvent& event);
   void OnReceive(ENetEvent& event);
@@ -125,6 +134,13 @@ class RoomServer {
   std::atomic<uint16_t> boundPort{0};
   std::unique_ptr<Counters> counters;
   ConnectionGuard connectionGuard;
+  FragmentTracker fragmentTracker;
+  FragmentList datagramFragments;  // the fragments of the datagram being checked
+  struct BrokenReassembly {
+    uint16_t slot;
+    uint32_t connectId;
+  };
+  std::vector<BrokenReassembly> brokenReassemblies;
 
   std::unordered_map<int32_t, std::unique_ptr<Player>> players;  // by actor
   std::map<std::string, std::unique_ptr<Room>> roomsByName;

@@ -20,6 +20,7 @@ struct RoomServer::Counters {
   COUNTER(disconnectedOffenders)
   COUNTER(closedByMaster)
   COUNTER(garbageDatagrams)
+  COUNTER(brokenFragments)
   COUNTER(refusedConnections)
 #undef COUNTER
 };

@@ -71,6 +71,14 @@ class TestClient {
   bool WaitDisconnected(int timeoutMs = 2000);
   void Close();
 
+  // Below the ENet API, for attacks on the transport: reserves count reliable sequence
+  // numbers of a channel as ENet would for a command (a fragmented packet takes one per
+  // fragment) and returns the first, so that ENet's own later sends stay in order.
+  uint16_t TakeReliableSequences(uint8_t channel, uint16_t count);
+  // Sends one datagram of hand-made ENet commands (big-endian, as on the wire) under this
+  // connection's header, through the client's own socket.
+  void SendDatagram(const std::vector<uint8_t>& commands);
+
   int32_t actor = 0;
   bool disconnected = false;
   uint32_t disconnectReason = 0;
