@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length > size - at) length = size - at;
     std::span<const uint8_t> datagram(data + at, length);
     at += length;
-    if (!rooms::CheckDatagram(datagram, protocol::MAX_MESSAGE_BYTES, &fragments).pass) continue;
+    if (!rooms::CheckDatagram(datagram, protocol::MAX_CLIENT_MESSAGE_BYTES, &fragments).pass) continue;
     if (!tracker.Admit(0, 1, fragments.View(), dispatched)) {
       tracker.Forget(0);
       model.Reset();

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes as a raw datagram, against the server's packet bound; the fragments it
   // hands out lie inside their packet.
   rooms::FragmentList fragments;
-  if (rooms::CheckDatagram(input, 8 * 1024, &fragments).pass)
+  if (rooms::CheckDatagram(input, protocol::MAX_CLIENT_MESSAGE_BYTES, &fragments).pass)
     for (const rooms::FragmentHeader& f : fragments.View())
       if (f.number >= f.count || f.length == 0 || f.offset + f.length > f.totalLength) std::abort();
   return 0;

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
+#include "protocol/Limits.h"
 #include "protocol/MessageCodec.h"
 #include "server/rooms/DatagramFilter.h"
 #include "server/rooms/EnetLibrary.h"
@@ -46,9 +48,41 @@ uint64_t RoomServer::NowMs() const {
 // Milliseconds since the server started, wrapping around in 32 bits like a service clock.
 int32_t RoomServer::ServerTime() const { return static_cast<int32_t>(static_cast<uint32_t>(NowMs() - startMs)); }
 
+size_t RoomServer::LargestJoinedRoom(const RoomServerOptions& o) {
+  // Every name at its longest and every table and list empty, then the budgets on top (they
+  // count the 2-byte counts in front, which the empty ones already hold).
+  const std::string name(MAX_NAME_BYTES, 'n');
+  JoinedRoom joined;
+  joined.roomName = joined.sceneName = name;
+  joined.masterActor = 1;
+  joined.players.assign(std::min<size_t>(o.maxPlayersPerRoom, MAX_LIST_ELEMENTS), PlayerInfo{1, name, {}});
+  std::vector<uint8_t> bytes;
+  if (!Encode(joined, bytes)) return SIZE_MAX;
+  constexpr size_t EMPTY = 2;
+  return bytes.size() + o.roomPropertiesBytes - 2 * EMPTY + joined.players.size() * (o.playerPropertiesBytes - EMPTY);
+}
+
+std::string RoomServer::CheckOptions(const RoomServerOptions& o) {
+  if (o.maxPlayersPerRoom > MAX_LIST_ELEMENTS)
+    return "at most " + std::to_string(MAX_LIST_ELEMENTS) + " players per room";
+  if (o.roomPropertiesBytes < 4 || o.playerPropertiesBytes < 2) return "property budgets too small";
+  size_t joined = LargestJoinedRoom(o);
+  if (joined > MAX_MESSAGE_BYTES)
+    return "room and player property budgets too large for a room of " + std::to_string(o.maxPlayersPerRoom) +
+           " players: a joiner's JoinedRoom would take " + std::to_string(joined) + " bytes, a message at most " +
+           std::to_string(MAX_MESSAGE_BYTES);
+  size_t values = (o.roomPropertiesBytes + o.maxPlayersPerRoom * o.playerPropertiesBytes) / o.BYTES_PER_VALUE;
+  if (values > MAX_VALUES_PER_MESSAGE) return "room and player property budgets hold too many values";
+  return "";
+}
+
 bool RoomServer::Start(std::string* error) {
   if (host) {
     if (error) *error = "already started";
+    return false;
+  }
+  if (std::string wrong = CheckOptions(options); !wrong.empty()) {
+    if (error) *error = wrong;
     return false;
   }
   if (!InitializeEnet()) {
@@ -70,7 +104,10 @@ bool RoomServer::Start(std::string* error) {
   }
   fragmentTracker = FragmentTracker(host->peerCount);
   brokenReassemblies.clear();
-  host->maximumPacketSize = options.maxPacketBytes;
+  // ENet applies one bound to what the host sends and what it reassembles: the largest
+  // message the server sends. What a client may send, smaller, is the bound of the
+  // datagram check in front of ENet and of the decoder.
+  host->maximumPacketSize = MAX_MESSAGE_BYTES;
   host->maximumWaitingData = options.maxWaitingDataBytes;
   host->duplicatePeers = std::max<size_t>(1, options.maxPeersPerAddress);
   host->compressor = ENetCompressor{this, nullptr, nullptr, nullptr};
@@ -128,7 +165,7 @@ RoomServerStats RoomServer::Stats() const {
 }
 
 bool RoomServer::DropDatagram(const ENetAddress& from, const uint8_t* data, size_t size) {
-  DatagramVerdict verdict = CheckDatagram(std::span(data, size), options.maxPacketBytes, &datagramFragments);
+  DatagramVerdict verdict = CheckDatagram(std::span(data, size), MAX_CLIENT_MESSAGE_BYTES, &datagramFragments);
   if (!verdict.pass) {
     counters->garbageDatagrams.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -321,7 +358,9 @@ void RoomServer::DestroyPlayer(Player& p) {
 }
 
 ENetPacket* RoomServer::MakePacket(const Message& message, bool reliable) {
-  if (!Encode(message, scratch)) return nullptr;  // cannot happen for what the server builds
+  // The relay headroom and the property budgets make this hold for everything the server
+  // builds; the callers answer a failure all the same.
+  if (!Encode(message, scratch)) return nullptr;
   return enet_packet_create(scratch.data(), scratch.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
 }
 
@@ -341,17 +380,18 @@ void RoomServer::SendEncoded(Player& to, const std::vector<uint8_t>& bytes) {
   if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
-void RoomServer::Send(Player& to, const Message& message, bool reliable) {
+bool RoomServer::Send(Player& to, const Message& message, bool reliable) {
   ENetPacket* packet = MakePacket(message, reliable);
-  if (!packet) return;
+  if (!packet) return false;
   SendPacket(to, packet, reliable);
   if (packet->referenceCount == 0) enet_packet_destroy(packet);
+  return true;
 }
 
-void RoomServer::SendToRoom(Room& room, const Message& message, Receivers receivers, const Player* sender,
+bool RoomServer::SendToRoom(Room& room, const Message& message, Receivers receivers, const Player* sender,
                             bool reliable) {
   ENetPacket* packet = MakePacket(message, reliable);
-  if (!packet) return;
+  if (!packet) return false;
   uint64_t queued = 0;
   for (Player* to : room.players) {
     bool wanted = false;
@@ -366,6 +406,7 @@ void RoomServer::SendToRoom(Room& room, const Message& message, Receivers receiv
   counters->deliveredMessages.fetch_add(queued, std::memory_order_relaxed);
   // ENet frees a packet when its last send completes; one that nobody took is ours.
   if (packet->referenceCount == 0) enet_packet_destroy(packet);
+  return true;
 }
 
 }  // namespace rooms

@@ -60,6 +60,12 @@ class RoomServer {
   RoomServerStats Stats() const;
   const RoomServerOptions& Options() const { return options; }
 
+  // The encoded size of the largest JoinedRoom these options allow: a full room whose
+  // properties and players' properties use their whole budgets, every name at its longest.
+  static size_t LargestJoinedRoom(const RoomServerOptions& options);
+  // Empty when the options are consistent, else what is wrong (Start refuses them).
+  static std::string CheckOptions(const RoomServerOptions& options);
+
  private:
   struct Counters;  // RoomServerCounters.h
   friend int InterceptDatagram(ENetHost* host, ENetEvent* event);
@@ -95,7 +101,12 @@ class RoomServer {
   void OnSetMaster(Player& p, const protocol::SetMaster& m);
   void OnCloseConnection(Player& p, const protocol::CloseConnection& m);
 
-  void EnterRoom(Player& p, Room& room, bool created);
+  // Puts the player in the room and sends it JoinedRoom; refused (and answered) when the
+  // room's state does not fit in one message. A refused creator's new room is removed.
+  void EnterRoom(Player& p, uint8_t request, Room& room, bool created);
+  // Whether the room's properties and lobby keys, or a player's properties, fit their budget.
+  bool RoomStateFits(const protocol::Table& properties, const protocol::StringList& lobbyKeys) const;
+  bool PlayerPropertiesFit(const protocol::Table& properties) const;
   // Takes the player out of its room (if any): the others are told, its objects go, the
   // master is re-elected, an empty room is removed.
   void RemoveFromRoom(Player& p);
@@ -115,13 +126,14 @@ class RoomServer {
   void DestroyPlayer(Player& p);
 
   // Sending: encodes once into one ENet packet shared by every receiver.
+  // Send and SendToRoom are false when the message does not encode (nothing is sent).
   ENetPacket* MakePacket(const protocol::Message& message, bool reliable);
-  void Send(Player& to, const protocol::Message& message, bool reliable = true);
+  bool Send(Player& to, const protocol::Message& message, bool reliable = true);
   void SendPacket(Player& to, ENetPacket* packet, bool reliable);
   bool QueuePacket(Player& to, ENetPacket* packet, bool reliable);
   void SendEncoded(Player& to, const std::vector<uint8_t>& bytes);
   // To the players of a room chosen by receivers, as seen from sender (nullptr: everyone).
-  void SendToRoom(Room& room, const protocol::Message& message, protocol::Receivers receivers,
+  bool SendToRoom(Room& room, const protocol::Message& message, protocol::Receivers receivers,
                   const Player* sender, bool reliable = true);
   protocol::LobbyStats LobbyStatistics() const;
   protocol::PlayerInfo InfoOf(const Player& p) const;

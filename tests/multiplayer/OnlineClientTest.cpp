@@ -258,6 +258,34 @@ TEST_F(OnlineClientTest, OnlyTheMasterClosesAnotherConnection) {
   ASSERT_TRUE(PumpUntil([&] { return a.client->PlayerList().size() == 2; }));
 }
 
+TEST_F(OnlineClientTest, WhatDoesNotFitIsRefusedAtTheSenderAndWhatTheServiceRefusesIsTold) {
+  Peer& a = Connect("Alpha");
+  Peer& b = Connect("Bravo");
+  Room({&a, &b});
+  auto strings = [](size_t count, size_t length) {
+    return Value(protocol::ValueArray(count, Value(std::string(length, 's'))));
+  };
+  // Near the bound it goes through; beyond it is never sent, and the link goes on.
+  EXPECT_TRUE(a.client->RaiseEvent(7, strings(3, 4000)));
+  EXPECT_FALSE(a.client->RaiseEvent(8, strings(5, 4000)));
+  ASSERT_TRUE(PumpUntil([&] { return b.listener.Has("event 7"); }));
+  Settle(5);
+  EXPECT_FALSE(b.listener.Has("event 8"));
+  EXPECT_TRUE(a.client->IsConnectedAndReady());
+
+  // Properties that could never be sent are not kept either.
+  EXPECT_FALSE(a.client->SetLocalPlayerProperties({{"big", strings(5, 4000)}}));
+  EXPECT_FALSE(a.client->LocalPlayerProperties().Contains("big"));
+
+  // Within a message but over the room's byte budget: the service's refusal reaches the game.
+  EXPECT_TRUE(a.client->SetRoomProperties({{"big", strings(2, 4000)}}));
+  ASSERT_TRUE(PumpUntil([&] {
+    return a.listener.Has("error the room service refused SetRoomProperties: room properties over their byte budget");
+  }));
+  Settle(5);
+  EXPECT_FALSE(b.client->CurrentRoom()->customProperties.Contains("big"));
+}
+
 TEST_F(OnlineClientTest, PingAndReceiveStatisticsAreReported) {
   Peer& a = Connect("Alpha");
   ASSERT_TRUE(PumpUntil([&] { return a.client->RoundTripTime() > 0; }));

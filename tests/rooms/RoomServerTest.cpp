@@ -8,6 +8,7 @@
 #include <random>
 
 #include "RoomServerFixture.h"
+#include "protocol/Limits.h"
 
 using namespace protocol;
 using namespace rooms_test;
@@ -475,10 +476,16 @@ TEST_F(RoomServerFixture, GarbageDatagramsAndOversizedPacketsAreDropped) {
     sendto(sock, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
   close(sock);
 
-  // An unreliable packet beyond the server's packet bound is fragmented by ENet and refused.
+  // An unreliable packet beyond the server's packet bound (from a client that bypasses the
+  // codec, which refuses to encode it) is fragmented by ENet and refused.
   uint64_t garbageBefore = server->Stats().garbageDatagrams;
-  ValueArray big(3, Value(std::string(4000, 's')));  // 12 KB: valid, but above 8 KiB
-  a.Send(RaiseEvent{7, Receivers::Others, Value(big)}, false);
+  std::vector<uint8_t> big = {0x0C, 7, 0, 'z', 5, 0};  // RaiseEvent 7 to others: 5 strings
+  for (int i = 0; i < 5; ++i) {
+    big.insert(big.end(), {'s', 0xA0, 0x0F});  // 4000 bytes each: 20 KB, above 16 KiB
+    big.resize(big.size() + 4000, 's');
+  }
+  ASSERT_GT(big.size(), MAX_MESSAGE_BYTES);
+  a.SendRaw(big, false);
   a.Poll(100);
 
   b.Send(RaiseEvent{55, Receivers::Others, Value("ok")});

@@ -8,6 +8,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/multiplayer/NetworkView.h"
 #include "platform/multiplayer/Stream.h"
+#include "protocol/MessageCodec.h"
 
 namespace mp {
 namespace {
@@ -157,13 +158,21 @@ std::vector<const Player*> Client::PlayerListOthers() const {
 }
 
 bool Client::SetLocalPlayerProperties(const protocol::Table& properties) {
-  localProperties_.Merge(properties);
+  protocol::Table merged = localProperties_;
+  merged.Merge(properties);
+  if (localActor_ != 0) {
+    if (!Transmit(protocol::SetPlayerProperties{localActor_, properties}, true)) return false;
+  } else if (!protocol::Encode(protocol::SetPlayerProperties{1, merged}, checkBuffer_)) {
+    // Kept for the connection's first message of properties, which must be sendable.
+    Log::Warning("SetLocalPlayerProperties refused: the properties do not fit in a message");
+    return false;
+  }
+  localProperties_ = std::move(merged);
   if (room_) {
     auto it = room_->players.find(localActor_);
     if (it != room_->players.end()) it->second.customProperties.Merge(properties);
   }
-  if (localActor_ == 0) return true;  // sent with the connection's first properties later
-  return Transmit(protocol::SetPlayerProperties{localActor_, properties}, true);
+  return true;
 }
 
 bool Client::SetTeamOf(int32_t actor, uint8_t team) {
@@ -646,9 +655,12 @@ void Client::OnOperationFailed(const protocol::OperationFailed& m) {
       CloseTransport(m.returnCode == protocol::ReturnCode::BadVersion ? DisconnectCause::BadVersion
                                                                        : DisconnectCause::DisconnectByServerLogic);
       return;
-    default:
-      Log::Warning(std::string("the room service refused ") + protocol::MessageName(request) + ": " + m.message);
+    default: {
+      std::string what = std::string("the room service refused ") + protocol::MessageName(request) + ": " + m.message;
+      Log::Warning(what);
+      Notify([&](ClientListener& l) { l.OnErrorInfo(what); });
       return;
+    }
   }
 }
 

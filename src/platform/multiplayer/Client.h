@@ -258,6 +258,7 @@ class Client : public engine::EngineSystem {
   // already forgot the room's objects, so no Destroy is sent for them.
   bool unloadingForNetwork_ = false;
   std::string heldScene_;
+  std::vector<uint8_t> checkBuffer_;  // encodings checked before they are kept
   int32_t nextViewNumber_ = 1;
   int64_t clockOffset_ = 0;
   double streamAccumulator_ = 0;

@@ -97,8 +97,9 @@ int64_t OnlineClient::LastReceiveTimestamp() const { return peer_ ? peer_->lastR
 bool OnlineClient::Transmit(const protocol::Message& message, bool reliable) {
   if (!peer_ || !transportUp_) return false;
   if (!protocol::Encode(message, scratch_)) {
-    Log::Warning(std::string("message not sent (out of the protocol's bounds): ") +
-                 protocol::MessageName(static_cast<protocol::MessageCode>(protocol::CodeOf(message))));
+    const auto code = static_cast<protocol::MessageCode>(protocol::CodeOf(message));
+    Log::Warning(std::string("message not sent (out of the protocol's bounds, at most ") +
+                 std::to_string(protocol::MaxEncodedBytes(code)) + " bytes): " + protocol::MessageName(code));
     return false;
   }
   ENetPacket* packet =

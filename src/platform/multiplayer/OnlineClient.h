@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/multiplayer/Client.h"
+#include "protocol/Limits.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -35,8 +36,9 @@ class OnlineClient : public Client {
   uint64_t DroppedMessages() const { return dropped_; }
 
   static constexpr int64_t PING_EXCHANGE_MS = 2000;
-  // Bounds on what this client accepts from the service.
-  static constexpr size_t MAX_PACKET_BYTES = 96 * 1024;
+  // Bounds on what this client accepts from the service: one message of the largest size
+  // the codec allows (what it sends itself is smaller, see protocol/Limits.h).
+  static constexpr size_t MAX_PACKET_BYTES = protocol::MAX_MESSAGE_BYTES;
   static constexpr size_t MAX_WAITING_BYTES = 1024 * 1024;
 
  protected:
