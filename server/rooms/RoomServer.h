@@ -4,8 +4,9 @@
 // The server is the authority for who is who. It stamps the sender of everything it relays,
 // elects the master client (the lowest actor number present, switched when the master leaves
 // or hands the role over), and refuses what a client may not do: another player's
-// properties, master-only operations from others, states for views the sender does not
-// own, oversized, malformed or too frequent messages, and connection floods.
+// properties, master-only operations from others (the room's properties and its open and
+// visible flags, scene loads, the master role, closing a connection), states for views the
+// sender does not own, oversized, malformed or too frequent messages, and connection floods.
 //
 // Threading: Service() runs one poll on the calling thread. RunInThread() runs the poll loop
 // on a background thread until Stop(); in that mode only Port(), Stats() and Stop() may be

@@ -48,6 +48,8 @@ void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
           OnSetRoomProperties(p, m);
         } else if constexpr (std::is_same_v<T, SetRoomFlags>) {
           if (!p.room) return Refuse(p, Code<T>(), ReturnCode::NotInRoom, "not in a room", 0);
+          // Not penalised: a client that was master a moment ago may still ask.
+          if (p.room->master != p.actor) return Refuse(p, Code<T>(), ReturnCode::NotMaster, "master only", 0);
           p.room->isOpen = m.isOpen;
           p.room->isVisible = m.isVisible;
           SendToRoom(*p.room, RoomFlagsChanged{p.actor, m.isOpen, m.isVisible}, Receivers::All, &p);
@@ -206,6 +208,8 @@ void RoomServer::DeleteRoom(Room& room) {
 void RoomServer::OnSetRoomProperties(Player& p, const SetRoomProperties& m) {
   constexpr uint8_t request = Code<SetRoomProperties>();
   if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
+  // The room's properties are the master's (its creator set the first ones with the room).
+  if (p.room->master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", 0);
   Table merged = p.room->properties;
   merged.Merge(m.properties);
   if (merged.Size() > options.maxRoomPropertyKeys)

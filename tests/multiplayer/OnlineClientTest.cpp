@@ -93,6 +93,13 @@ TEST_F(OnlineClientTest, PropertiesAndTeamsPropagate) {
     return r && *r == Value(40.0f);
   }));
   EXPECT_EQ(Value(40.0f), *b.client->LocalPlayer()->customProperties.Find("reward"));
+  // Nor write the room's properties: refused here, and by the service when sent anyway.
+  EXPECT_FALSE(b.client->SetRoomProperties({{"r", Value(int32_t{7})}}));
+  EXPECT_FALSE(b.client->SetRoomFlags(false, false));
+  b.client->SendRaw(protocol::SetRoomProperties{{{"r", Value(int32_t{7})}}});
+  ASSERT_TRUE(PumpUntil([&] { return b.listener.Has("error the room service refused SetRoomProperties: master only"); }));
+  EXPECT_EQ(Value(int32_t{1}), *a.client->CurrentRoom()->customProperties.Find("r"));
+  EXPECT_TRUE(a.client->CurrentRoom()->isOpen);
   // A non-master cannot assign another player's team.
   EXPECT_FALSE(b.client->SetTeamOf(a.client->LocalActor(), 2));
   // Nor set another player's properties behind the client's back.

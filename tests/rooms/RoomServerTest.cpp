@@ -20,6 +20,11 @@ auto From(int32_t sender) {
   return std::function<bool(const T&)>([sender](const T& m) { return m.sender == sender; });
 }
 
+template <class T>
+std::function<bool(const OperationFailed&)> Refusing() {
+  return [](const OperationFailed& f) { return f.request == static_cast<uint8_t>(T::CODE); };
+}
+
 }  // namespace
 
 TEST_F(RoomServerFixture, ConnectGivesActorClockPingAndLobbyStatistics) {
@@ -114,6 +119,42 @@ TEST_F(RoomServerFixture, ClosedInvisibleFullAndOtherVersionRoomsAreNotJoined) {
   EXPECT_EQ(b.WaitFor<OperationFailed>()->returnCode, ReturnCode::RoomClosed);
 }
 
+TEST_F(RoomServerFixture, OnlyTheMasterClosesHidesOrChangesTheRoom) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  TestClient& c = NewClient("c");
+  Table bracket{{"level", Value("x")}};
+  Create(a, "r", bracket, {"level"});
+  Join(b, "r");
+  a.Fence();
+  a.inbox.clear();
+
+  // b is not the master: every change of the room is refused, nothing changes.
+  b.Send(SetRoomFlags{false, false});
+  EXPECT_EQ(b.WaitFor<OperationFailed>(Refusing<SetRoomFlags>())->returnCode, ReturnCode::NotMaster);
+  b.Send(SetRoomProperties{{{"level", Value("y")}}});
+  EXPECT_EQ(b.WaitFor<OperationFailed>(Refusing<SetRoomProperties>())->returnCode, ReturnCode::NotMaster);
+  a.Fence();
+  EXPECT_TRUE(a.Take<RoomFlagsChanged>().empty());
+  EXPECT_TRUE(a.Take<RoomPropertiesChanged>().empty());
+  c.Send(JoinRandomRoom{bracket, 0});
+  JoinedRoom joined = c.WaitFor<JoinedRoom>().value_or(JoinedRoom{});
+  EXPECT_EQ(joined.roomName, "r");
+  EXPECT_TRUE(joined.isOpen && joined.isVisible);
+  EXPECT_EQ(joined.properties, bracket);
+
+  // The role moves, and the right with it.
+  a.Send(SetMaster{b.actor});
+  ASSERT_TRUE(a.WaitFor<MasterChanged>());
+  a.Send(SetRoomFlags{false, false});
+  EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<SetRoomFlags>())->returnCode, ReturnCode::NotMaster);
+  b.Send(SetRoomFlags{false, true});
+  auto flags = c.WaitFor<RoomFlagsChanged>();
+  ASSERT_TRUE(flags);
+  EXPECT_EQ(flags->sender, b.actor);
+  EXPECT_FALSE(flags->isOpen);
+}
+
 TEST_F(RoomServerFixture, EmptyNameGetsAUniqueRoomAndAnEmptyRoomIsRemoved) {
   TestClient& a = NewClient("a");
   TestClient& b = NewClient("b");
@@ -152,10 +193,13 @@ TEST_F(RoomServerFixture, PropertiesAndTeamsPropagateAndOnlyOwnPlayerPropertiesM
   b.Fence();
   EXPECT_TRUE(b.Take<PlayerPropertiesChanged>().empty());
 
-  b.Send(SetRoomProperties{{{"r", Value(int32_t{1})}, {"b", Value(int32_t{0})}}});
-  auto roomChanged = a.WaitFor<RoomPropertiesChanged>();
+  // The room's properties (the score keys among them) are the master's to write.
+  b.Send(SetRoomProperties{{{"r", Value(int32_t{9})}}});
+  EXPECT_EQ(b.WaitFor<OperationFailed>(Refusing<SetRoomProperties>())->returnCode, ReturnCode::NotMaster);
+  a.Send(SetRoomProperties{{{"r", Value(int32_t{1})}, {"b", Value(int32_t{0})}}});
+  auto roomChanged = b.WaitFor<RoomPropertiesChanged>();
   ASSERT_TRUE(roomChanged);
-  EXPECT_EQ(roomChanged->sender, b.actor);
+  EXPECT_EQ(roomChanged->sender, a.actor);
   a.Send(SetRoomProperties{{{"b", Value()}}});  // null removes
   ASSERT_TRUE(b.WaitFor<RoomPropertiesChanged>(From<RoomPropertiesChanged>(a.actor)));
 

@@ -128,11 +128,19 @@ bool Client::LeaveRoom() {
 
 bool Client::SetRoomProperties(const protocol::Table& properties) {
   if (!room_) return false;
+  if (!IsMasterClient()) {
+    Log::Warning("SetRoomProperties refused: only the master client changes the room's properties");
+    return false;
+  }
   return Transmit(protocol::SetRoomProperties{properties}, true);
 }
 
 bool Client::SetRoomFlags(bool isOpen, bool isVisible) {
   if (!room_) return false;
+  if (!IsMasterClient()) {
+    Log::Warning("SetRoomFlags refused: only the master client opens, closes, shows or hides the room");
+    return false;
+  }
   return Transmit(protocol::SetRoomFlags{isOpen, isVisible}, true);
 }
 
@@ -560,12 +568,22 @@ bool Client::Handle(const protocol::Message& message) {
           },
           [&](const protocol::RoomPropertiesChanged& m) {
             if (!room_) return true;
+            if (m.sender != room_->masterClientId) {  // the service lets only the master write them
+              Log::Warning("room properties not from the master dropped");
+              return true;
+            }
             room_->customProperties.Merge(m.properties);
             Notify([&](ClientListener& l) { l.OnRoomPropertiesUpdate(m.properties); });
             return true;
           },
           [&](const protocol::RoomFlagsChanged& m) {
-            if (room_) room_->isOpen = m.isOpen, room_->isVisible = m.isVisible;
+            if (!room_) return true;
+            if (m.sender != room_->masterClientId) {
+              Log::Warning("room flags not from the master dropped");
+              return true;
+            }
+            room_->isOpen = m.isOpen;
+            room_->isVisible = m.isVisible;
             return true;
           },
           [&](const protocol::PlayerPropertiesChanged& m) {

@@ -95,8 +95,10 @@ class Client : public engine::EngineSystem {
   bool LeaveRoom();
   bool InRoom() const { return room_.has_value(); }
   const Room* CurrentRoom() const { return room_ ? &*room_ : nullptr; }
-  // Merged into the room's properties (null removes a key); OnRoomPropertiesUpdate follows.
+  // Master only (the room's creator sets the first ones with the room): merged into the
+  // room's properties (null removes a key); OnRoomPropertiesUpdate follows.
   bool SetRoomProperties(const protocol::Table& properties);
+  // Master only.
   bool SetRoomFlags(bool isOpen, bool isVisible);
 
   // ---- players ----
