@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CallProbe.h"
 #include "OnlineFixture.h"
 #include "platform/engine/Log.h"
@@ -291,6 +293,23 @@ TEST_F(OnlineClientTest, WhatDoesNotFitIsRefusedAtTheSenderAndWhatTheServiceRefu
   }));
   Settle(5);
   EXPECT_FALSE(b.client->CurrentRoom()->customProperties.Contains("big"));
+}
+
+TEST_F(OnlineClientTest, AClosedClientLeavesItsRoomAtOnceEvenWhenItsFirstGoodbyeIsLost) {
+  // What a stopped `tanks` does (Ctrl+C, SIGTERM): its session closes the client. Bravo's
+  // link loses the first datagram that says goodbye.
+  link = std::make_unique<LossyLink>(server->Port());
+  Peer& a = Connect("Alpha");
+  Peer& b = Connect("Bravo", true, link->Port());
+  Room({&a, &b});
+  link->LoseNextDisconnect();
+  auto gone = std::find_if(peers.begin(), peers.end(), [&](auto& p) { return p.get() == &b; });
+  peers.erase(gone);
+  // A few rounds, where the service's timeout would take 15 s.
+  for (int i = 0; i < 20 && !a.listener.Has("left Bravo"); ++i) Pump();
+  EXPECT_EQ(1, link->lost);
+  EXPECT_TRUE(a.listener.Has("left Bravo"));
+  EXPECT_EQ(1u, a.client->PlayerList().size());
 }
 
 TEST_F(OnlineClientTest, PingAndReceiveStatisticsAreReported) {
