@@ -1,5 +1,7 @@
 #include "server/rooms/DatagramFilter.h"
 
+#include <cstring>
+
 namespace rooms {
 namespace {
 
@@ -95,7 +97,11 @@ DatagramVerdict CheckDatagram(std::span<const uint8_t> datagram, size_t maxPacke
       // Only a packet flagged for it goes out in unreliable fragments; a bigger unreliable
       // packet travels as reliable fragments, so the service's clients never send these.
       case SEND_UNRELIABLE_FRAGMENT: return verdict;
-      case CONNECT: ++verdict.connectRequests; break;
+      case CONNECT:
+        if (++verdict.connectRequests > 1) return verdict;
+        // ENet copies the id as it is, without byte order.
+        std::memcpy(&verdict.connectId, c + 40, sizeof verdict.connectId);
+        break;
       default: break;
     }
     if (dataLength > maxPacketBytes || dataLength > size - offset - fixed) return verdict;

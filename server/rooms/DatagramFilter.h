@@ -2,9 +2,10 @@
 // A check of raw ENet datagrams before ENet parses them (through the host's intercept hook).
 // It refuses what no well-behaved ENet peer sends: truncated commands, unknown commands,
 // compressed datagrams (the service never enables compression), unreliable fragments (no
-// client of the service asks ENet for them), and fragments whose numbers disagree with each
-// other or announce a packet larger than the server accepts. Debian's ENet 1.3.17 lacks
-// later upstream fixes in fragment handling, so inconsistent fragments never reach it.
+// client of the service asks ENet for them), more than one CONNECT, and fragments whose
+// numbers disagree with each other or announce a packet larger than the server accepts.
+// Debian's ENet 1.3.17 lacks later upstream fixes in fragment handling, so inconsistent
+// fragments never reach it.
 //
 // One datagram alone cannot show that a packet's fragments fit together; the fragments it
 // carries are handed out for FragmentTracker, which checks them against the others.
@@ -39,7 +40,8 @@ struct FragmentList {
 
 struct DatagramVerdict {
   bool pass = false;
-  int connectRequests = 0;  // CONNECT commands in the datagram (for the per-address rate)
+  int connectRequests = 0;  // CONNECT commands in the datagram (ENet sends one at most)
+  uint32_t connectId = 0;   // the CONNECT's connection id, as ENet keeps it (host order)
   uint16_t peerId = 0;      // the peer slot the header names (0xFFF: none yet)
 };
 

@@ -109,7 +109,10 @@ bool RoomServer::Start(std::string* error) {
   // datagram check in front of ENet and of the decoder.
   host->maximumPacketSize = MAX_MESSAGE_BYTES;
   host->maximumWaitingData = options.maxWaitingDataBytes;
-  host->duplicatePeers = std::max<size_t>(1, options.maxPeersPerAddress);
+  // ENet's own cap counts half-open connections too; the intercept counts connected ones.
+  host->duplicatePeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+  halfOpen.assign(host->peerCount, HalfOpen{});
+  playersByAddress.clear();
   host->compressor = ENetCompressor{this, nullptr, nullptr, nullptr};
   host->intercept = &InterceptDatagram;
   ENetAddress bound{};
@@ -160,6 +163,7 @@ RoomServerStats RoomServer::Stats() const {
   READ(garbageDatagrams)
   READ(brokenFragments)
   READ(refusedConnections)
+  READ(expiredHalfOpen)
 #undef READ
   return s;
 }
@@ -170,12 +174,44 @@ bool RoomServer::DropDatagram(const ENetAddress& from, const uint8_t* data, size
     counters->garbageDatagrams.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
-  if (verdict.connectRequests > 0 && !connectionGuard.Allow(from.host, verdict.connectRequests, NowMs())) {
+  if (verdict.connectRequests > 0 && !AdmitConnect(from, verdict.connectId)) {
     counters->refusedConnections.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
   if (datagramFragments.size > 0 && !AdmitFragments(from, verdict.peerId)) return true;
   return false;
+}
+
+bool RoomServer::AdmitConnect(const ENetAddress& from, uint32_t connectId) {
+  // Resent by a client whose connection is half-open: ENet only answers it again.
+  for (size_t i = 0; i < host->peerCount; ++i) {
+    const ENetPeer& peer = host->peers[i];
+    if (peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && peer.connectID == connectId &&
+        peer.address.host == from.host && peer.address.port == from.port)
+      return true;
+  }
+  auto connected = playersByAddress.find(from.host);
+  if (connected != playersByAddress.end() && connected->second >= options.maxPeersPerAddress) return false;
+  return connectionGuard.Allow(from.host, 1, NowMs());
+}
+
+void RoomServer::ExpireHalfOpen(uint64_t nowMs) {
+  for (size_t i = 0; i < host->peerCount; ++i) {
+    ENetPeer& peer = host->peers[i];
+    HalfOpen& h = halfOpen[i];
+    if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) {
+      h.connectId = 0;
+      continue;
+    }
+    if (h.connectId != peer.connectID || h.sinceMs == 0) {
+      h = HalfOpen{peer.connectID, nowMs};
+    } else if (nowMs - h.sinceMs >= options.halfOpenTimeoutMs) {
+      // Nothing was dispatched for it: the slot is free again at once, nobody to tell.
+      enet_peer_reset(&peer);
+      h = HalfOpen{};
+      counters->expiredHalfOpen.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
 }
 
 bool RoomServer::AdmitFragments(const ENetAddress& from, uint16_t peerId) {
@@ -253,9 +289,18 @@ void RoomServer::OnConnect(ENetEvent& event) {
     enet_peer_disconnect_now(event.peer, static_cast<uint32_t>(DisconnectReason::ServerFull));
     return;
   }
+  // Requests that passed the intercept together may still take an address past its cap.
+  size_t& fromAddress = playersByAddress[event.peer->address.host];
+  if (fromAddress >= options.maxPeersPerAddress) {
+    counters->refusedConnections.fetch_add(1, std::memory_order_relaxed);
+    enet_peer_disconnect_now(event.peer, static_cast<uint32_t>(DisconnectReason::ServerFull));
+    return;
+  }
+  ++fromAddress;
   enet_peer_timeout(event.peer, 0, std::min<uint32_t>(5000, options.peerTimeoutMs), options.peerTimeoutMs);
   FloodGuard guard(options.messagesPerSecond, options.messageBurst, options.penaltyDecayPerSecond, NowMs());
   auto player = std::make_unique<Player>(actor, event.peer, guard, NowMs());
+  player->address = event.peer->address.host;
   event.peer->data = player.get();
   players.emplace(actor, std::move(player));
 }
@@ -298,6 +343,7 @@ void RoomServer::OnReceive(ENetEvent& event) {
 
 void RoomServer::RunTimers() {
   uint64_t now = NowMs();
+  ExpireHalfOpen(now);
   std::vector<Player*> silent;
   for (auto& [actor, p] : players)
     if (!p->greeted && !p->closing && now - p->connectedAtMs > options.helloTimeoutMs) silent.push_back(p.get());
@@ -354,6 +400,8 @@ void RoomServer::Disconnect(Player& p, DisconnectReason reason, bool graceful) {
 
 void RoomServer::DestroyPlayer(Player& p) {
   RemoveFromRoom(p);
+  auto fromAddress = playersByAddress.find(p.address);
+  if (fromAddress != playersByAddress.end() && --fromAddress->second == 0) playersByAddress.erase(fromAddress);
   players.erase(p.actor);  // p is gone after this
 }
 

@@ -73,6 +73,11 @@ class RoomServer {
 
   // Raw datagram check; true when it must be dropped.
   bool DropDatagram(const ENetAddress& from, const uint8_t* data, size_t size);
+  // A datagram with connection requests: false when the sender's address is at its cap of
+  // connected players or out of requests.
+  bool AdmitConnect(const ENetAddress& from, uint32_t connectId);
+  // Closes half-open connections older than halfOpenTimeoutMs.
+  void ExpireHalfOpen(uint64_t nowMs);
   // Checks the fragments of a datagram against the others of their packets; false when the
   // datagram must be dropped (its connection is then closed after the poll).
   bool AdmitFragments(const ENetAddress& from, uint16_t peerId);
@@ -154,6 +159,12 @@ class RoomServer {
     uint32_t connectId;
   };
   std::vector<BrokenReassembly> brokenReassemblies;
+  std::unordered_map<uint32_t, size_t> playersByAddress;  // connected players per address
+  struct HalfOpen {
+    uint32_t connectId = 0;
+    uint64_t sinceMs = 0;
+  };
+  std::vector<HalfOpen> halfOpen;  // per peer slot: since when its connection waits
 
   std::unordered_map<int32_t, std::unique_ptr<Player>> players;  // by actor
   std::map<std::string, std::unique_ptr<Room>> roomsByName;

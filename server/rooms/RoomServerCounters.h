@@ -22,6 +22,7 @@ struct RoomServer::Counters {
   COUNTER(garbageDatagrams)
   COUNTER(brokenFragments)
   COUNTER(refusedConnections)
+  COUNTER(expiredHalfOpen)
 #undef COUNTER
 };
 

@@ -34,10 +34,17 @@ struct RoomServerOptions {
   double penaltyToDisconnect = 200;
   double penaltyDecayPerSecond = 50;
 
-  // Connection flood control, applied to raw datagrams before ENet sees them.
-  size_t maxPeersPerAddress = 16;          // simultaneous connections from one IP address
-  size_t connectAttemptsPerAddress = 32;   // connection requests per window and address
+  // Connection flood control, applied to raw datagrams before ENet sees them. Only
+  // completed connections count against maxPeersPerAddress: half-open ones (a request
+  // answered, the answer never acknowledged, as forged requests leave them) are closed after
+  // halfOpenTimeoutMs and hold nobody out. New requests per address come from a bucket of
+  // connectAttemptsPerAddress that refills at that many per connectWindowMs; a request a
+  // client resends while its half-open connection waits takes nothing from it. A bot host
+  // runs its bots from one address: raise the first two for it (tanks-server flags).
+  size_t maxPeersPerAddress = 16;          // connected players from one IP address
+  size_t connectAttemptsPerAddress = 32;   // new connection requests per window and address
   uint32_t connectWindowMs = 10000;
+  uint32_t halfOpenTimeoutMs = 3000;       // a request answered and never acknowledged
 
   // Rooms.
   size_t maxRooms = 1024;

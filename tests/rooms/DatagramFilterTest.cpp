@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using rooms::CheckDatagram;
@@ -57,6 +58,12 @@ TEST(DatagramFilter, CountsConnectRequestsAndRefusesTruncatedCommands) {
   auto verdict = CheckDatagram(connect, 8192);
   EXPECT_TRUE(verdict.pass);
   EXPECT_EQ(verdict.connectRequests, 1);
+  uint32_t id = 0x12345678;
+  std::memcpy(connect.data() + 4 + 40, &id, 4);  // ENet's connection id, in its host order
+  EXPECT_EQ(CheckDatagram(connect, 8192).connectId, id);
+  std::vector<uint8_t> twice = connect;
+  twice.insert(twice.end(), connect.begin() + 4, connect.end());
+  EXPECT_FALSE(CheckDatagram(twice, 8192).pass);  // ENet never asks twice in one datagram
   connect.pop_back();
   EXPECT_FALSE(CheckDatagram(connect, 8192).pass);
 

@@ -41,8 +41,8 @@ bool TestClient::Connect(uint16_t port, int timeoutMs) {
   return false;
 }
 
-bool TestClient::Join(uint16_t port, const std::string& nick, const std::string& version) {
-  if (!Connect(port)) return false;
+bool TestClient::Join(uint16_t port, const std::string& nick, const std::string& version, int connectTimeoutMs) {
+  if (!Connect(port, connectTimeoutMs)) return false;
   Send(Hello{version, nick});
   auto welcome = WaitFor<Welcome>();
   if (!welcome) return false;

@@ -26,7 +26,7 @@ class TestClient {
   // ENet connection only.
   bool Connect(uint16_t port, int timeoutMs = 2000);
   // Connect, Hello and Welcome: actor is set afterwards.
-  bool Join(uint16_t port, const std::string& nick, const std::string& version = "1.0");
+  bool Join(uint16_t port, const std::string& nick, const std::string& version = "1.0", int connectTimeoutMs = 2000);
 
   void Send(const protocol::Message& message, bool reliable = true);
   void SendRaw(const std::vector<uint8_t>& bytes, bool reliable = true);
