@@ -7,7 +7,7 @@ namespace protocol {
 enum class DecodeError : uint8_t {
   None = 0,
   Empty,          // no bytes at all
-  TooLarge,       // the message exceeds MAX_MESSAGE_BYTES
+  TooLarge,       // beyond the bound of its direction (MaxEncodedBytes)
   UnknownCode,    // the first byte names no message
   Truncated,      // the input ended inside a field
   TrailingBytes,  // bytes left after the last field

@@ -1,7 +1,8 @@
 // Wire layout of the room service (every integer little-endian, floats IEEE 754).
 //
-//   message      := code:u8 field*                  one message per ENet packet, at most
-//                                                    MAX_MESSAGE_BYTES, no trailing bytes
+//   message      := code:u8 field*                  one message per ENet packet, no trailing
+//                                                    bytes; at most MAX_CLIENT_MESSAGE_BYTES
+//                                                    to the server, MAX_MESSAGE_BYTES to a client
 //   field types (in the order TANKS_MESSAGES lists them):
 //     uint8_t    := u8
 //     bool       := u8 (0 or 1, anything else is an error)
@@ -316,11 +317,29 @@ bool Encode(const Message& message, std::vector<uint8_t>& out) {
         }
       },
       message);
-  if (!e.ok || out.size() > MAX_MESSAGE_BYTES) {
+  if (!e.ok || out.size() > MaxEncodedBytes(static_cast<MessageCode>(out[0]))) {
     out.clear();
     return false;
   }
   return true;
+}
+
+size_t MaxEncodedBytes(MessageCode code) {
+  return DirectionOf(code) == Direction::ToServer ? MAX_CLIENT_MESSAGE_BYTES : MAX_MESSAGE_BYTES;
+}
+
+Footprint FootprintOf(const Table& table) {
+  std::vector<uint8_t> bytes;
+  Encoder e{ByteWriter(bytes)};
+  PutTable(e, table, 1);
+  return {bytes.size(), e.values};
+}
+
+Footprint FootprintOf(const StringList& names) {
+  std::vector<uint8_t> bytes;
+  Encoder e{ByteWriter(bytes)};
+  Put(e, names);
+  return {bytes.size(), 0};
 }
 
 std::vector<uint8_t> Encode(const Message& message) {
@@ -336,6 +355,10 @@ DecodeResult Decode(std::span<const uint8_t> bytes) {
     return result;
   }
   if (bytes.size() > MAX_MESSAGE_BYTES) {
+    result.error = DecodeError::TooLarge;
+    return result;
+  }
+  if (IsKnownCode(bytes[0]) && bytes.size() > MaxEncodedBytes(static_cast<MessageCode>(bytes[0]))) {
     result.error = DecodeError::TooLarge;
     return result;
   }

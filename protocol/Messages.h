@@ -116,10 +116,11 @@ using PlayerList = std::vector<PlayerInfo>;
   END(JoinRandomRoom)                                                                        \
   MESSAGE(0x08, LeaveRoom, ToServer)                                                         \
   END(LeaveRoom)                                                                             \
-  /* Merged into the room's properties; a null value removes the key. */                     \
+  /* Master only: merged into the room's properties; a null value removes the key. */       \
   MESSAGE(0x09, SetRoomProperties, ToServer)                                                 \
     FIELD(Table, properties, ANY)                                                            \
   END(SetRoomProperties)                                                                     \
+  /* Master only. */                                                                         \
   MESSAGE(0x0A, SetRoomFlags, ToServer)                                                      \
     FIELD(bool, isOpen, ANY)                                                                 \
     FIELD(bool, isVisible, ANY)                                                              \

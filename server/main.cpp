@@ -30,6 +30,12 @@ void PrintHelp() {
         "  --rooms-port PORT       UDP port of the room relay (default %u)\n"
         "  --http-port PORT        TCP port of the accounts service (default %d)\n"
         "  --max-peers N           simultaneous relay connections (default 512)\n"
+        "  --peers-per-address N   connected players from one IP address (default 16); a bot\n"
+        "                          host runs all its bots from one address: allow them here\n"
+        "  --connects-per-address N  new connection requests one IP address may make in a\n"
+        "                          burst (default 32), refilled at that many per 10 seconds\n"
+        "  --half-open-timeout MS  how long a connection request that was answered but never\n"
+        "                          acknowledged (as forged ones are) holds its slot (default 3000)\n"
         "  --db PATH               SQLite database of the accounts (default ./tanks-accounts.db;\n"
         "                          created with mode 0600 when missing)\n"
         "  --config FILE           configuration seeded into a fresh database\n"
@@ -47,6 +53,20 @@ bool ParsePort(const char* text, int& out) {
     if (!end || *end || v < 1 || v > 65535) return false;
     out = static_cast<int>(v);
     return true;
+}
+
+// A whole number from 1 to most.
+bool ParseCount(const char* text, long most, long& out) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!end || *end || v < 1 || v > most) return false;
+    out = v;
+    return true;
+}
+
+int BadCount(const char* flag, long most) {
+    std::fprintf(stderr, "tanks-server: %s needs a whole number from 1 to %ld\n", flag, most);
+    return 2;
 }
 
 }  // namespace
@@ -72,6 +92,7 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         int port = 0;
+        long count = 0;
         if (arg == "--help" || arg == "-h") {
             PrintHelp();
             return 0;
@@ -87,6 +108,15 @@ int main(int argc, char** argv) {
             long n = std::strtol(value("--max-peers"), nullptr, 10);
             if (n < 1 || n > 4095) { std::fprintf(stderr, "tanks-server: --max-peers must be 1 to 4095\n"); return 2; }
             roomOptions.maxPeers = static_cast<size_t>(n);
+        } else if (arg == "--peers-per-address") {
+            if (!ParseCount(value("--peers-per-address"), 65535, count)) return BadCount("--peers-per-address", 65535);
+            roomOptions.maxPeersPerAddress = static_cast<size_t>(count);
+        } else if (arg == "--connects-per-address") {
+            if (!ParseCount(value("--connects-per-address"), 65535, count)) return BadCount("--connects-per-address", 65535);
+            roomOptions.connectAttemptsPerAddress = static_cast<size_t>(count);
+        } else if (arg == "--half-open-timeout") {
+            if (!ParseCount(value("--half-open-timeout"), 60000, count)) return BadCount("--half-open-timeout", 60000);
+            roomOptions.halfOpenTimeoutMs = static_cast<uint32_t>(count);
         } else if (arg == "--db") {
             accountOptions.dbPath = value("--db");
         } else if (arg == "--config") {

@@ -20,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!protocol::Encode(decoded.message, again)) std::abort();
     if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
   }
-  // The same bytes as a raw datagram, against the server's packet bound.
-  (void)rooms::CheckDatagram(input, 8 * 1024);
+  // The same bytes as a raw datagram, against the server's packet bound; the fragments it
+  // hands out lie inside their packet.
+  rooms::FragmentList fragments;
+  if (rooms::CheckDatagram(input, protocol::MAX_CLIENT_MESSAGE_BYTES, &fragments).pass)
+    for (const rooms::FragmentHeader& f : fragments.View())
+      if (f.number >= f.count || f.length == 0 || f.offset + f.length > f.totalLength) std::abort();
   return 0;
 }

@@ -1,5 +1,9 @@
 #pragma once
-// Per-address rate of connection requests, fed from the datagram intercept.
+// Per-address rate of connection requests, fed from the datagram intercept: a token bucket
+// per address that holds `attemptsPerWindow` requests and refills at that many per
+// `windowMs`. A burst spends the bucket, but it refills steadily: after a flood of forged
+// requests a client of the same address gets in with its next resent request, instead of
+// waiting out a whole window.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,23 +14,26 @@ namespace rooms {
 class ConnectionGuard {
  public:
   ConnectionGuard(size_t attemptsPerWindow, uint32_t windowMs)
-      : limit(attemptsPerWindow), window(windowMs) {}
+      : capacity(static_cast<double>(attemptsPerWindow)),
+        refillPerMs(windowMs > 0 ? static_cast<double>(attemptsPerWindow) / windowMs : 1e9),
+        window(windowMs) {}
 
-  // Records count connection requests from address; false when they are over the rate.
+  // Takes count requests from address; false (nothing taken) when the bucket lacks them.
   bool Allow(uint32_t address, int count, uint64_t nowMs);
 
  private:
   struct Entry {
-    uint64_t windowStartMs = 0;
-    size_t attempts = 0;
+    double tokens = 0;
+    uint64_t lastMs = 0;
   };
   // Bound on remembered addresses: a flood of spoofed sources cannot grow the table without
-  // end; when it is full of live windows new addresses are refused until windows expire.
+  // end; when it is full of recent buckets new addresses are refused until buckets refill.
   static constexpr size_t MAX_ADDRESSES = 65536;
 
   void Prune(uint64_t nowMs);
 
-  size_t limit;
+  double capacity;
+  double refillPerMs;
   uint32_t window;
   std::unordered_map<uint32_t, Entry> entries;
 };

@@ -1,13 +1,15 @@
 #include "server/rooms/DatagramFilter.h"
 
+#include <cstring>
+
 namespace rooms {
 namespace {
 
 // ENet's wire constants (enet/protocol.h); ENet headers are big-endian.
 constexpr uint16_t HEADER_FLAG_COMPRESSED = 1 << 14;
 constexpr uint16_t HEADER_FLAG_SENT_TIME = 1 << 15;
+constexpr uint16_t HEADER_PEER_ID_MASK = 0x0FFF;
 constexpr uint8_t COMMAND_MASK = 0x0F;
-constexpr int MAX_COMMANDS = 32;  // ENet never puts more commands in one datagram
 
 enum Command : uint8_t {
   ACKNOWLEDGE = 1,
@@ -52,19 +54,21 @@ bool FragmentIsConsistent(const uint8_t* c, size_t dataLength, size_t maxPacketB
 
 }  // namespace
 
-DatagramVerdict CheckDatagram(std::span<const uint8_t> datagram, size_t maxPacketBytes) {
+DatagramVerdict CheckDatagram(std::span<const uint8_t> datagram, size_t maxPacketBytes, FragmentList* fragments) {
   DatagramVerdict verdict;
+  if (fragments) fragments->size = 0;
   const uint8_t* data = datagram.data();
   const size_t size = datagram.size();
   if (size < 2) return verdict;
   uint16_t peerField = Be16(data);
   if (peerField & HEADER_FLAG_COMPRESSED) return verdict;
+  verdict.peerId = peerField & HEADER_PEER_ID_MASK;
   size_t offset = (peerField & HEADER_FLAG_SENT_TIME) ? 4 : 2;
   if (offset >= size) return verdict;  // a header without commands
 
-  int commands = 0;
+  size_t commands = 0;
   while (offset < size) {
-    if (++commands > MAX_COMMANDS) return verdict;
+    if (++commands > MAX_COMMANDS_PER_DATAGRAM) return verdict;
     if (size - offset < 4) return verdict;
     const uint8_t* c = data + offset;
     uint8_t command = c[0] & COMMAND_MASK;
@@ -77,11 +81,27 @@ DatagramVerdict CheckDatagram(std::span<const uint8_t> datagram, size_t maxPacke
       case SEND_UNRELIABLE:
       case SEND_UNSEQUENCED: dataLength = Be16(c + 6); break;
       case SEND_FRAGMENT:
-      case SEND_UNRELIABLE_FRAGMENT:
         dataLength = Be16(c + 6);
         if (!FragmentIsConsistent(c, dataLength, maxPacketBytes)) return verdict;
+        if (fragments) {
+          FragmentHeader& f = fragments->items[fragments->size++];
+          f.channel = c[1];
+          f.startSequence = Be16(c + 4);
+          f.count = Be32(c + 8);
+          f.number = Be32(c + 12);
+          f.totalLength = Be32(c + 16);
+          f.offset = Be32(c + 20);
+          f.length = static_cast<uint32_t>(dataLength);
+        }
         break;
-      case CONNECT: ++verdict.connectRequests; break;
+      // Only a packet flagged for it goes out in unreliable fragments; a bigger unreliable
+      // packet travels as reliable fragments, so the service's clients never send these.
+      case SEND_UNRELIABLE_FRAGMENT: return verdict;
+      case CONNECT:
+        if (++verdict.connectRequests > 1) return verdict;
+        // ENet copies the id as it is, without byte order.
+        std::memcpy(&verdict.connectId, c + 40, sizeof verdict.connectId);
+        break;
       default: break;
     }
     if (dataLength > maxPacketBytes || dataLength > size - offset - fixed) return verdict;

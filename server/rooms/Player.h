@@ -19,6 +19,7 @@ struct Player {
 
   int32_t actor;
   ENetPeer* peer;
+  uint32_t address = 0;  // IPv4 address of the connection (the per-address cap's key)
   FloodGuard guard;
   uint64_t connectedAtMs;
   bool greeted = false;  // Hello received

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
+#include "protocol/Limits.h"
 #include "protocol/MessageCodec.h"
 #include "server/rooms/DatagramFilter.h"
+#include "server/rooms/EnetLibrary.h"
 #include "server/rooms/RoomServerCounters.h"
 
 namespace rooms {
@@ -27,7 +30,7 @@ constexpr int32_t MAX_ACTOR = 2000000;  // view ids are actor * 1000 + n within 
 int InterceptDatagram(ENetHost* host, ENetEvent*) {
   auto* server = static_cast<RoomServer*>(host->compressor.context);
   if (!server) return 0;
-  return server->DropDatagram(host->receivedAddress.host, host->receivedData, host->receivedDataLength) ? 1 : 0;
+  return server->DropDatagram(host->receivedAddress, host->receivedData, host->receivedDataLength) ? 1 : 0;
 }
 
 RoomServer::RoomServer(RoomServerOptions opts)
@@ -45,12 +48,44 @@ uint64_t RoomServer::NowMs() const {
 // Milliseconds since the server started, wrapping around in 32 bits like a service clock.
 int32_t RoomServer::ServerTime() const { return static_cast<int32_t>(static_cast<uint32_t>(NowMs() - startMs)); }
 
+size_t RoomServer::LargestJoinedRoom(const RoomServerOptions& o) {
+  // Every name at its longest and every table and list empty, then the budgets on top (they
+  // count the 2-byte counts in front, which the empty ones already hold).
+  const std::string name(MAX_NAME_BYTES, 'n');
+  JoinedRoom joined;
+  joined.roomName = joined.sceneName = name;
+  joined.masterActor = 1;
+  joined.players.assign(std::min<size_t>(o.maxPlayersPerRoom, MAX_LIST_ELEMENTS), PlayerInfo{1, name, {}});
+  std::vector<uint8_t> bytes;
+  if (!Encode(joined, bytes)) return SIZE_MAX;
+  constexpr size_t EMPTY = 2;
+  return bytes.size() + o.roomPropertiesBytes - 2 * EMPTY + joined.players.size() * (o.playerPropertiesBytes - EMPTY);
+}
+
+std::string RoomServer::CheckOptions(const RoomServerOptions& o) {
+  if (o.maxPlayersPerRoom > MAX_LIST_ELEMENTS)
+    return "at most " + std::to_string(MAX_LIST_ELEMENTS) + " players per room";
+  if (o.roomPropertiesBytes < 4 || o.playerPropertiesBytes < 2) return "property budgets too small";
+  size_t joined = LargestJoinedRoom(o);
+  if (joined > MAX_MESSAGE_BYTES)
+    return "room and player property budgets too large for a room of " + std::to_string(o.maxPlayersPerRoom) +
+           " players: a joiner's JoinedRoom would take " + std::to_string(joined) + " bytes, a message at most " +
+           std::to_string(MAX_MESSAGE_BYTES);
+  size_t values = (o.roomPropertiesBytes + o.maxPlayersPerRoom * o.playerPropertiesBytes) / o.BYTES_PER_VALUE;
+  if (values > MAX_VALUES_PER_MESSAGE) return "room and player property budgets hold too many values";
+  return "";
+}
+
 bool RoomServer::Start(std::string* error) {
   if (host) {
     if (error) *error = "already started";
     return false;
   }
-  if (enet_initialize() != 0) {
+  if (std::string wrong = CheckOptions(options); !wrong.empty()) {
+    if (error) *error = wrong;
+    return false;
+  }
+  if (!InitializeEnet()) {
     if (error) *error = "ENet could not be initialised";
     return false;
   }
@@ -67,9 +102,17 @@ bool RoomServer::Start(std::string* error) {
     if (error) *error = "cannot bind " + options.bind + ":" + std::to_string(options.port);
     return false;
   }
-  host->maximumPacketSize = options.maxPacketBytes;
+  fragmentTracker = FragmentTracker(host->peerCount);
+  brokenReassemblies.clear();
+  // ENet applies one bound to what the host sends and what it reassembles: the largest
+  // message the server sends. What a client may send, smaller, is the bound of the
+  // datagram check in front of ENet and of the decoder.
+  host->maximumPacketSize = MAX_MESSAGE_BYTES;
   host->maximumWaitingData = options.maxWaitingDataBytes;
-  host->duplicatePeers = std::max<size_t>(1, options.maxPeersPerAddress);
+  // ENet's own cap counts half-open connections too; the intercept counts connected ones.
+  host->duplicatePeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+  halfOpen.assign(host->peerCount, HalfOpen{});
+  playersByAddress.clear();
   host->compressor = ENetCompressor{this, nullptr, nullptr, nullptr};
   host->intercept = &InterceptDatagram;
   ENetAddress bound{};
@@ -118,22 +161,100 @@ RoomServerStats RoomServer::Stats() const {
   READ(disconnectedOffenders)
   READ(closedByMaster)
   READ(garbageDatagrams)
+  READ(brokenFragments)
   READ(refusedConnections)
+  READ(expiredHalfOpen)
 #undef READ
   return s;
 }
 
-bool RoomServer::DropDatagram(uint32_t address, const uint8_t* data, size_t size) {
-  DatagramVerdict verdict = CheckDatagram(std::span(data, size), options.maxPacketBytes);
+bool RoomServer::DropDatagram(const ENetAddress& from, const uint8_t* data, size_t size) {
+  DatagramVerdict verdict = CheckDatagram(std::span(data, size), MAX_CLIENT_MESSAGE_BYTES, &datagramFragments);
   if (!verdict.pass) {
     counters->garbageDatagrams.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
-  if (verdict.connectRequests > 0 && !connectionGuard.Allow(address, verdict.connectRequests, NowMs())) {
+  if (verdict.connectRequests > 0 && !AdmitConnect(from, verdict.connectId)) {
     counters->refusedConnections.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
+  if (datagramFragments.size > 0 && !AdmitFragments(from, verdict.peerId)) return true;
   return false;
+}
+
+bool RoomServer::AdmitConnect(const ENetAddress& from, uint32_t connectId) {
+  // Resent by a client whose connection is half-open: ENet only answers it again.
+  for (size_t i = 0; i < host->peerCount; ++i) {
+    const ENetPeer& peer = host->peers[i];
+    if (peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && peer.connectID == connectId &&
+        peer.address.host == from.host && peer.address.port == from.port)
+      return true;
+  }
+  auto connected = playersByAddress.find(from.host);
+  if (connected != playersByAddress.end() && connected->second >= options.maxPeersPerAddress) return false;
+  return connectionGuard.Allow(from.host, 1, NowMs());
+}
+
+void RoomServer::ExpireHalfOpen(uint64_t nowMs) {
+  for (size_t i = 0; i < host->peerCount; ++i) {
+    ENetPeer& peer = host->peers[i];
+    HalfOpen& h = halfOpen[i];
+    if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) {
+      h.connectId = 0;
+      continue;
+    }
+    if (h.connectId != peer.connectID || h.sinceMs == 0) {
+      h = HalfOpen{peer.connectID, nowMs};
+    } else if (nowMs - h.sinceMs >= options.halfOpenTimeoutMs) {
+      // Nothing was dispatched for it: the slot is free again at once, nobody to tell.
+      enet_peer_reset(&peer);
+      h = HalfOpen{};
+      counters->expiredHalfOpen.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+}
+
+bool RoomServer::AdmitFragments(const ENetAddress& from, uint16_t peerId) {
+  // ENet ignores a datagram whose header names a slot that is not its sender's connection.
+  if (peerId >= host->peerCount) return false;
+  ENetPeer* peer = &host->peers[peerId];
+  if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->address.host != from.host ||
+      peer->address.port != from.port)
+    return false;
+  auto dispatched = [peer](uint8_t channel, uint16_t sequence) {
+    if (channel >= peer->channelCount) return true;
+    // Sequence numbers wrap; ENet accepts commands up to a few windows ahead of the last
+    // one it dispatched, far less than half the range.
+    auto ahead = static_cast<uint16_t>(sequence - peer->channels[channel].incomingReliableSequenceNumber);
+    return ahead == 0 || ahead >= 0x8000;
+  };
+  if (fragmentTracker.Admit(peerId, peer->connectID, datagramFragments.View(), dispatched)) return true;
+  counters->brokenFragments.fetch_add(1, std::memory_order_relaxed);
+  brokenReassemblies.push_back({peerId, peer->connectID});
+  return false;
+}
+
+void RoomServer::DropBrokenReassemblies() {
+  for (const BrokenReassembly& b : brokenReassemblies) {
+    ENetPeer* peer = &host->peers[b.slot];
+    if (peer->connectID != b.connectId || peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+    if (auto* p = static_cast<Player*>(peer->data)) {
+      if (p->closing) {
+        // Already leaving gracefully: nothing it sends counts; end the connection now.
+        peer->data = nullptr;
+        p->peer = nullptr;
+        enet_peer_reset(peer);
+        DestroyPlayer(*p);
+      } else {
+        counters->disconnectedOffenders.fetch_add(1, std::memory_order_relaxed);
+        Disconnect(*p, DisconnectReason::Flooding, false);
+      }
+    } else {
+      enet_peer_disconnect_now(peer, static_cast<uint32_t>(DisconnectReason::Flooding));
+    }
+    fragmentTracker.Forget(b.slot);
+  }
+  brokenReassemblies.clear();
 }
 
 void RoomServer::Service(int timeoutMs) {
@@ -152,6 +273,7 @@ void RoomServer::Service(int timeoutMs) {
     }
     got = enet_host_check_events(host, &event);
   }
+  if (!brokenReassemblies.empty()) DropBrokenReassemblies();
   uint64_t now = NowMs();
   if (now - lastTimersMs >= TIMER_INTERVAL_MS) {
     lastTimersMs = now;
@@ -167,14 +289,24 @@ void RoomServer::OnConnect(ENetEvent& event) {
     enet_peer_disconnect_now(event.peer, static_cast<uint32_t>(DisconnectReason::ServerFull));
     return;
   }
+  // Requests that passed the intercept together may still take an address past its cap.
+  size_t& fromAddress = playersByAddress[event.peer->address.host];
+  if (fromAddress >= options.maxPeersPerAddress) {
+    counters->refusedConnections.fetch_add(1, std::memory_order_relaxed);
+    enet_peer_disconnect_now(event.peer, static_cast<uint32_t>(DisconnectReason::ServerFull));
+    return;
+  }
+  ++fromAddress;
   enet_peer_timeout(event.peer, 0, std::min<uint32_t>(5000, options.peerTimeoutMs), options.peerTimeoutMs);
   FloodGuard guard(options.messagesPerSecond, options.messageBurst, options.penaltyDecayPerSecond, NowMs());
   auto player = std::make_unique<Player>(actor, event.peer, guard, NowMs());
+  player->address = event.peer->address.host;
   event.peer->data = player.get();
   players.emplace(actor, std::move(player));
 }
 
 void RoomServer::OnDisconnect(ENetEvent& event) {
+  fragmentTracker.Forget(static_cast<uint16_t>(event.peer - host->peers));
   auto* p = static_cast<Player*>(event.peer->data);
   if (!p) return;
   event.peer->data = nullptr;
@@ -211,6 +343,7 @@ void RoomServer::OnReceive(ENetEvent& event) {
 
 void RoomServer::RunTimers() {
   uint64_t now = NowMs();
+  ExpireHalfOpen(now);
   std::vector<Player*> silent;
   for (auto& [actor, p] : players)
     if (!p->greeted && !p->closing && now - p->connectedAtMs > options.helloTimeoutMs) silent.push_back(p.get());
@@ -259,6 +392,7 @@ void RoomServer::Disconnect(Player& p, DisconnectReason reason, bool graceful) {
   }
   ENetPeer* peer = p.peer;
   peer->data = nullptr;
+  fragmentTracker.Forget(static_cast<uint16_t>(peer - host->peers));
   enet_peer_disconnect_now(peer, static_cast<uint32_t>(reason));
   p.peer = nullptr;
   DestroyPlayer(p);
@@ -266,11 +400,15 @@ void RoomServer::Disconnect(Player& p, DisconnectReason reason, bool graceful) {
 
 void RoomServer::DestroyPlayer(Player& p) {
   RemoveFromRoom(p);
+  auto fromAddress = playersByAddress.find(p.address);
+  if (fromAddress != playersByAddress.end() && --fromAddress->second == 0) playersByAddress.erase(fromAddress);
   players.erase(p.actor);  // p is gone after this
 }
 
 ENetPacket* RoomServer::MakePacket(const Message& message, bool reliable) {
-  if (!Encode(message, scratch)) return nullptr;  // cannot happen for what the server builds
+  // The relay headroom and the property budgets make this hold for everything the server
+  // builds; the callers answer a failure all the same.
+  if (!Encode(message, scratch)) return nullptr;
   return enet_packet_create(scratch.data(), scratch.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
 }
 
@@ -290,17 +428,18 @@ void RoomServer::SendEncoded(Player& to, const std::vector<uint8_t>& bytes) {
   if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
-void RoomServer::Send(Player& to, const Message& message, bool reliable) {
+bool RoomServer::Send(Player& to, const Message& message, bool reliable) {
   ENetPacket* packet = MakePacket(message, reliable);
-  if (!packet) return;
+  if (!packet) return false;
   SendPacket(to, packet, reliable);
   if (packet->referenceCount == 0) enet_packet_destroy(packet);
+  return true;
 }
 
-void RoomServer::SendToRoom(Room& room, const Message& message, Receivers receivers, const Player* sender,
+bool RoomServer::SendToRoom(Room& room, const Message& message, Receivers receivers, const Player* sender,
                             bool reliable) {
   ENetPacket* packet = MakePacket(message, reliable);
-  if (!packet) return;
+  if (!packet) return false;
   uint64_t queued = 0;
   for (Player* to : room.players) {
     bool wanted = false;
@@ -315,6 +454,7 @@ void RoomServer::SendToRoom(Room& room, const Message& message, Receivers receiv
   counters->deliveredMessages.fetch_add(queued, std::memory_order_relaxed);
   // ENet frees a packet when its last send completes; one that nobody took is ours.
   if (packet->referenceCount == 0) enet_packet_destroy(packet);
+  return true;
 }
 
 }  // namespace rooms

@@ -4,8 +4,9 @@
 // The server is the authority for who is who. It stamps the sender of everything it relays,
 // elects the master client (the lowest actor number present, switched when the master leaves
 // or hands the role over), and refuses what a client may not do: another player's
-// properties, master-only operations from others, states for views the sender does not
-// own, oversized, malformed or too frequent messages, and connection floods.
+// properties, master-only operations from others (the room's properties and its open and
+// visible flags, scene loads, the master role, closing a connection), states for views the
+// sender does not own, oversized, malformed or too frequent messages, and connection floods.
 //
 // Threading: Service() runs one poll on the calling thread. RunInThread() runs the poll loop
 // on a background thread until Stop(); in that mode only Port(), Stats() and Stop() may be
@@ -22,6 +23,8 @@
 
 #include "protocol/Messages.h"
 #include "server/rooms/ConnectionGuard.h"
+#include "server/rooms/DatagramFilter.h"
+#include "server/rooms/FragmentTracker.h"
 #include "server/rooms/Player.h"
 #include "server/rooms/Room.h"
 #include "server/rooms/RoomServerOptions.h"
@@ -30,6 +33,8 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPacket ENetPacket;
 typedef struct _ENetEvent ENetEvent;
+typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetAddress ENetAddress;
 
 namespace rooms {
 
@@ -56,12 +61,28 @@ class RoomServer {
   RoomServerStats Stats() const;
   const RoomServerOptions& Options() const { return options; }
 
+  // The encoded size of the largest JoinedRoom these options allow: a full room whose
+  // properties and players' properties use their whole budgets, every name at its longest.
+  static size_t LargestJoinedRoom(const RoomServerOptions& options);
+  // Empty when the options are consistent, else what is wrong (Start refuses them).
+  static std::string CheckOptions(const RoomServerOptions& options);
+
  private:
   struct Counters;  // RoomServerCounters.h
   friend int InterceptDatagram(ENetHost* host, ENetEvent* event);
 
   // Raw datagram check; true when it must be dropped.
-  bool DropDatagram(uint32_t address, const uint8_t* data, size_t size);
+  bool DropDatagram(const ENetAddress& from, const uint8_t* data, size_t size);
+  // A datagram with connection requests: false when the sender's address is at its cap of
+  // connected players or out of requests.
+  bool AdmitConnect(const ENetAddress& from, uint32_t connectId);
+  // Closes half-open connections older than halfOpenTimeoutMs.
+  void ExpireHalfOpen(uint64_t nowMs);
+  // Checks the fragments of a datagram against the others of their packets; false when the
+  // datagram must be dropped (its connection is then closed after the poll).
+  bool AdmitFragments(const ENetAddress& from, uint16_t peerId);
+  // Closes the connections whose fragments did not fit together.
+  void DropBrokenReassemblies();
   void OnConnect(ENetEvent& event);
   void OnDisconnect(ENetEvent& event);
   void OnReceive(ENetEvent& event);
@@ -86,7 +107,12 @@ class RoomServer {
   void OnSetMaster(Player& p, const protocol::SetMaster& m);
   void OnCloseConnection(Player& p, const protocol::CloseConnection& m);
 
-  void EnterRoom(Player& p, Room& room, bool created);
+  // Puts the player in the room and sends it JoinedRoom; refused (and answered) when the
+  // room's state does not fit in one message. A refused creator's new room is removed.
+  void EnterRoom(Player& p, uint8_t request, Room& room, bool created);
+  // Whether the room's properties and lobby keys, or a player's properties, fit their budget.
+  bool RoomStateFits(const protocol::Table& properties, const protocol::StringList& lobbyKeys) const;
+  bool PlayerPropertiesFit(const protocol::Table& properties) const;
   // Takes the player out of its room (if any): the others are told, its objects go, the
   // master is re-elected, an empty room is removed.
   void RemoveFromRoom(Player& p);
@@ -106,13 +132,14 @@ class RoomServer {
   void DestroyPlayer(Player& p);
 
   // Sending: encodes once into one ENet packet shared by every receiver.
+  // Send and SendToRoom are false when the message does not encode (nothing is sent).
   ENetPacket* MakePacket(const protocol::Message& message, bool reliable);
-  void Send(Player& to, const protocol::Message& message, bool reliable = true);
+  bool Send(Player& to, const protocol::Message& message, bool reliable = true);
   void SendPacket(Player& to, ENetPacket* packet, bool reliable);
   bool QueuePacket(Player& to, ENetPacket* packet, bool reliable);
   void SendEncoded(Player& to, const std::vector<uint8_t>& bytes);
   // To the players of a room chosen by receivers, as seen from sender (nullptr: everyone).
-  void SendToRoom(Room& room, const protocol::Message& message, protocol::Receivers receivers,
+  bool SendToRoom(Room& room, const protocol::Message& message, protocol::Receivers receivers,
                   const Player* sender, bool reliable = true);
   protocol::LobbyStats LobbyStatistics() const;
   protocol::PlayerInfo InfoOf(const Player& p) const;
@@ -125,6 +152,19 @@ class RoomServer {
   std::atomic<uint16_t> boundPort{0};
   std::unique_ptr<Counters> counters;
   ConnectionGuard connectionGuard;
+  FragmentTracker fragmentTracker;
+  FragmentList datagramFragments;  // the fragments of the datagram being checked
+  struct BrokenReassembly {
+    uint16_t slot;
+    uint32_t connectId;
+  };
+  std::vector<BrokenReassembly> brokenReassemblies;
+  std::unordered_map<uint32_t, size_t> playersByAddress;  // connected players per address
+  struct HalfOpen {
+    uint32_t connectId = 0;
+    uint64_t sinceMs = 0;
+  };
+  std::vector<HalfOpen> halfOpen;  // per peer slot: since when its connection waits
 
   std::unordered_map<int32_t, std::unique_ptr<Player>> players;  // by actor
   std::map<std::string, std::unique_ptr<Room>> roomsByName;

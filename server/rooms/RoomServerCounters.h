@@ -20,7 +20,9 @@ struct RoomServer::Counters {
   COUNTER(disconnectedOffenders)
   COUNTER(closedByMaster)
   COUNTER(garbageDatagrams)
+  COUNTER(brokenFragments)
   COUNTER(refusedConnections)
+  COUNTER(expiredHalfOpen)
 #undef COUNTER
 };
 

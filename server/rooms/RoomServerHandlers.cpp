@@ -48,6 +48,8 @@ void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
           OnSetRoomProperties(p, m);
         } else if constexpr (std::is_same_v<T, SetRoomFlags>) {
           if (!p.room) return Refuse(p, Code<T>(), ReturnCode::NotInRoom, "not in a room", 0);
+          // Not penalised: a client that was master a moment ago may still ask.
+          if (p.room->master != p.actor) return Refuse(p, Code<T>(), ReturnCode::NotMaster, "master only", 0);
           p.room->isOpen = m.isOpen;
           p.room->isVisible = m.isVisible;
           SendToRoom(*p.room, RoomFlagsChanged{p.actor, m.isOpen, m.isVisible}, Receivers::All, &p);
@@ -92,6 +94,10 @@ void RoomServer::OnCreate(Player& p, uint8_t request, const std::string& name, u
   if (roomsByName.size() >= options.maxRooms) return Refuse(p, request, ReturnCode::LimitReached, "too many rooms", 0);
   if (properties.Size() > options.maxRoomPropertyKeys)
     return Refuse(p, request, ReturnCode::LimitReached, "too many room properties", PENALTY_REFUSED);
+  Table stored;
+  stored.Merge(properties);  // null values mean "absent", as in every change set
+  if (!RoomStateFits(stored, lobbyProperties))
+    return Refuse(p, request, ReturnCode::LimitReached, "room properties over their byte budget", PENALTY_REFUSED);
   std::string roomName = name.empty() ? UniqueRoomName() : name;
   if (FindRoom(roomName)) return Refuse(p, request, ReturnCode::RoomExists, "a room of that name exists", 0);
 
@@ -102,12 +108,12 @@ void RoomServer::OnCreate(Player& p, uint8_t request, const std::string& name, u
   room->maxPlayers = maxPlayers == 0 ? cap : std::min(maxPlayers, cap);
   room->isOpen = isOpen;
   room->isVisible = isVisible;
-  room->properties.Merge(properties);  // null values mean "absent", as in every change set
+  room->properties = std::move(stored);
   room->lobbyProperties = lobbyProperties;
   Room& r = *room;
   roomOrder.push_back(&r);
   roomsByName.emplace(roomName, std::move(room));
-  EnterRoom(p, r, true);
+  EnterRoom(p, request, r, true);
 }
 
 void RoomServer::OnJoin(Player& p, uint8_t request, const std::string& name) {
@@ -117,7 +123,7 @@ void RoomServer::OnJoin(Player& p, uint8_t request, const std::string& name) {
     return Refuse(p, request, ReturnCode::RoomNotFound, "no such room", 0);
   if (!room->isOpen) return Refuse(p, request, ReturnCode::RoomClosed, "the room is closed", 0);
   if (room->IsFull()) return Refuse(p, request, ReturnCode::RoomFull, "the room is full", 0);
-  EnterRoom(p, *room, false);
+  EnterRoom(p, request, *room, false);
 }
 
 void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {
@@ -133,15 +139,12 @@ void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {
         break;
       }
     }
-    if (matches) return EnterRoom(p, *room, false);
+    if (matches) return EnterRoom(p, Code<JoinRandomRoom>(), *room, false);
   }
   Refuse(p, Code<JoinRandomRoom>(), ReturnCode::NoMatchFound, "no room matches", 0);
 }
 
-void RoomServer::EnterRoom(Player& p, Room& room, bool created) {
-  room.players.push_back(&p);
-  p.room = &room;
-  if (room.master == 0) room.master = p.actor;
+void RoomServer::EnterRoom(Player& p, uint8_t request, Room& room, bool created) {
   JoinedRoom joined;
   joined.roomName = room.name;
   joined.created = created;
@@ -150,11 +153,20 @@ void RoomServer::EnterRoom(Player& p, Room& room, bool created) {
   joined.isVisible = room.isVisible;
   joined.properties = room.properties;
   joined.lobbyProperties = room.lobbyProperties;
-  joined.masterActor = room.master;
+  joined.masterActor = room.master == 0 ? p.actor : room.master;
   for (Player* other : room.players) joined.players.push_back(InfoOf(*other));
+  joined.players.push_back(InfoOf(p));
   joined.sceneName = room.sceneName;
   joined.sceneLoadId = room.sceneLoadId;
-  Send(p, joined);
+  // The budgets make every JoinedRoom fit; should one not, the joiner hears why and stays
+  // outside, free to try again.
+  if (!Send(p, joined)) {
+    if (room.players.empty()) DeleteRoom(room);
+    return Refuse(p, request, ReturnCode::LimitReached, "the room's state does not fit in a message", 0);
+  }
+  room.players.push_back(&p);
+  p.room = &room;
+  if (room.master == 0) room.master = p.actor;
   SendToRoom(room, PlayerEntered{InfoOf(p)}, Receivers::Others, &p);
   // The room's objects follow the room, so they are created after the scene is known.
   for (auto& [viewId, object] : room.objects) SendEncoded(p, object.instantiated);
@@ -196,12 +208,17 @@ void RoomServer::DeleteRoom(Room& room) {
 void RoomServer::OnSetRoomProperties(Player& p, const SetRoomProperties& m) {
   constexpr uint8_t request = Code<SetRoomProperties>();
   if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
+  // The room's properties are the master's (its creator set the first ones with the room).
+  if (p.room->master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", 0);
   Table merged = p.room->properties;
   merged.Merge(m.properties);
   if (merged.Size() > options.maxRoomPropertyKeys)
     return Refuse(p, request, ReturnCode::LimitReached, "too many room properties", PENALTY_REFUSED);
+  if (!RoomStateFits(merged, p.room->lobbyProperties))
+    return Refuse(p, request, ReturnCode::LimitReached, "room properties over their byte budget", PENALTY_REFUSED);
+  if (!SendToRoom(*p.room, RoomPropertiesChanged{p.actor, m.properties}, Receivers::All, &p))
+    return Refuse(p, request, ReturnCode::LimitReached, "too large to relay", 0);
   p.room->properties = std::move(merged);
-  SendToRoom(*p.room, RoomPropertiesChanged{p.actor, m.properties}, Receivers::All, &p);
 }
 
 void RoomServer::OnSetPlayerProperties(Player& p, const SetPlayerProperties& m) {
@@ -212,8 +229,23 @@ void RoomServer::OnSetPlayerProperties(Player& p, const SetPlayerProperties& m) 
   merged.Merge(m.properties);
   if (merged.Size() > options.maxPlayerPropertyKeys)
     return Refuse(p, request, ReturnCode::LimitReached, "too many player properties", PENALTY_REFUSED);
+  if (!PlayerPropertiesFit(merged))
+    return Refuse(p, request, ReturnCode::LimitReached, "player properties over their byte budget", PENALTY_REFUSED);
+  if (p.room && !SendToRoom(*p.room, PlayerPropertiesChanged{p.actor, p.actor, m.properties}, Receivers::All, &p))
+    return Refuse(p, request, ReturnCode::LimitReached, "too large to relay", 0);
   p.properties = std::move(merged);
-  if (p.room) SendToRoom(*p.room, PlayerPropertiesChanged{p.actor, p.actor, m.properties}, Receivers::All, &p);
+}
+
+bool RoomServer::RoomStateFits(const Table& properties, const StringList& lobbyKeys) const {
+  Footprint table = FootprintOf(properties);
+  return table.bytes + FootprintOf(lobbyKeys).bytes <= options.roomPropertiesBytes &&
+         table.values * options.BYTES_PER_VALUE <= options.roomPropertiesBytes;
+}
+
+bool RoomServer::PlayerPropertiesFit(const Table& properties) const {
+  Footprint table = FootprintOf(properties);
+  return table.bytes <= options.playerPropertiesBytes &&
+         table.values * options.BYTES_PER_VALUE <= options.playerPropertiesBytes;
 }
 
 void RoomServer::OnRaiseEvent(Player& p, const RaiseEvent& m, bool reliable) {
@@ -221,7 +253,8 @@ void RoomServer::OnRaiseEvent(Player& p, const RaiseEvent& m, bool reliable) {
     if (reliable) return Refuse(p, Code<RaiseEvent>(), ReturnCode::NotInRoom, "not in a room", 0);
     return Offence(p, 0);
   }
-  SendToRoom(*p.room, EventReceived{p.actor, m.code, m.payload}, m.receivers, &p, reliable);
+  if (!SendToRoom(*p.room, EventReceived{p.actor, m.code, m.payload}, m.receivers, &p, reliable) && reliable)
+    Refuse(p, Code<RaiseEvent>(), ReturnCode::LimitReached, "too large to relay", 0);
 }
 
 void RoomServer::OnInstantiate(Player& p, const Instantiate& m) {
@@ -266,14 +299,17 @@ void RoomServer::OnRpc(Player& p, const Rpc& m) {
     counters->unroutableMessages.fetch_add(1, std::memory_order_relaxed);
     return Offence(p, PENALTY_UNROUTABLE);
   }
-  SendToRoom(*p.room, RpcReceived{p.actor, m.viewId, m.method, m.args}, m.targets, &p);
+  if (!SendToRoom(*p.room, RpcReceived{p.actor, m.viewId, m.method, m.args}, m.targets, &p))
+    Refuse(p, Code<Rpc>(), ReturnCode::LimitReached, "too large to relay", 0);
 }
 
 void RoomServer::OnState(Player& p, const State& m) {
   if (p.room) {
     auto it = p.room->objects.find(m.viewId);
     if (it != p.room->objects.end() && it->second.owner == p.actor) {
-      SendToRoom(*p.room, StateReceived{p.actor, m.viewId, m.data}, Receivers::Others, &p, false);
+      // Unreliable, so not answered: a state that cannot be relayed is counted as dropped.
+      if (!SendToRoom(*p.room, StateReceived{p.actor, m.viewId, m.data}, Receivers::Others, &p, false))
+        Offence(p, 0);
       return;
     }
   }

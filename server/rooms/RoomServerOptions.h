@@ -20,10 +20,10 @@ struct RoomServerOptions {
   // Game version: when set, Hello with another version is refused. Rooms never mix versions.
   std::string requiredGameVersion;
 
-  // Sizes. ENet's own defaults (32 MiB each) would let one peer make the server buffer
-  // tens of megabytes, and Debian's ENet 1.3.17 predates upstream's later hardening of
-  // fragment handling: every message of the game fits in a few kilobytes.
-  size_t maxPacketBytes = 8 * 1024;        // ENet maximumPacketSize (whole reassembled packet)
+  // Sizes. A packet is at most one message a client may send (MAX_CLIENT_MESSAGE_BYTES of
+  // protocol/Limits.h, not a setting: client, codec and server must agree on it). ENet's own
+  // default waiting-data bound (32 MiB) would let one peer make the server buffer tens of
+  // megabytes.
   size_t maxWaitingDataBytes = 64 * 1024;  // ENet maximumWaitingData per peer
 
   // Per-peer flood control: a token bucket of messages; a message without a token is
@@ -34,17 +34,34 @@ struct RoomServerOptions {
   double penaltyToDisconnect = 200;
   double penaltyDecayPerSecond = 50;
 
-  // Connection flood control, applied to raw datagrams before ENet sees them.
-  size_t maxPeersPerAddress = 16;          // simultaneous connections from one IP address
-  size_t connectAttemptsPerAddress = 32;   // connection requests per window and address
+  // Connection flood control, applied to raw datagrams before ENet sees them. Only
+  // completed connections count against maxPeersPerAddress: half-open ones (a request
+  // answered, the answer never acknowledged, as forged requests leave them) are closed after
+  // halfOpenTimeoutMs and hold nobody out. New requests per address come from a bucket of
+  // connectAttemptsPerAddress that refills at that many per connectWindowMs; a request a
+  // client resends while its half-open connection waits takes nothing from it. A bot host
+  // runs its bots from one address: raise the first two for it (tanks-server flags).
+  size_t maxPeersPerAddress = 16;          // connected players from one IP address
+  size_t connectAttemptsPerAddress = 32;   // new connection requests per window and address
   uint32_t connectWindowMs = 10000;
+  uint32_t halfOpenTimeoutMs = 3000;       // a request answered and never acknowledged
 
   // Rooms.
   size_t maxRooms = 1024;
-  uint8_t maxPlayersPerRoom = 32;          // also the size of a room created with 0
+  uint8_t maxPlayersPerRoom = 32;          // also the size of a room created with 0; at most
+                                           // protocol::MAX_LIST_ELEMENTS
   size_t maxObjectsPerRoom = 512;
   size_t maxRoomPropertyKeys = 64;
   size_t maxPlayerPropertyKeys = 32;
+  // Byte budgets of what a room keeps (checked before storing, as encoded: see
+  // protocol::FootprintOf): the room's properties with its lobby-visible key list, and each
+  // player's properties. A joiner gets all of them in one JoinedRoom, so Start refuses
+  // budgets that a full room (maxPlayersPerRoom) could not deliver. A stored value costs at
+  // least BYTES_PER_VALUE of its budget, which keeps the values of JoinedRoom within the
+  // codec's bound as well.
+  size_t roomPropertiesBytes = 4096;
+  size_t playerPropertiesBytes = 256;
+  static constexpr size_t BYTES_PER_VALUE = 4;
   uint32_t lobbyStatsIntervalMs = 2000;    // pushes to players outside rooms; 0 = never
 };
 

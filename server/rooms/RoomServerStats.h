@@ -16,7 +16,10 @@ struct RoomServerStats {
   uint64_t disconnectedOffenders = 0;  // peers disconnected for their penalty
   uint64_t closedByMaster = 0;         // connections closed on a master's request
   uint64_t garbageDatagrams = 0;       // raw datagrams refused before ENet parsed them
-  uint64_t refusedConnections = 0;     // connection requests over the per-address rate
+  uint64_t brokenFragments = 0;        // datagrams whose fragments overlap, leave a gap or
+                                       // disagree with their packet (the sender is dropped)
+  uint64_t refusedConnections = 0;     // connection requests over a per-address bound
+  uint64_t expiredHalfOpen = 0;        // answered requests never acknowledged, closed
 };
 
 }  // namespace rooms

@@ -39,6 +39,8 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     eo.screenHeight = options.height;
     // A real run keeps the device's settings; a picture or a headless run leaves no trace.
     if (!eo.headless) eo.preferencesFile = engine::Preferences::DefaultFile();
+    // From the start: a stop signal during start-up ends the run as cleanly as one later.
+    InstallStopSignals();
     engine::Engine e(eo);
     if (setup) setup(e);
 
@@ -100,7 +102,6 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     if (frames < 0 && offscreen) frames = 3;
     const float fixedDt = 1.0f / 60.0f;
     auto last = std::chrono::steady_clock::now();
-    InstallStopSignals();
     for (int n = 0; (frames < 0 || n < frames) && !e.quitRequested() && !StopRequested(); ++n) {
         if (offscreen) {
             e.RunFrame(fixedDt);
@@ -126,6 +127,8 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     // while the services still run; then those last requests get a moment to arrive, and the
     // accounts client stops before the services and the process's statics go.
     e.UnloadScene();
+    // The room learns now that the player left, not after the save below or a timeout.
+    network.Stop();
     auto accountsClient = database::AccountsClient::DefaultInstance();
     if (!accountsClient->WaitIdle(QUIT_SAVE_SECONDS)) engine::Log::Warning("quitting before the last save was answered");
     accountsClient.reset();

@@ -43,6 +43,7 @@ struct Bot {
 }  // namespace
 
 int RunBots(const CommandLine& options, const Setup& setup) {
+    InstallStopSignals();
     mp::EmbeddedRoomService service;
     std::string server = options.server;
     if (server.empty()) {
@@ -86,7 +87,6 @@ int RunBots(const CommandLine& options, const Setup& setup) {
     // Every engine runs its frame in turn on this thread; each bot's game reaches its room, its
     // timers, roster and ping through its own engine.
     const float dt = 1.0f / 60.0f;
-    InstallStopSignals();
     for (int n = 0; (options.frames < 0 || n < options.frames) && !StopRequested(); ++n) {
         auto start = std::chrono::steady_clock::now();
         bool running = false;

@@ -18,7 +18,9 @@ constexpr uint8_t ROOM_MAX_PLAYERS = 12;
 
 NetworkSession::NetworkSession(engine::Engine& engine) : engine_(engine) {}
 
-NetworkSession::~NetworkSession() {
+NetworkSession::~NetworkSession() { Stop(); }
+
+void NetworkSession::Stop() {
     if (client_) {
         client_->RemoveCallbackTarget(this);
         if (mp::Client::Current() == client_.get()) mp::Client::SetCurrent(nullptr);

@@ -40,6 +40,10 @@ public:
     // current client; `LoadsSceneItself()` says whether the caller should load the scene.
     bool Start(const NetworkOptions& options, std::string& error);
     bool LoadsSceneItself() const { return !options_.room.empty(); }
+    // Leaves the room and the service now (the destructor does it otherwise): the client
+    // says goodbye and waits briefly for the service to confirm, so the room sees the player
+    // go at once. Then the embedded service, if any, stops.
+    void Stop();
     mp::Client* client() const { return client_.get(); }
     uint16_t EmbeddedPort() const { return service_.Port(); }
 

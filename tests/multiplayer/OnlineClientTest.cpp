@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CallProbe.h"
 #include "OnlineFixture.h"
 #include "platform/engine/Log.h"
@@ -93,6 +95,13 @@ TEST_F(OnlineClientTest, PropertiesAndTeamsPropagate) {
     return r && *r == Value(40.0f);
   }));
   EXPECT_EQ(Value(40.0f), *b.client->LocalPlayer()->customProperties.Find("reward"));
+  // Nor write the room's properties: refused here, and by the service when sent anyway.
+  EXPECT_FALSE(b.client->SetRoomProperties({{"r", Value(int32_t{7})}}));
+  EXPECT_FALSE(b.client->SetRoomFlags(false, false));
+  b.client->SendRaw(protocol::SetRoomProperties{{{"r", Value(int32_t{7})}}});
+  ASSERT_TRUE(PumpUntil([&] { return b.listener.Has("error the room service refused SetRoomProperties: master only"); }));
+  EXPECT_EQ(Value(int32_t{1}), *a.client->CurrentRoom()->customProperties.Find("r"));
+  EXPECT_TRUE(a.client->CurrentRoom()->isOpen);
   // A non-master cannot assign another player's team.
   EXPECT_FALSE(b.client->SetTeamOf(a.client->LocalActor(), 2));
   // Nor set another player's properties behind the client's back.
@@ -275,6 +284,51 @@ TEST_F(OnlineClientTest, OnlyTheMasterClosesAnotherConnection) {
   EXPECT_TRUE(c.listener.Has("leftRoom"));
   EXPECT_TRUE(c.listener.Has("disconnected ClosedByMaster"));
   ASSERT_TRUE(PumpUntil([&] { return a.client->PlayerList().size() == 2; }));
+}
+
+TEST_F(OnlineClientTest, WhatDoesNotFitIsRefusedAtTheSenderAndWhatTheServiceRefusesIsTold) {
+  Peer& a = Connect("Alpha");
+  Peer& b = Connect("Bravo");
+  Room({&a, &b});
+  auto strings = [](size_t count, size_t length) {
+    return Value(protocol::ValueArray(count, Value(std::string(length, 's'))));
+  };
+  // Near the bound it goes through; beyond it is never sent, and the link goes on.
+  EXPECT_TRUE(a.client->RaiseEvent(7, strings(3, 4000)));
+  EXPECT_FALSE(a.client->RaiseEvent(8, strings(5, 4000)));
+  ASSERT_TRUE(PumpUntil([&] { return b.listener.Has("event 7"); }));
+  Settle(5);
+  EXPECT_FALSE(b.listener.Has("event 8"));
+  EXPECT_TRUE(a.client->IsConnectedAndReady());
+
+  // Properties that could never be sent are not kept either.
+  EXPECT_FALSE(a.client->SetLocalPlayerProperties({{"big", strings(5, 4000)}}));
+  EXPECT_FALSE(a.client->LocalPlayerProperties().Contains("big"));
+
+  // Within a message but over the room's byte budget: the service's refusal reaches the game.
+  EXPECT_TRUE(a.client->SetRoomProperties({{"big", strings(2, 4000)}}));
+  ASSERT_TRUE(PumpUntil([&] {
+    return a.listener.Has("error the room service refused SetRoomProperties: room properties over their byte budget");
+  }));
+  Settle(5);
+  EXPECT_FALSE(b.client->CurrentRoom()->customProperties.Contains("big"));
+}
+
+TEST_F(OnlineClientTest, AClosedClientLeavesItsRoomAtOnceEvenWhenItsFirstGoodbyeIsLost) {
+  // What a stopped `tanks` does (Ctrl+C, SIGTERM): its session closes the client. Bravo's
+  // link loses the first datagram that says goodbye.
+  link = std::make_unique<LossyLink>(server->Port());
+  Peer& a = Connect("Alpha");
+  Peer& b = Connect("Bravo", true, link->Port());
+  Room({&a, &b});
+  link->LoseNextDisconnect();
+  auto gone = std::find_if(peers.begin(), peers.end(), [&](auto& p) { return p.get() == &b; });
+  peers.erase(gone);
+  // A few rounds, where the service's timeout would take 15 s.
+  for (int i = 0; i < 20 && !a.listener.Has("left Bravo"); ++i) Pump();
+  EXPECT_EQ(1, link->lost);
+  EXPECT_TRUE(a.listener.Has("left Bravo"));
+  EXPECT_EQ(1u, a.client->PlayerList().size());
 }
 
 TEST_F(OnlineClientTest, PingAndReceiveStatisticsAreReported) {

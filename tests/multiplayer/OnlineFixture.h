@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "LossyLink.h"
 #include "Recording.h"
 #include "platform/engine/Engine.h"
 #include "platform/multiplayer/OnlineClient.h"
@@ -31,6 +32,8 @@ class OnlineFixture : public ::testing::Test {
     ASSERT_TRUE(server->Start(&error)) << error;
   }
   void TearDown() override {
+    // Served meanwhile, so that each client's goodbye is acknowledged rather than waited out.
+    if (server) server->RunInThread();
     peers.clear();
     if (server) server->Stop();
   }
@@ -46,7 +49,7 @@ class OnlineFixture : public ::testing::Test {
 
  protected:
   // A client connected to the server (connection callbacks delivered).
-  Peer& Connect(const std::string& nick, bool syncScene = true) {
+  Peer& Connect(const std::string& nick, bool syncScene = true, uint16_t port = 0) {
     auto p = std::make_unique<Peer>();
     p->engine = std::make_unique<engine::Engine>(EngineOptions());
     p->engine->LoadSceneNow("Lobby");
@@ -56,7 +59,7 @@ class OnlineFixture : public ::testing::Test {
     p->client->automaticallySyncScene = syncScene;
     mp::ConnectSettings s;
     s.host = "127.0.0.1";
-    s.port = server->Port();
+    s.port = port != 0 ? port : server->Port();
     s.gameVersion = "test";
     s.pingIntervalMs = 100;
     EXPECT_TRUE(p->client->ConnectUsingSettings(s));
@@ -68,7 +71,9 @@ class OnlineFixture : public ::testing::Test {
 
   void Pump(bool serveToo = true) {
     if (serveToo && server) server->Service(0);
+    if (link) link->Pump();
     for (auto& p : peers) p->engine->RunFrame(0.02f);
+    if (link) link->Pump();
     if (serveToo && server) server->Service(0);
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
@@ -109,5 +114,6 @@ class OnlineFixture : public ::testing::Test {
   }
 
   std::unique_ptr<rooms::RoomServer> server;
+  std::unique_ptr<LossyLink> link;  // pumped with the rest when a test makes one
   std::vector<std::unique_ptr<Peer>> peers;
 };

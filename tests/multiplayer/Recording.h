@@ -37,6 +37,7 @@ class RecordingListener : public mp::ClientListener {
   void OnRoomPropertiesUpdate(const protocol::Table& t) override;
   void OnPlayerPropertiesUpdate(const mp::Player& p, const protocol::Table& t) override;
   void OnMasterClientSwitched(const mp::Player& p) override { lines.push_back("master " + p.nickName); }
+  void OnErrorInfo(const std::string& message) override { lines.push_back("error " + message); }
   void OnEvent(const mp::EventData& e) override {
     events.push_back(e);
     lines.push_back("event " + std::to_string(e.code));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -214,4 +216,93 @@ TEST(ByteReader, FirstErrorSticksAndLaterReadsYieldZero) {
   r.Fail(DecodeError::BadBool);
   EXPECT_EQ(r.Error(), DecodeError::Truncated);
   EXPECT_EQ(r.Remaining(), 0u);
+}
+
+namespace {
+
+// A value array of strings whose encoding takes exactly `bytes` bytes (at least 3).
+Value Filler(size_t bytes) {
+  ValueArray strings;
+  size_t left = bytes - 3;  // 'z' and the count
+  while (left > 0) {
+    size_t n = std::min<size_t>(MAX_STRING_BYTES, left - 3);  // 's' and the length
+    if (left - (n + 3) > 0 && left - (n + 3) < 3) n -= 3;     // leave room for one more string
+    strings.push_back(Value(std::string(n, 'f')));
+    left -= n + 3;
+  }
+  return Value(std::move(strings));
+}
+
+// make(filler) with the filler sized so that the message encodes to exactly `bytes` bytes.
+template <class Make>
+Message Sized(Make make, size_t bytes) {
+  std::vector<uint8_t> small;
+  EXPECT_TRUE(Encode(make(Value(ValueArray{})), small));
+  return make(Filler(bytes - small.size() + 3));
+}
+
+}  // namespace
+
+TEST(MessageCodec, WhateverAClientMaySendStillFitsOnceTheServerRelaysIt) {
+  // Each client message at its largest, next to the message the server makes of it.
+  struct Case {
+    const char* what;
+    std::function<Message(Value)> sent;
+    std::function<Message(Value)> relayed;
+  };
+  const int32_t actor = 2000000;  // the largest actor number the server hands out
+  const std::string name(MAX_NAME_BYTES, 'n');
+  const std::vector<Case> cases = {
+      {"an event", [](Value f) { return Message(RaiseEvent{99, Receivers::All, f}); },
+       [&](Value f) { return Message(EventReceived{actor, 99, f}); }},
+      {"a call", [&](Value f) { return Message(Rpc{actor * 1000 + 999, name, Receivers::Others, {f}}); },
+       [&](Value f) { return Message(RpcReceived{actor, actor * 1000 + 999, name, {f}}); }},
+      {"room properties", [](Value f) { return Message(SetRoomProperties{{{"k", f}}}); },
+       [&](Value f) { return Message(RoomPropertiesChanged{actor, {{"k", f}}}); }},
+      {"player properties", [&](Value f) { return Message(SetPlayerProperties{actor, {{"k", f}}}); },
+       [&](Value f) { return Message(PlayerPropertiesChanged{actor, actor, {{"k", f}}}); }},
+      {"an object", [&](Value f) { return Message(Instantiate{name, {}, {}, 0, {f}}); },
+       [&](Value f) { return Message(ObjectInstantiated{actor, actor * 1000 + 999, name, {}, {}, {f}}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes;
+    Message largest = Sized(c.sent, MAX_CLIENT_MESSAGE_BYTES);
+    ASSERT_TRUE(Encode(largest, bytes));
+    EXPECT_EQ(bytes.size(), MAX_CLIENT_MESSAGE_BYTES);
+    EXPECT_TRUE(Decode(bytes).Ok());
+    EXPECT_FALSE(Encode(Sized(c.sent, MAX_CLIENT_MESSAGE_BYTES + 1), bytes));
+
+    // The server's form of the largest one is within what a client accepts.
+    std::vector<uint8_t> small;
+    ASSERT_TRUE(Encode(c.sent(Value(ValueArray{})), small));
+    Value filler = Filler(MAX_CLIENT_MESSAGE_BYTES - small.size() + 3);
+    ASSERT_TRUE(Encode(c.relayed(filler), bytes));
+    EXPECT_LE(bytes.size(), MAX_MESSAGE_BYTES);
+    EXPECT_TRUE(Decode(bytes).Ok());
+  }
+}
+
+TEST(MessageCodec, AClientsMessageBeyondItsBoundIsTooLargeWhereAServersIsNot) {
+  // The same bytes after the header: an event as the server sends it, and as a client would.
+  std::vector<uint8_t> relayed;
+  ASSERT_TRUE(Encode(EventReceived{1, 9, Filler(MAX_CLIENT_MESSAGE_BYTES + 1 - 3)}, relayed));
+  ASSERT_EQ(relayed.size(), MAX_CLIENT_MESSAGE_BYTES + 4);
+  EXPECT_TRUE(Decode(relayed).Ok());
+  std::vector<uint8_t> sent = {0x0C, 9, static_cast<uint8_t>(Receivers::All)};
+  sent.insert(sent.end(), relayed.begin() + 6, relayed.end());
+  ASSERT_EQ(sent.size(), MAX_CLIENT_MESSAGE_BYTES + 1);
+  EXPECT_EQ(ErrorOf(sent), DecodeError::TooLarge);
+  sent.erase(sent.end() - 1);
+  EXPECT_EQ(ErrorOf(sent), DecodeError::Truncated);  // the same layout within the bound is read
+}
+
+TEST(MessageCodec, FootprintsAreWhatTablesAndListsTakeInAMessage) {
+  Table t{{"r", Value(int32_t{1})}, {"list", Value(ValueArray{Value(), Value("x")})}};
+  std::vector<uint8_t> with, without;
+  ASSERT_TRUE(Encode(SetRoomProperties{t}, with));
+  ASSERT_TRUE(Encode(SetRoomProperties{{}}, without));
+  EXPECT_EQ(FootprintOf(t).bytes, with.size() - without.size() + 2);
+  EXPECT_EQ(FootprintOf(t).values, 4u);
+  EXPECT_EQ(FootprintOf(StringList{"level", "map"}).bytes, 2u + 7 + 5);
 }

@@ -1,7 +1,9 @@
 #include "server/rooms/DatagramFilter.h"
+#include "server/rooms/FragmentTracker.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using rooms::CheckDatagram;
@@ -56,6 +58,12 @@ TEST(DatagramFilter, CountsConnectRequestsAndRefusesTruncatedCommands) {
   auto verdict = CheckDatagram(connect, 8192);
   EXPECT_TRUE(verdict.pass);
   EXPECT_EQ(verdict.connectRequests, 1);
+  uint32_t id = 0x12345678;
+  std::memcpy(connect.data() + 4 + 40, &id, 4);  // ENet's connection id, in its host order
+  EXPECT_EQ(CheckDatagram(connect, 8192).connectId, id);
+  std::vector<uint8_t> twice = connect;
+  twice.insert(twice.end(), connect.begin() + 4, connect.end());
+  EXPECT_FALSE(CheckDatagram(twice, 8192).pass);  // ENet never asks twice in one datagram
   connect.pop_back();
   EXPECT_FALSE(CheckDatagram(connect, 8192).pass);
 
@@ -65,4 +73,80 @@ TEST(DatagramFilter, CountsConnectRequestsAndRefusesTruncatedCommands) {
   EXPECT_FALSE(CheckDatagram(reliable, 8192).pass);  // announces 3 bytes, carries 2
   reliable.push_back(3);
   EXPECT_TRUE(CheckDatagram(reliable, 8192).pass);
+}
+
+namespace {
+
+using rooms::FragmentHeader;
+using rooms::FragmentTracker;
+
+// Fragment `number` of a 2000-byte packet in `count` pieces starting at sequence 10.
+FragmentHeader Piece(uint32_t number, uint32_t offset, uint32_t length, uint32_t count = 2, uint32_t total = 2000,
+                     uint16_t start = 10) {
+  FragmentHeader f;
+  f.channel = 0;
+  f.startSequence = start;
+  f.count = count;
+  f.number = number;
+  f.totalLength = total;
+  f.offset = offset;
+  f.length = length;
+  return f;
+}
+
+}  // namespace
+
+TEST(FragmentTracker, FragmentsOfAPacketMustCoverDisjointRangesThatAddUpToItsLength) {
+  struct Step {
+    FragmentHeader fragment;
+    bool admitted;
+    uint32_t connection = 1;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"in order", {{Piece(0, 0, 1000), true}, {Piece(1, 1000, 1000), true}}},
+      {"last first", {{Piece(1, 1000, 1000), true}, {Piece(0, 0, 1000), true}}},
+      {"a retransmission repeats its range", {{Piece(0, 0, 1000), true}, {Piece(0, 0, 1000), true}, {Piece(1, 1000, 1000), true}}},
+      {"a fragment number claiming another range", {{Piece(0, 0, 1000), true}, {Piece(0, 0, 900), false}}},
+      {"both at offset 0", {{Piece(0, 0, 1000), true}, {Piece(1, 0, 1000), false}}},
+      {"overlapping the middle", {{Piece(0, 0, 1200), true}, {Piece(1, 1000, 1000), false}}},
+      {"a gap before the end", {{Piece(0, 0, 1000), true}, {Piece(1, 1000, 992), false}}},
+      {"a gap in the middle", {{Piece(0, 0, 600, 3), true}, {Piece(2, 1400, 600, 3), true}, {Piece(1, 600, 700, 3), false}}},
+      {"another total length", {{Piece(0, 0, 1000), true}, {Piece(1, 1000, 2000, 2, 3000), false}}},
+      {"another fragment count", {{Piece(0, 0, 1000), true}, {Piece(1, 1000, 500, 3), false}}},
+      {"a refused packet stays refused", {{Piece(0, 0, 1000), true}, {Piece(1, 0, 1000), false}, {Piece(1, 1000, 1000), false}}},
+      {"a new connection in the slot starts afresh", {{Piece(0, 0, 1000), true}, {Piece(1, 0, 1000), true, 2}}},
+      // ENet may have refused a fragment of it (its waiting-data bound) and take it again.
+      {"a complete packet keeps its ranges", {{Piece(0, 0, 1000), true}, {Piece(1, 1000, 1000), true},
+                                              {Piece(0, 0, 1000), true}, {Piece(0, 1000, 1000), false}}},
+  };
+  for (const Case& c : cases) {
+    FragmentTracker tracker(4);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      EXPECT_EQ(tracker.Admit(2, s.connection, std::span(&s.fragment, 1)), s.admitted) << c.what << ", step " << i;
+    }
+  }
+}
+
+TEST(FragmentTracker, APeerHoldsABoundedNumberOfUnfinishedPacketsUntilENetIsPastThem) {
+  FragmentTracker tracker(1);
+  for (uint16_t n = 0; n < FragmentTracker::MAX_PACKETS_PER_PEER; ++n) {
+    FragmentHeader f = Piece(0, 0, 1000, 2, 2000, static_cast<uint16_t>(100 + 2 * n));
+    ASSERT_TRUE(tracker.Admit(0, 1, std::span(&f, 1)));
+  }
+  EXPECT_EQ(tracker.PacketsInReassembly(), FragmentTracker::MAX_PACKETS_PER_PEER);
+  FragmentHeader more = Piece(0, 0, 1000, 2, 2000, 1000);
+  EXPECT_FALSE(tracker.Admit(0, 1, std::span(&more, 1)));
+  // Once ENet has dispatched those sequence numbers their records go, and there is room.
+  // (the first half of them: sequence numbers 100, 102, ... below 100 + MAX_PACKETS_PER_PEER)
+  auto dispatched = [](uint8_t, uint16_t sequence) { return sequence < 100 + FragmentTracker::MAX_PACKETS_PER_PEER; };
+  FragmentHeader later = Piece(0, 0, 1000, 2, 2000, 1002);
+  EXPECT_TRUE(tracker.Admit(0, 1, std::span(&later, 1), dispatched));
+  EXPECT_EQ(tracker.PacketsInReassembly(), FragmentTracker::MAX_PACKETS_PER_PEER / 2 + 1);
+  tracker.Forget(0);
+  EXPECT_EQ(tracker.PacketsInReassembly(), 0u);
 }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "RoomServerFixture.h"
+#include "protocol/Limits.h"
 
 using namespace protocol;
 using namespace rooms_test;
@@ -17,6 +18,11 @@ namespace {
 template <class T>
 auto From(int32_t sender) {
   return std::function<bool(const T&)>([sender](const T& m) { return m.sender == sender; });
+}
+
+template <class T>
+std::function<bool(const OperationFailed&)> Refusing() {
+  return [](const OperationFailed& f) { return f.request == static_cast<uint8_t>(T::CODE); };
 }
 
 }  // namespace
@@ -113,6 +119,42 @@ TEST_F(RoomServerFixture, ClosedInvisibleFullAndOtherVersionRoomsAreNotJoined) {
   EXPECT_EQ(b.WaitFor<OperationFailed>()->returnCode, ReturnCode::RoomClosed);
 }
 
+TEST_F(RoomServerFixture, OnlyTheMasterClosesHidesOrChangesTheRoom) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  TestClient& c = NewClient("c");
+  Table bracket{{"level", Value("x")}};
+  Create(a, "r", bracket, {"level"});
+  Join(b, "r");
+  a.Fence();
+  a.inbox.clear();
+
+  // b is not the master: every change of the room is refused, nothing changes.
+  b.Send(SetRoomFlags{false, false});
+  EXPECT_EQ(b.WaitFor<OperationFailed>(Refusing<SetRoomFlags>())->returnCode, ReturnCode::NotMaster);
+  b.Send(SetRoomProperties{{{"level", Value("y")}}});
+  EXPECT_EQ(b.WaitFor<OperationFailed>(Refusing<SetRoomProperties>())->returnCode, ReturnCode::NotMaster);
+  a.Fence();
+  EXPECT_TRUE(a.Take<RoomFlagsChanged>().empty());
+  EXPECT_TRUE(a.Take<RoomPropertiesChanged>().empty());
+  c.Send(JoinRandomRoom{bracket, 0});
+  JoinedRoom joined = c.WaitFor<JoinedRoom>().value_or(JoinedRoom{});
+  EXPECT_EQ(joined.roomName, "r");
+  EXPECT_TRUE(joined.isOpen && joined.isVisible);
+  EXPECT_EQ(joined.properties, bracket);
+
+  // The role moves, and the right with it.
+  a.Send(SetMaster{b.actor});
+  ASSERT_TRUE(a.WaitFor<MasterChanged>());
+  a.Send(SetRoomFlags{false, false});
+  EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<SetRoomFlags>())->returnCode, ReturnCode::NotMaster);
+  b.Send(SetRoomFlags{false, true});
+  auto flags = c.WaitFor<RoomFlagsChanged>();
+  ASSERT_TRUE(flags);
+  EXPECT_EQ(flags->sender, b.actor);
+  EXPECT_FALSE(flags->isOpen);
+}
+
 TEST_F(RoomServerFixture, EmptyNameGetsAUniqueRoomAndAnEmptyRoomIsRemoved) {
   TestClient& a = NewClient("a");
   TestClient& b = NewClient("b");
@@ -151,10 +193,13 @@ TEST_F(RoomServerFixture, PropertiesAndTeamsPropagateAndOnlyOwnPlayerPropertiesM
   b.Fence();
   EXPECT_TRUE(b.Take<PlayerPropertiesChanged>().empty());
 
-  b.Send(SetRoomProperties{{{"r", Value(int32_t{1})}, {"b", Value(int32_t{0})}}});
-  auto roomChanged = a.WaitFor<RoomPropertiesChanged>();
+  // The room's properties (the score keys among them) are the master's to write.
+  b.Send(SetRoomProperties{{{"r", Value(int32_t{9})}}});
+  EXPECT_EQ(b.WaitFor<OperationFailed>(Refusing<SetRoomProperties>())->returnCode, ReturnCode::NotMaster);
+  a.Send(SetRoomProperties{{{"r", Value(int32_t{1})}, {"b", Value(int32_t{0})}}});
+  auto roomChanged = b.WaitFor<RoomPropertiesChanged>();
   ASSERT_TRUE(roomChanged);
-  EXPECT_EQ(roomChanged->sender, b.actor);
+  EXPECT_EQ(roomChanged->sender, a.actor);
   a.Send(SetRoomProperties{{{"b", Value()}}});  // null removes
   ASSERT_TRUE(b.WaitFor<RoomPropertiesChanged>(From<RoomPropertiesChanged>(a.actor)));
 
@@ -475,10 +520,16 @@ TEST_F(RoomServerFixture, GarbageDatagramsAndOversizedPacketsAreDropped) {
     sendto(sock, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
   close(sock);
 
-  // An unreliable packet beyond the server's packet bound is fragmented by ENet and refused.
+  // An unreliable packet beyond the server's packet bound (from a client that bypasses the
+  // codec, which refuses to encode it) is fragmented by ENet and refused.
   uint64_t garbageBefore = server->Stats().garbageDatagrams;
-  ValueArray big(3, Value(std::string(4000, 's')));  // 12 KB: valid, but above 8 KiB
-  a.Send(RaiseEvent{7, Receivers::Others, Value(big)}, false);
+  std::vector<uint8_t> big = {0x0C, 7, 0, 'z', 5, 0};  // RaiseEvent 7 to others: 5 strings
+  for (int i = 0; i < 5; ++i) {
+    big.insert(big.end(), {'s', 0xA0, 0x0F});  // 4000 bytes each: 20 KB, above 16 KiB
+    big.resize(big.size() + 4000, 's');
+  }
+  ASSERT_GT(big.size(), MAX_MESSAGE_BYTES);
+  a.SendRaw(big, false);
   a.Poll(100);
 
   b.Send(RaiseEvent{55, Receivers::Others, Value("ok")});

@@ -41,8 +41,8 @@ bool TestClient::Connect(uint16_t port, int timeoutMs) {
   return false;
 }
 
-bool TestClient::Join(uint16_t port, const std::string& nick, const std::string& version) {
-  if (!Connect(port)) return false;
+bool TestClient::Join(uint16_t port, const std::string& nick, const std::string& version, int connectTimeoutMs) {
+  if (!Connect(port, connectTimeoutMs)) return false;
   Send(Hello{version, nick});
   auto welcome = WaitFor<Welcome>();
   if (!welcome) return false;
@@ -83,6 +83,25 @@ bool TestClient::Fence() {
   int32_t mark = 1000000 + ++fenceCounter;
   Send(Ping{mark});
   return WaitFor<Pong>([mark](const Pong& p) { return p.clientTime == mark; }).has_value();
+}
+
+uint16_t TestClient::TakeReliableSequences(uint8_t channel, uint16_t count) {
+  ENetChannel& c = peer->channels[channel];
+  uint16_t first = static_cast<uint16_t>(c.outgoingReliableSequenceNumber + 1);
+  c.outgoingReliableSequenceNumber = static_cast<uint16_t>(c.outgoingReliableSequenceNumber + count);
+  return first;
+}
+
+void TestClient::SendDatagram(const std::vector<uint8_t>& commands) {
+  if (!peer || disconnected) return;
+  // The header ENet writes: peer id and session, and a sent time for acknowledged commands.
+  uint16_t peerField = static_cast<uint16_t>(peer->outgoingPeerID | (peer->outgoingSessionID << 12) | 0x8000);
+  uint16_t sentTime = static_cast<uint16_t>(host->serviceTime);
+  std::vector<uint8_t> datagram = {static_cast<uint8_t>(peerField >> 8), static_cast<uint8_t>(peerField),
+                                   static_cast<uint8_t>(sentTime >> 8), static_cast<uint8_t>(sentTime)};
+  datagram.insert(datagram.end(), commands.begin(), commands.end());
+  ENetBuffer buffer{datagram.data(), datagram.size()};
+  enet_socket_send(host->socket, &peer->address, &buffer, 1);
 }
 
 bool TestClient::WaitDisconnected(int timeoutMs) {

@@ -26,7 +26,7 @@ class TestClient {
   // ENet connection only.
   bool Connect(uint16_t port, int timeoutMs = 2000);
   // Connect, Hello and Welcome: actor is set afterwards.
-  bool Join(uint16_t port, const std::string& nick, const std::string& version = "1.0");
+  bool Join(uint16_t port, const std::string& nick, const std::string& version = "1.0", int connectTimeoutMs = 2000);
 
   void Send(const protocol::Message& message, bool reliable = true);
   void SendRaw(const std::vector<uint8_t>& bytes, bool reliable = true);
@@ -70,6 +70,14 @@ class TestClient {
   // Waits until the server disconnects this client.
   bool WaitDisconnected(int timeoutMs = 2000);
   void Close();
+
+  // Below the ENet API, for attacks on the transport: reserves count reliable sequence
+  // numbers of a channel as ENet would for a command (a fragmented packet takes one per
+  // fragment) and returns the first, so that ENet's own later sends stay in order.
+  uint16_t TakeReliableSequences(uint8_t channel, uint16_t count);
+  // Sends one datagram of hand-made ENet commands (big-endian, as on the wire) under this
+  // connection's header, through the client's own socket.
+  void SendDatagram(const std::vector<uint8_t>& commands);
 
   int32_t actor = 0;
   bool disconnected = false;

@@ -10,6 +10,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/multiplayer/NetworkView.h"
 #include "platform/multiplayer/Stream.h"
+#include "protocol/MessageCodec.h"
 
 namespace mp {
 namespace {
@@ -136,11 +137,19 @@ bool Client::LeaveRoom() {
 
 bool Client::SetRoomProperties(const protocol::Table& properties) {
   if (!room_) return false;
+  if (!IsMasterClient()) {
+    Log::Warning("SetRoomProperties refused: only the master client changes the room's properties");
+    return false;
+  }
   return Transmit(protocol::SetRoomProperties{properties}, true);
 }
 
 bool Client::SetRoomFlags(bool isOpen, bool isVisible) {
   if (!room_) return false;
+  if (!IsMasterClient()) {
+    Log::Warning("SetRoomFlags refused: only the master client opens, closes, shows or hides the room");
+    return false;
+  }
   return Transmit(protocol::SetRoomFlags{isOpen, isVisible}, true);
 }
 
@@ -166,13 +175,21 @@ std::vector<const Player*> Client::PlayerListOthers() const {
 }
 
 bool Client::SetLocalPlayerProperties(const protocol::Table& properties) {
-  localProperties_.Merge(properties);
+  protocol::Table merged = localProperties_;
+  merged.Merge(properties);
+  if (localActor_ != 0) {
+    if (!Transmit(protocol::SetPlayerProperties{localActor_, properties}, true)) return false;
+  } else if (!protocol::Encode(protocol::SetPlayerProperties{1, merged}, checkBuffer_)) {
+    // Kept for the connection's first message of properties, which must be sendable.
+    Log::Warning("SetLocalPlayerProperties refused: the properties do not fit in a message");
+    return false;
+  }
+  localProperties_ = std::move(merged);
   if (room_) {
     auto it = room_->players.find(localActor_);
     if (it != room_->players.end()) it->second.customProperties.Merge(properties);
   }
-  if (localActor_ == 0) return true;  // sent with the connection's first properties later
-  return Transmit(protocol::SetPlayerProperties{localActor_, properties}, true);
+  return true;
 }
 
 bool Client::SetTeamOf(int32_t actor, uint8_t team) {
@@ -581,12 +598,22 @@ bool Client::Handle(const protocol::Message& message) {
           },
           [&](const protocol::RoomPropertiesChanged& m) {
             if (!room_) return true;
+            if (m.sender != room_->masterClientId) {  // the service lets only the master write them
+              Log::Warning("room properties not from the master dropped");
+              return true;
+            }
             room_->customProperties.Merge(m.properties);
             Notify([&](ClientListener& l) { l.OnRoomPropertiesUpdate(m.properties); });
             return true;
           },
           [&](const protocol::RoomFlagsChanged& m) {
-            if (room_) room_->isOpen = m.isOpen, room_->isVisible = m.isVisible;
+            if (!room_) return true;
+            if (m.sender != room_->masterClientId) {
+              Log::Warning("room flags not from the master dropped");
+              return true;
+            }
+            room_->isOpen = m.isOpen;
+            room_->isVisible = m.isVisible;
             return true;
           },
           [&](const protocol::PlayerPropertiesChanged& m) {
@@ -676,9 +703,12 @@ void Client::OnOperationFailed(const protocol::OperationFailed& m) {
       CloseTransport(m.returnCode == protocol::ReturnCode::BadVersion ? DisconnectCause::BadVersion
                                                                        : DisconnectCause::DisconnectByServerLogic);
       return;
-    default:
-      Log::Warning(std::string("the room service refused ") + protocol::MessageName(request) + ": " + m.message);
+    default: {
+      std::string what = std::string("the room service refused ") + protocol::MessageName(request) + ": " + m.message;
+      Log::Warning(what);
+      Notify([&](ClientListener& l) { l.OnErrorInfo(what); });
       return;
+    }
   }
 }
 

@@ -98,8 +98,10 @@ class Client : public engine::EngineSystem {
   bool LeaveRoom();
   bool InRoom() const { return room_.has_value(); }
   const Room* CurrentRoom() const { return room_ ? &*room_ : nullptr; }
-  // Merged into the room's properties (null removes a key); OnRoomPropertiesUpdate follows.
+  // Master only (the room's creator sets the first ones with the room): merged into the
+  // room's properties (null removes a key); OnRoomPropertiesUpdate follows.
   bool SetRoomProperties(const protocol::Table& properties);
+  // Master only.
   bool SetRoomFlags(bool isOpen, bool isVisible);
 
   // ---- players ----
@@ -273,6 +275,7 @@ class Client : public engine::EngineSystem {
   // already forgot the room's objects, so no Destroy is sent for them.
   bool unloadingForNetwork_ = false;
   std::string heldScene_;
+  std::vector<uint8_t> checkBuffer_;  // encodings checked before they are kept
   int32_t nextViewNumber_ = 1;
   int64_t clockOffset_ = 0;
   double streamAccumulator_ = 0;

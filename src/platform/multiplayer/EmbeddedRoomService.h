@@ -29,6 +29,10 @@ class EmbeddedRoomService {
     rooms::RoomServerOptions options;
     options.bind = "127.0.0.1";
     options.port = port;
+    // Everyone comes from this machine (a bot host runs dozens of players): the per-address
+    // caps of a public server would hold them out.
+    options.maxPeersPerAddress = options.maxPeers;
+    options.connectAttemptsPerAddress = options.maxPeers * 2;
     auto s = std::make_unique<rooms::RoomServer>(options);
     if (!s->Start(error)) return false;
     s->RunInThread();

@@ -1,6 +1,7 @@
 #include "platform/multiplayer/OfflineClient.h"
 
 #include "platform/engine/Log.h"
+#include "protocol/MessageCodec.h"
 
 namespace mp {
 
@@ -75,6 +76,11 @@ void OfflineClient::EnterRoom(const std::string& name, uint8_t maxPlayers, const
 }
 
 bool OfflineClient::Transmit(const protocol::Message& message, bool) {
+  if (!protocol::Encode(message, encoded_)) {
+    engine::Log::Warning(std::string("message not sent (out of the protocol's bounds): ") +
+                 protocol::MessageName(static_cast<protocol::MessageCode>(protocol::CodeOf(message))));
+    return false;
+  }
     std::visit(
       OfflineOverloaded{
           [&](const protocol::Hello&) {

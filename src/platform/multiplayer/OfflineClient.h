@@ -3,7 +3,8 @@
 // Connecting succeeds at once; creating, joining or joining a random room all make the local
 // room; events to All or the master come back to this client, events to Others go nowhere;
 // remote calls to All or the master run here; properties change with their callbacks. Every
-// callback arrives in the next frame, as it would from a server.
+// callback arrives in the next frame, as it would from a server. A message the online client
+// could not send (beyond the protocol's bounds) is refused here too.
 
 #include "platform/multiplayer/Client.h"
 
@@ -40,6 +41,7 @@ class OfflineClient : public Client {
   bool inRoom_ = false;
   std::string sceneName_;
   protocol::Table playerProperties_;
+  std::vector<uint8_t> encoded_;  // what the message would be on the wire
 };
 
 }  // namespace mp

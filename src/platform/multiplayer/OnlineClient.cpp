@@ -2,6 +2,9 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/engine/Log.h"
 #include "protocol/MessageCodec.h"
 
@@ -43,6 +46,8 @@ OnlineClient::~OnlineClient() { Teardown(); }
 
 void OnlineClient::Teardown() {
   if (peer_) {
+    if (transportUp_ && !LeaveGracefully()) Log::Info("the room service did not confirm the disconnect in time");
+    // Without the acknowledgement, one more notice, unacknowledged; the peer goes either way.
     enet_peer_disconnect_now(peer_, 0);
     peer_ = nullptr;
   }
@@ -52,6 +57,28 @@ void OnlineClient::Teardown() {
     host_ = nullptr;
   }
   transportUp_ = false;
+}
+
+bool OnlineClient::LeaveGracefully() {
+  // Long enough for a lost notice to be sent again and acknowledged (two retransmission
+  // timeouts of this link), never longer than DISCONNECT_WAIT_MS.
+  const int64_t retransmit = static_cast<int64_t>(peer_->roundTripTime) + 4 * peer_->roundTripTimeVariance;
+  const int64_t waitMs = std::clamp<int64_t>(2 * retransmit + 10, 20, DISCONNECT_WAIT_MS);
+  // What the last frame queued goes out first; the disconnect follows once it is delivered.
+  enet_peer_disconnect_later(peer_, 0);
+  enet_host_flush(host_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  ENetEvent event;
+  for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+    // Short slices: ENet resends only from inside a service call, not while it waits.
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    int got = enet_host_service(host_, &event, static_cast<enet_uint32>(std::clamp<int64_t>(left, 1, 5)));
+    if (got < 0) return false;
+    if (got == 0) continue;
+    if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    if (event.type == ENET_EVENT_TYPE_DISCONNECT) return true;  // ENet has reset the peer
+  }
+  return false;
 }
 
 bool OnlineClient::ConnectUsingSettings(const ConnectSettings& settings) {
@@ -97,8 +124,9 @@ int64_t OnlineClient::LastReceiveTimestamp() const { return peer_ ? peer_->lastR
 bool OnlineClient::Transmit(const protocol::Message& message, bool reliable) {
   if (!peer_ || !transportUp_) return false;
   if (!protocol::Encode(message, scratch_)) {
-    Log::Warning(std::string("message not sent (out of the protocol's bounds): ") +
-                 protocol::MessageName(static_cast<protocol::MessageCode>(protocol::CodeOf(message))));
+    const auto code = static_cast<protocol::MessageCode>(protocol::CodeOf(message));
+    Log::Warning(std::string("message not sent (out of the protocol's bounds, at most ") +
+                 std::to_string(protocol::MaxEncodedBytes(code)) + " bytes): " + protocol::MessageName(code));
     return false;
   }
   ENetPacket* packet =

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/multiplayer/Client.h"
+#include "protocol/Limits.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -35,8 +36,15 @@ class OnlineClient : public Client {
   uint64_t DroppedMessages() const { return dropped_; }
 
   static constexpr int64_t PING_EXCHANGE_MS = 2000;
-  // Bounds on what this client accepts from the service.
-  static constexpr size_t MAX_PACKET_BYTES = 96 * 1024;
+  // The longest a closing client waits for the service to acknowledge its goodbye. Closing
+  // the connection (Disconnect, destruction, a stopped process) tells the service reliably,
+  // after whatever the last frame queued, and waits two retransmission timeouts of the link
+  // (bounded by this) for the acknowledgement, then sends one more notice: the room sees the
+  // player go at once rather than at the service's timeout, even when a notice is lost.
+  static constexpr int DISCONNECT_WAIT_MS = 500;
+  // Bounds on what this client accepts from the service: one message of the largest size
+  // the codec allows (what it sends itself is smaller, see protocol/Limits.h).
+  static constexpr size_t MAX_PACKET_BYTES = protocol::MAX_MESSAGE_BYTES;
   static constexpr size_t MAX_WAITING_BYTES = 1024 * 1024;
 
  protected:
@@ -47,6 +55,8 @@ class OnlineClient : public Client {
 
  private:
   void Teardown();
+  // The acknowledged goodbye of Teardown: true when the service confirmed it in time.
+  bool LeaveGracefully();
   void QueueDisconnect(std::deque<Inbound>& queue, DisconnectCause cause);
 
   ENetHost* host_ = nullptr;
