@@ -7,6 +7,8 @@
 
 #include "EngineFixture.h"
 #include "platform/engine/Camera.h"
+#include "platform/rx/MainThread.h"
+#include "platform/rx/Sources.h"
 
 using engine::Camera;
 using engine::GameObject;
@@ -171,4 +173,26 @@ TEST_F(EngineTest, ActivityInTheHierarchyFollowsParentsAndTheirChanges) {
     scene().Destroy(&other);
     engine_.RunFrame(0.02f);
     EXPECT_TRUE(mid.activeInHierarchy());
+}
+
+// The bot host runs several engines in turn on one thread and pumps the shared main-thread
+// context once a round: its timers keep the frames' pace, however many engines there are.
+TEST(SharedMainThread, TimersKeepThePaceOfTheFramesWhenTheHostPumpsThem) {
+    engine::EngineOptions options;
+    options.assetDir = TANKS_TEST_DATA_DIR;
+    options.pumpMainThread = false;
+    engine::Engine first(options), second(options);
+    rx::MainThread& main = rx::MainThread::Default();
+    bool fired = false;
+    rx::Subscription timer = rx::Timer(1.0).Subscribe([&](std::int64_t) { fired = true; });
+    auto round = [&] {
+        first.RunFrame(0.1f);
+        second.RunFrame(0.1f);
+        main.Pump(main.Timers().Now() + 0.1);
+    };
+    for (int i = 0; i < 9; ++i) round();
+    EXPECT_FALSE(fired) << "0.9 s of frames in each of two engines is 0.9 s";
+    round();
+    round();
+    EXPECT_TRUE(fired);
 }

@@ -109,8 +109,10 @@ void Engine::RunFrame(float dt) {
     // The main-thread timers are process-wide and never run backwards, so they advance by this
     // frame's time rather than to this engine's clock: a second engine in the same process
     // (tests, a restart) starts at time 0 and its timers must still fire.
-    rx::MainThread& mainThread = rx::MainThread::Default();
-    mainThread.Pump(mainThread.Timers().Now() + dt);
+    if (options_.pumpMainThread) {
+        rx::MainThread& mainThread = rx::MainThread::Default();
+        mainThread.Pump(mainThread.Timers().Now() + dt);
+    }
 
     for (EngineSystem* s : systems_) s->EndFrame(*this);
     ++time_.frameCount;

@@ -46,6 +46,10 @@ struct EngineOptions {
     std::filesystem::path preferencesFile;    // empty: in memory only
     uint32_t randomSeed = 0;                  // 0: seeded from the clock
     int screenWidth = 1280, screenHeight = 720;
+    // Each frame pumps the process's main-thread context (its timers by the frame's time). A
+    // host running several engines in turn pumps it itself, once a round, so the timers keep
+    // the pace of the frames rather than running once more for every engine.
+    bool pumpMainThread = true;
 };
 
 class Engine {
