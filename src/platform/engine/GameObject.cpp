@@ -29,8 +29,8 @@ void GameObject::ForgetLayout() {
     for (Transform* child : transform_.children()) child->gameObject().ForgetLayout();
 }
 
-ui::LayoutMemo& GameObject::layoutMemo() const {
-    if (!layoutMemo_) layoutMemo_ = std::make_unique<ui::LayoutMemo>();
+ui::LayoutMemo& GameObject::NewLayoutMemo() const {
+    layoutMemo_ = std::make_unique<ui::LayoutMemo>();
     return *layoutMemo_;
 }
 

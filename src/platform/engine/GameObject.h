@@ -134,7 +134,7 @@ public:
     // child order (what an interface draw list is made of).
     uint64_t subtreeChanges() const { return subtreeChanges_; }
     // The interface layout's notes on this object (made on first use).
-    ui::LayoutMemo& layoutMemo() const;
+    ui::LayoutMemo& layoutMemo() const { return layoutMemo_ ? *layoutMemo_ : NewLayoutMemo(); }
     // Drops them here and below (the object moved to another tree).
     void ForgetLayout();
 
@@ -155,6 +155,7 @@ private:
     friend class Transform;
     // Works out activeInHierarchy again for this object and the tree below it.
     void RefreshActivity();
+    ui::LayoutMemo& NewLayoutMemo() const;
 
     Scene* scene_;
     uint64_t serial_;  // creation order in the scene: the order of scene-wide queries

@@ -416,7 +416,10 @@ void Scene::DestroyPhase() {
     }
     for (GameObject* o : dead) {
         // Children are dead too; detach them so no transform points at freed memory.
-        for (Transform* child : std::vector<Transform*>(o->transform().children())) child->DetachFromParent();
+        for (Transform* child : std::vector<Transform*>(o->transform().children())) {
+            child->DetachFromParent();
+            child->gameObject().ForgetLayout();
+        }
     }
     for (GameObject* o : dead) delete o;
 }

@@ -33,7 +33,7 @@ UiRect ParentRect(const GameObject& o) {
 // The object's kind, read again after any change in its tree.
 LayoutMemo& KindOf(const GameObject& o) {
     LayoutMemo& m = o.layoutMemo();
-    const GameObject* root = m.root.Get();
+    const GameObject* root = m.root;
     if (!root || m.structure != root->subtreeChanges()) {
         m.ownCanvas = o.GetComponent<Canvas>();
         m.rect = m.ownCanvas ? nullptr : o.GetComponent<RectTransform>();

@@ -56,8 +56,9 @@ namespace ui {
 // take their root through the camera again.
 struct LayoutMemo {
     // The kind holds while nothing changes in the tree of the object's root (components,
-    // parents); moving the object to another tree forgets it (Transform::SetParent).
-    Handle<GameObject> root;
+    // parents). Moving the object to another tree forgets the root (Transform::SetParent), and
+    // the root goes only with its whole tree, so the pointer never outlives it.
+    const GameObject* root = nullptr;
     uint64_t structure = 0;  // the root's subtreeChanges() when the kind was read
     const Canvas* ownCanvas = nullptr;
     const RectTransform* rect = nullptr;
