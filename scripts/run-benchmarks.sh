@@ -3,14 +3,84 @@
 set -euo pipefail
 build=${1:-build}
 found=0
+# Everything the programs print also goes to a log the goal figures below are read from.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 while IFS= read -r -d '' program; do
   found=1
   echo "== ${program#"$build"/}"
   # The battle's memory is measured in a window too: give it a virtual display when there is none.
   if [ "$(basename "$program")" = bench_battle_memory ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1280x720x24" "$program" </dev/null
+    xvfb-run -a -s "-screen 0 1280x720x24" "$program" </dev/null | tee -a "$log"
   else
-    "$program" </dev/null
+    "$program" </dev/null | tee -a "$log"
   fi
 done < <(find "$build/bench" -maxdepth 2 -type f -perm -u+x -name 'bench_*' -print0 2>/dev/null | sort -z)
 [ "$found" -eq 1 ] || echo "no benchmarks built under $build/bench"
+
+# --- Goals: each figure next to its goal, then the goals missed. ---------------------------
+missed=()
+# goal NAME VALUE OP LIMIT UNIT: prints the line and notes a miss (op: ge or le).
+goal() {
+  local name=$1 value=$2 op=$3 limit=$4 unit=$5 verdict=met sign='>='
+  [ "$op" = le ] && sign='<='
+  if [ -z "$value" ] || ! awk -v v="$value" -v l="$limit" -v op="$op" \
+      'BEGIN { exit !((op == "ge" && v >= l) || (op == "le" && v <= l)) }'; then
+    verdict=MISSED
+    missed+=("$name")
+  fi
+  printf '%-56s %10s %-3s (goal %s %s%s)  %s\n' "$name" "${value:-?}" "$unit" "$sign" "$limit" "${unit:+ $unit}" \
+    "$verdict"
+}
+# One core for the single-threaded figures, where taskset is there.
+one_core=()
+command -v taskset >/dev/null && one_core=(taskset -c "$(( $(nproc) - 1 ))")
+bench=$build/bench
+echo "== goals"
+
+battle=$("${one_core[@]}" "$bench/battle/battle_load" 60 2>&1 | tee -a "$log")
+echo "$battle"
+goal "battle, 12 tanks, one core: real time" \
+  "$(sed -n 's/.*real-time factor \([0-9.]*\)x.*/\1/p' <<<"$battle")" ge 100 x
+
+render=$("${one_core[@]}" "$bench/render/render_bench" --benchmark_filter=BM_BattleFrame 2>&1)
+goal "software-rendered battle frame (mean CPU)" \
+  "$(awk '/BM_BattleFrame.*_mean/ { print $4 }' <<<"$render")" le 8 ms
+
+# From start to the login screen's first frame drawn off-screen (and the picture written).
+shot=$(mktemp --suffix=.png)
+start=$(date +%s.%N)
+"$build/tanks" --scene Authorization --screenshot "$shot" --frames 1 >/dev/null 2>&1 || true
+end=$(date +%s.%N)
+rm -f "$shot"
+goal "login screen: start to first frame" "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')" le 0.5 s
+
+# The relay at 80 rooms ran above; the minimal relay under the same load is its yardstick.
+minimal=$("$bench/relay/bench_relay" --relay minimal 2>&1 || true)
+echo "$minimal"
+room_rate=$(awk '/^room relay/ { r = 1 } r && /delivered per CPU-s/ { print $4; exit }' "$log")
+minimal_rate=$(awk '/delivered per CPU-s/ { print $4; exit }' <<<"$minimal")
+goal "relay: delivered per CPU-s, ratio to the minimal relay" \
+  "$(awk -v r="$room_rate" -v m="$minimal_rate" 'BEGIN { if (m > 0 && r != "") printf "%.2f", r / m }')" ge 0.8 ""
+goal "relay: latency p99 at 80 rooms" \
+  "$(awk '/^room relay/ { r = 1 } r && /relay latency p99/ { print $4; exit }' "$log")" le 1.5 ms
+
+accounts=$("$bench/accounts/accounts_load" --seconds 3 --login-seconds 1 2>&1 || true)
+echo "$accounts"
+for phase in saves reads; do
+  rate=$(awk -v p="$phase" '$1 == p && $2 == "max" { print $9; exit }' <<<"$accounts")
+  goal "accounts: $phase per second (flat out)" "${rate%/s}" ge "$([ "$phase" = saves ] && echo 5000 || echo 20000)" /s
+  goal "accounts: $phase p99 at the goal rate" \
+    "$(awk -v p="$phase @goal" 'index($0, p) == 1 { for (i = 1; i < NF; ++i) if ($i == "p99") { print $(i + 1); exit } }' <<<"$accounts")" le 10 ms
+done
+
+# The battle's resident memory ran above (off-screen and in a window): the larger peak.
+goal "battle resident memory (peak)" \
+  "$(awk '/^  (off-screen|window)/ { for (i = 1; i < NF; ++i) if ($i == "peak") print $(i + 1) }' "$log" | sort -n | tail -1)" le 150 MB
+
+if [ ${#missed[@]} -eq 0 ]; then
+  echo "every goal met"
+else
+  echo "goals missed (${#missed[@]}):"
+  printf '  %s\n' "${missed[@]}"
+fi

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
             if (handle->Health < handle->MaxHealth) ++damaged;
         }
     std::printf("battle_load: 12 tanks, %.0f simulated s in %d frames of %.4f s\n", seconds, frames, DT);
-    std::printf("  wall %.3f s, real-time factor %.1fx (goal >= 50x)\n", wall, seconds / wall);
+    std::printf("  wall %.3f s, real-time factor %.1fx (goal >= 100x)\n", wall, seconds / wall);
     std::printf("  CPU %.1f us per frame, %zu objects at the end, %d tanks alive (%d of them damaged)\n",
                 cpu / frames * 1e6, engine.scene().ObjectCount(), alive, damaged);
     return 0;

@@ -14,6 +14,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/multiplayer/EmbeddedRoomService.h"
+#include "platform/rx/MainThread.h"
 #include "tank/TankTypes.h"
 
 namespace app {
@@ -62,6 +63,7 @@ int RunBots(const CommandLine& options, const Setup& setup) {
         auto bot = std::make_unique<Bot>();
         engine::EngineOptions eo;
         eo.headless = true;
+        eo.pumpMainThread = false;  // once a round, below
         bot->engine = std::make_unique<engine::Engine>(eo);
         if (setup) setup(*bot->engine);
         bot->engine->AddSystem(&bot->hook);
@@ -96,6 +98,8 @@ int RunBots(const CommandLine& options, const Setup& setup) {
             bot->engine->RunFrame(dt);
         }
         if (!running) break;
+        rx::MainThread& process = rx::MainThread::Process();
+        process.Pump(process.Timers().Now() + dt);
         std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
     }
     mp::Client::SetCurrent(nullptr);

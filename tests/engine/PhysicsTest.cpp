@@ -161,3 +161,33 @@ TEST_F(PhysicsTest, KinematicChildBodyRidesWithItsMovingParent) {
     EXPECT_NEAR(turret.GetComponent<engine::Rigidbody2D>()->position().x, hull.transform().position().x, 0.2)
         << "its body follows within a step";
 }
+
+// A collider without a body of its own sits where its object is after the next step, however
+// it got there: moved itself, moved by a parent (deep in a tree too) or handed to another one.
+TEST_F(PhysicsTest, StaticCollidersFollowTheirObjectsAfterEachStep) {
+    GameObject& holder = scene().CreateObject("holder");
+    GameObject* parent = &holder;
+    for (int i = 0; i < 5; ++i) parent = &scene().CreateObject("link", &parent->transform());
+    GameObject& post = scene().CreateObject("post", &parent->transform());
+    post.AddComponent<engine::BoxCollider2D>().size = {1, 1};
+    GameObject& other = scene().CreateObject("other");
+    other.transform().SetPosition({-20, 0, 0});
+    auto at = [&](Vector2 p) {
+        engine_.RunFrame(0.02f);
+        return scene().physics().OverlapPoint(p) != nullptr;
+    };
+    EXPECT_TRUE(at({0, 0}));
+    EXPECT_TRUE(at({0, 0})) << "a step without a move keeps it";
+    post.transform().SetLocalPosition({3, 0, 0});
+    EXPECT_TRUE(at({3, 0}));
+    EXPECT_FALSE(at({0, 0}));
+    holder.transform().SetPosition({0, 10, 0});
+    EXPECT_TRUE(at({3, 10})) << "moved by the root of its tree";
+    parent->transform().SetLocalRotation(90);
+    EXPECT_TRUE(at({0, 13})) << "turned by its parent";
+    post.transform().SetParent(&other.transform(), false);
+    EXPECT_TRUE(at({-17, 0})) << "handed to another parent";
+    EXPECT_FALSE(at({0, 13}));
+    other.transform().SetPosition({-20, 5, 0});
+    EXPECT_TRUE(at({-17, 5})) << "moved by its new parent";
+}

@@ -17,12 +17,7 @@ TANKS_COMPONENT(Camera) {
     fields.Add("viewportHeight", &Camera::viewportHeight);
 }
 
-Camera* Camera::main(Scene& scene) {
-    for (GameObject* o : scene.FindGameObjectsWithTag("MainCamera")) {
-        if (Camera* c = o->GetComponent<Camera>(); c && c->enabled()) return c;
-    }
-    return nullptr;
-}
+Camera* Camera::main(Scene& scene) { return scene.MainCamera(); }
 
 int Camera::PixelWidth() const {
     if (targetTexture) return targetTexture->width;

@@ -21,6 +21,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
+    if (owner_) owner_->scene().NoteChange(owner_);
     if (!awoken_ || destroyed() || !owner_->activeInHierarchy()) return;
     if (value && !enabledCalled_) {
         enabledCalled_ = true;

@@ -1,7 +1,10 @@
 #include "platform/engine/ComponentType.h"
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <typeindex>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -17,7 +20,30 @@ Registry& TheRegistry() {
     return registry;
 }
 
+struct ClassTable {
+    std::mutex mutex;
+    std::unordered_map<std::type_index, std::unique_ptr<ComponentClass>> byType;
+};
+
+ClassTable& TheClasses() {
+    static ClassTable table;
+    return table;
+}
+
 }  // namespace
+
+const ComponentClass& ComponentClass::Of(const std::type_info& type) {
+    ClassTable& table = TheClasses();
+    std::lock_guard lock(table.mutex);
+    auto& slot = table.byType[std::type_index(type)];
+    if (!slot) slot = std::make_unique<ComponentClass>(ComponentType::Find(type));
+    return *slot;
+}
+
+int detail::NewQueryId() {
+    static std::atomic<int> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 std::unique_ptr<Component> ComponentType::Create() const { return factory_(); }
 

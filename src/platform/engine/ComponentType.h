@@ -18,6 +18,9 @@ public:
         : name_(std::move(name)), factory_(std::move(factory)) {}
 
     const std::string& Name() const { return name_; }
+    // The frame phases the type has code for (ComponentPhases).
+    uint8_t Phases() const { return phases_; }
+    void SetPhases(uint8_t phases) { phases_ = phases; }
     std::unique_ptr<Component> Create() const;
     const std::vector<FieldInfo>& Fields() const { return fields_; }
     const FieldInfo* FindField(const std::string& name) const;
@@ -37,6 +40,7 @@ private:
     std::string name_;
     std::function<std::unique_ptr<Component>()> factory_;
     std::vector<FieldInfo> fields_;
+    uint8_t phases_ = PHASE_ALL;
 };
 
 namespace detail {
@@ -44,6 +48,7 @@ template <class C>
 struct ComponentRegistrar {
     ComponentRegistrar(const char* name, void (*describe)(FieldTable<C>&)) {
         ComponentType& type = ComponentType::Register(name, typeid(C), [] { return std::make_unique<C>(); });
+        type.SetPhases(PhasesOf<C>());
         FieldTable<C> table(type.MutableFields());
         describe(table);
     }

@@ -114,10 +114,12 @@ void Engine::RunFrame(float dt) {
     scene.DestroyPhase();
     // Timers advance by this frame's time (they never run backwards, whatever the clock does):
     // this engine's once per its frame, and the process's, which hold what was started
-    // outside any engine.
+    // outside any engine, unless the host pumps that itself (a bot host, once a round).
     mainThread_->Pump(mainThread_->Timers().Now() + dt);
-    rx::MainThread& process = rx::MainThread::Process();
-    process.Pump(process.Timers().Now() + dt);
+    if (options_.pumpMainThread) {
+        rx::MainThread& process = rx::MainThread::Process();
+        process.Pump(process.Timers().Now() + dt);
+    }
 
     for (EngineSystem* s : systems_) s->EndFrame(*this);
     ++time_.frameCount;

@@ -51,6 +51,11 @@ struct EngineOptions {
     std::filesystem::path preferencesFile;    // empty: in memory only
     uint32_t randomSeed = 0;                  // 0: seeded from the clock
     int screenWidth = 1280, screenHeight = 720;
+    // Each frame pumps the engine's own main-thread context and the process's (what was started
+    // outside any engine). A host running several engines in turn pumps the process's itself,
+    // once a round, so its timers keep the pace of the frames rather than running once more
+    // for every engine.
+    bool pumpMainThread = true;
 };
 
 class Engine {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -28,6 +29,7 @@ Scene::~Scene() {
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     auto* o = new GameObject(*this, std::move(name));
     objects_.push_back(o);
+    NoteChange(o);
     if (parent) o->transform().SetParent(parent, false);
     return *o;
 }
@@ -78,6 +80,7 @@ GameObject* Scene::Build(const ObjectTemplate& t, Transform* parent,
     o.tag = t.tag;
     o.layer = t.layer;
     o.active_ = t.active;
+    o.RefreshActivity();
     if (parent) o.transform().SetParent(parent, false);
     o.transform().SetLocalPosition(t.position);
     o.transform().SetLocalRotation(t.rotation);
@@ -161,7 +164,7 @@ void Scene::Awaken(GameObject& o) {
         if (c->destroyed()) continue;
         if (!c->awoken_) {
             c->awoken_ = true;
-            live_.push_back(c);
+            AddLive(*c);
             c->Awake();
             if (o.destroyed() || !o.activeInHierarchy()) return;
         }
@@ -180,7 +183,7 @@ void Scene::Awaken(GameObject& o) {
 void Scene::OnComponentAttached(Component& c) {
     if (c.owner_->building_ || !c.owner_->activeInHierarchy()) return;
     c.awoken_ = true;
-    live_.push_back(&c);
+    AddLive(c);
     c.Awake();
     if (c.destroyed()) return;
     if (c.enabled_ && !c.enabledCalled_) {
@@ -205,12 +208,18 @@ void Scene::OnObjectDeactivated(GameObject& o) {
     }
 }
 
+void Scene::AddLive(Component& c) {
+    if (c.phases_ & PHASE_UPDATE) updating_.push_back(&c);
+    if (c.phases_ & PHASE_LATE_UPDATE) lateUpdating_.push_back(&c);
+    if (c.phases_ & PHASE_FIXED_UPDATE) fixedUpdating_.push_back(&c);
+}
+
 template <class F>
-void Scene::ForEachLive(F&& f) {
+void Scene::ForEachLive(std::vector<Component*>& list, F&& f) {
     // Components added during the pass join at the next frame (after their Start).
-    size_t count = live_.size();
-    for (size_t i = 0; i < count && i < live_.size(); ++i) {
-        Component* c = live_[i];
+    size_t count = list.size();
+    for (size_t i = 0; i < count && i < list.size(); ++i) {
+        Component* c = list[i];
         if (c->started_ && !c->destroyed() && c->enabled_ && c->owner_->activeInHierarchy()) f(*c);
     }
 }
@@ -229,7 +238,7 @@ void Scene::StartPhase() {
 }
 
 void Scene::UpdatePhase() {
-    ForEachLive([](Component& c) { c.Update(); });
+    ForEachLive(updating_, [](Component& c) { c.Update(); });
 }
 
 void Scene::FixedPhase(float dt) {
@@ -240,7 +249,7 @@ void Scene::FixedPhase(float dt) {
         fixedAccumulator_ -= step;
         time.inFixedStep = true;
         time.fixedTime += step;
-        ForEachLive([](Component& c) { c.FixedUpdate(); });
+        ForEachLive(fixedUpdating_, [](Component& c) { c.FixedUpdate(); });
         physics_->Step(static_cast<float>(step));
         physics_->DeliverContacts();
         time.inFixedStep = false;
@@ -248,7 +257,7 @@ void Scene::FixedPhase(float dt) {
 }
 
 void Scene::LatePhase() {
-    ForEachLive([](Component& c) { c.LateUpdate(); });
+    ForEachLive(lateUpdating_, [](Component& c) { c.LateUpdate(); });
 }
 
 int Scene::ScheduleRoutine(GameObject* host, double delaySeconds, std::function<void()> action) {
@@ -321,6 +330,9 @@ void Scene::Destroy(Component* component) {
     if (component->awoken_) component->OnDestroy();
     component->life_.Expire();
     componentsDirty_ = true;
+    NoteChange(component->owner_);
+    classListOf_.at(component->class_)->dirty = true;
+    QueueCompact(*component->owner_);
 }
 
 void Scene::DestroyNow(GameObject& o) {
@@ -335,17 +347,35 @@ void Scene::DestroyNow(GameObject& o) {
         }
         if (c->awoken_) c->OnDestroy();
         c->life_.Expire();
+        classListOf_.at(c->class_)->dirty = true;
     }
     o.life_.Expire();
     componentsDirty_ = true;
+    NoteChange(&o);
+    QueueCompact(o);
+}
+
+void Scene::QueueCompact(GameObject& o) {
+    if (o.compactQueued_) return;
+    o.compactQueued_ = true;
+    compactQueue_.push_back(&o);
 }
 
 void Scene::CompactComponents() {
     if (!componentsDirty_) return;
-    std::erase_if(live_, [](Component* c) { return c->destroyed(); });
-    for (GameObject* o : objects_) {
-        std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed(); });
+    for (auto* list : {&updating_, &lateUpdating_, &fixedUpdating_})
+        std::erase_if(*list, [](Component* c) { return c->destroyed(); });
+    // The class lists first: they point at the components freed below.
+    for (auto& list : classLists_) {
+        if (!list->dirty) continue;
+        std::erase_if(list->items, [](Component* c) { return c->destroyed(); });
+        list->dirty = false;
     }
+    for (GameObject* o : compactQueue_) {
+        std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed(); });
+        o->compactQueued_ = false;
+    }
+    compactQueue_.clear();
     componentsDirty_ = false;
 }
 
@@ -376,10 +406,20 @@ void Scene::DestroyPhase() {
         dead.push_back(o);
         return true;
     });
-    for (GameObject* o : dead) o->transform().DetachFromParent();
+    for (GameObject* o : dead) {
+        if (Transform* parent = o->transform().parent()) NoteChange(&parent->gameObject());
+        o->transform().DetachFromParent();
+        if (auto tagged = tags_.find(o->tag.str()); tagged != tags_.end()) {
+            std::erase(tagged->second, o);
+            if (tagged->second.empty()) tags_.erase(tagged);
+        }
+    }
     for (GameObject* o : dead) {
         // Children are dead too; detach them so no transform points at freed memory.
-        for (Transform* child : std::vector<Transform*>(o->transform().children())) child->DetachFromParent();
+        for (Transform* child : std::vector<Transform*>(o->transform().children())) {
+            child->DetachFromParent();
+            child->gameObject().ForgetLayout();
+        }
     }
     for (GameObject* o : dead) delete o;
 }
@@ -404,8 +444,15 @@ GameObject* Scene::Find(std::string_view nameOrPath) const {
     return nullptr;
 }
 
+const std::vector<GameObject*>* Scene::TagList(std::string_view tag) const {
+    auto it = tags_.find(tag);
+    return it == tags_.end() ? nullptr : &it->second;
+}
+
 GameObject* Scene::FindWithTag(std::string_view tag) const {
-    for (GameObject* o : objects_) {
+    const std::vector<GameObject*>* list = tag == "Untagged" ? &objects_ : TagList(tag);
+    if (!list) return nullptr;
+    for (GameObject* o : *list) {
         if (!o->destroyed() && o->tag == tag && o->activeInHierarchy()) return o;
     }
     return nullptr;
@@ -413,10 +460,66 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> found;
-    for (GameObject* o : objects_) {
+    const std::vector<GameObject*>* list = tag == "Untagged" ? &objects_ : TagList(tag);
+    if (!list) return found;
+    for (GameObject* o : *list) {
         if (!o->destroyed() && o->tag == tag && o->activeInHierarchy()) found.push_back(o);
     }
     return found;
+}
+
+Camera* Scene::MainCamera() {
+    if (mainCameraChanges_ == changes_) return mainCamera_.Get();
+    Camera* found = nullptr;
+    if (const std::vector<GameObject*>* list = TagList("MainCamera")) {
+        for (GameObject* o : *list) {
+            if (o->destroyed() || !o->activeInHierarchy()) continue;
+            if (Camera* c = o->GetComponent<Camera>(); c && c->enabled()) {
+                found = c;
+                break;
+            }
+        }
+    }
+    mainCamera_ = found;
+    mainCameraChanges_ = changes_;
+    return found;
+}
+
+void Scene::NoteChange(GameObject* where) {
+    ++changes_;
+    for (Transform* t = where ? &where->transform() : nullptr; t; t = t->parent()) ++t->gameObject().subtreeChanges_;
+}
+
+void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
+    NoteChange(&o);
+    if (auto old = tags_.find(oldTag); old != tags_.end()) {
+        std::erase(old->second, &o);
+        if (old->second.empty()) tags_.erase(old);
+    }
+    if (o.tag == "Untagged" || o.destroyed()) return;
+    auto it = tags_.find(o.tag.str());
+    if (it == tags_.end()) it = tags_.emplace(o.tag.str(), std::vector<GameObject*>{}).first;
+    auto& list = it->second;
+    auto at = std::upper_bound(list.begin(), list.end(), &o,
+                               [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    list.insert(at, &o);
+}
+
+void Scene::IndexComponent(Component& c) {
+    NoteChange(c.owner_);
+    ClassList*& slot = classListOf_[c.class_];
+    if (!slot) {
+        classLists_.push_back(std::make_unique<ClassList>(ClassList{c.class_, {}, false}));
+        slot = classLists_.back().get();
+    }
+    auto& items = slot->items;
+    if (items.empty() || OrderKey(*items.back()) < OrderKey(c)) {
+        items.push_back(&c);
+        return;
+    }
+    auto at = std::upper_bound(items.begin(), items.end(), &c,
+                               [](const Component* a, const Component* b) { return OrderKey(*a) < OrderKey(*b); });
+    items.insert(at, &c);
 }
 
 }  // namespace engine

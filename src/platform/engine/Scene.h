@@ -2,10 +2,14 @@
 // A loaded scene: it owns its objects, runs the frame phases over their components, owns the
 // physics world, and runs timed routines hosted by its objects.
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/GameObject.h"
@@ -14,6 +18,7 @@
 
 namespace engine {
 
+class Camera;
 class Engine;
 class PhysicsWorld;
 
@@ -48,23 +53,45 @@ public:
 
     // A root object by name, or a path from a root ("Canvas/Panel/Text").
     GameObject* Find(std::string_view nameOrPath) const;
+    // Active objects by tag, in creation order. The scene files its objects by tag, so these
+    // read a short list rather than the scene ("Untagged" still walks every object).
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    // The first enabled camera on an active object tagged "MainCamera" (the first of its
+    // object's cameras), or null. Kept between calls until an object is created, destroyed,
+    // retagged, (de)activated or reparented, or a component is added, removed or toggled.
+    Camera* MainCamera();
+    // Components of active objects, in the order of their objects' creation (and on one object
+    // in the order they were added). The scene files components by their class, so these read
+    // only the lists of the classes that are a T.
     template <class T>
     T* FindObjectOfType() const {
-        for (GameObject* o : objects_) {
-            if (o->destroyed() || !o->activeInHierarchy()) continue;
-            if (T* c = o->GetComponent<T>()) return c;
-        }
-        return nullptr;
+        Component* best = nullptr;
+        ForEachClassOf<T>([&](const ClassList& list) {
+            for (Component* c : list.items) {
+                if (!Listed(*c)) continue;
+                if (!best || OrderKey(*c) < OrderKey(*best)) best = c;
+                break;
+            }
+        });
+        return best ? ComponentCast<T>(best) : nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
-        std::vector<T*> found;
-        for (GameObject* o : objects_) {
-            if (o->destroyed() || !o->activeInHierarchy()) continue;
-            for (T* c : o->GetComponents<T>()) found.push_back(c);
+        std::vector<Component*> listed;
+        int lists = 0;
+        ForEachClassOf<T>([&](const ClassList& list) {
+            ++lists;
+            for (Component* c : list.items)
+                if (Listed(*c)) listed.push_back(c);
+        });
+        if (lists > 1) {
+            std::sort(listed.begin(), listed.end(),
+                      [](const Component* a, const Component* b) { return OrderKey(*a) < OrderKey(*b); });
         }
+        std::vector<T*> found;
+        found.reserve(listed.size());
+        for (Component* c : listed) found.push_back(ComponentCast<T>(c));
         return found;
     }
     std::vector<GameObject*> Roots() const;
@@ -89,6 +116,15 @@ public:
     void OnComponentAttached(Component& c);
     void OnObjectActivated(GameObject& o);
     void OnObjectDeactivated(GameObject& o);
+    void OnTagChanged(GameObject& o, const std::string& oldTag);
+    void IndexComponent(Component& c);
+    // Something changed at `where` (components, activity, parent, order, tag): kept answers
+    // that depend on the scene's structure (the main camera, interface draw lists) are
+    // read again. Every object up from `where` records that its subtree changed.
+    void NoteChange(GameObject* where);
+    // Grows on any change of the structure, and of any transform.
+    uint64_t changes() const { return changes_; }
+    uint64_t moves() const { return moves_; }
 
 private:
     friend class GameObject;
@@ -103,20 +139,58 @@ private:
         Handle<GameObject> object;
         double due;
     };
+    // The attached components of one class, in query order (destroyed ones until compaction).
+    struct ClassList {
+        const ComponentClass* klass;
+        std::vector<Component*> items;
+        bool dirty = false;  // holds destroyed components
+    };
+    struct TagHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static bool Listed(const Component& c) { return !c.destroyed() && c.owner_->activeInHierarchy(); }
+    static std::pair<uint64_t, uint64_t> OrderKey(const Component& c) { return {c.owner_->serial_, c.serial_}; }
+    template <class T, class F>
+    void ForEachClassOf(F&& f) const {
+        const int query = detail::QueryId<std::remove_cv_t<T>>();
+        for (const auto& list : classLists_) {
+            ComponentClass::Answer known = list->klass->Known(query);
+            if (known == ComponentClass::UNKNOWN) {
+                if (list->items.empty()) continue;  // decided once one is attached
+                known = ComponentCast<T>(list->items.front()) ? ComponentClass::YES : ComponentClass::NO;
+            }
+            if (known == ComponentClass::YES) f(*list);
+        }
+    }
+    const std::vector<GameObject*>* TagList(std::string_view tag) const;
+    void QueueCompact(GameObject& o);
     GameObject* Build(const ObjectTemplate& t, Transform* parent, std::vector<std::pair<GameObject*, const ObjectTemplate*>>& built);
     void ApplyFields(const std::vector<std::pair<GameObject*, const ObjectTemplate*>>& built,
                      const std::string& file);
     void Awaken(GameObject& o);
     void DestroyNow(GameObject& o);
+    void AddLive(Component& c);
     template <class F>
-    void ForEachLive(F&& f);
+    void ForEachLive(std::vector<Component*>& list, F&& f);
     void CompactComponents();
 
     Engine& engine_;
     std::string name_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::vector<GameObject*> objects_;  // owned: deleted in DestroyNow / ~Scene
-    std::vector<Component*> live_;      // awoken components, in creation order
+    uint64_t nextSerial_ = 1;           // objects and components, in creation order
+    // Objects by tag ("Untagged" ones are not filed), each list in creation order.
+    std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tags_;
+    std::vector<std::unique_ptr<ClassList>> classLists_;
+    std::unordered_map<const ComponentClass*, ClassList*> classListOf_;
+    std::vector<GameObject*> compactQueue_;  // objects holding destroyed components
+    uint64_t changes_ = 0;
+    uint64_t moves_ = 0;
+    uint64_t mainCameraChanges_ = ~uint64_t{0};
+    Handle<Camera> mainCamera_;
+    // Awoken components whose type has code for the phase, in the order they woke.
+    std::vector<Component*> updating_, lateUpdating_, fixedUpdating_;
     std::vector<Handle<Component>> pendingStart_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;

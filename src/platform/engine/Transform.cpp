@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
 
 namespace engine {
 
@@ -42,6 +43,7 @@ void Transform::SetSiblingIndex(int index) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
     siblings.insert(siblings.begin() + index, this);
+    owner_.scene().NoteChange(&parent_->owner_);  // the drawing order of the interface
 }
 
 void Transform::DetachFromParent() {
@@ -58,6 +60,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     }
     Vector3 worldPos = position();
     float worldRot = rotation();
+    if (parent_) owner_.scene().NoteChange(&parent_->owner_);
     DetachFromParent();
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
@@ -66,6 +69,9 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         SetRotation(worldRot);
     }
     Touch();
+    owner_.RefreshActivity();
+    owner_.ForgetLayout();
+    owner_.scene().NoteChange(&owner_);  // activity in the hierarchy may differ under the new parent
 }
 
 Vector3 Transform::position() const {

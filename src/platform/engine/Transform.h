@@ -15,7 +15,8 @@ class GameObject;
 
 class Transform {
 public:
-    explicit Transform(GameObject& owner) : owner_(owner) {}
+    // `moves` (the scene's count of transform changes) grows with every change of this one.
+    explicit Transform(GameObject& owner, uint64_t* moves = nullptr) : owner_(owner), moves_(moves) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -67,10 +68,14 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
-    void Touch() { ++version_; }
+    void Touch() {
+        ++version_;
+        if (moves_) ++*moves_;
+    }
     void DetachFromParent();
 
     GameObject& owner_;
+    uint64_t* moves_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vector3 localPosition_;

@@ -50,6 +50,15 @@ private:
 
     std::vector<b2Fixture*> fixtures_;
     b2Body* ownStaticBody_ = nullptr;
+    // The transforms up the tree and their versions when the static body was last placed: while
+    // they stand, the body is where the object is (most never move).
+    struct Placed {
+        const Transform* transform;
+        uint64_t version;  // wide, so the pair has no padding to compare
+    };
+    static constexpr int PLACED_DEPTH = 4;
+    Placed placed_[PLACED_DEPTH] = {};
+    const b2Body* placedBody_ = nullptr;
     Rigidbody2D* attachedTo_ = nullptr;
 };
 

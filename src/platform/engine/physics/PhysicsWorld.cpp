@@ -1,5 +1,7 @@
 #include "platform/engine/physics/PhysicsWorld.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <functional>
 
@@ -178,12 +180,28 @@ void PhysicsWorld::SyncBodiesFromTransforms() {
     for (Collider2D* c : staticColliders_) {
         b2Body* body = c->ownStaticBody_;
         if (!body) continue;
+        // Unchanged since the body was last placed: nothing to compare.
+        Collider2D::Placed chain[Collider2D::PLACED_DEPTH] = {};
+        bool shallow = true;
+        int depth = 0;
+        for (const Transform* t = &c->transform(); t; t = t->parent(), ++depth) {
+            if (depth == Collider2D::PLACED_DEPTH) {
+                shallow = false;
+                break;
+            }
+            chain[depth] = {t, t->version()};
+        }
+        if (shallow && body == c->placedBody_ && std::memcmp(chain, c->placed_, sizeof chain) == 0) continue;
         Vector3 p = c->transform().position();
         float angle = c->transform().rotation() * DEG2RAD;
         b2Vec2 bp = body->GetPosition();
         if (std::abs(bp.x - p.x) > 1e-5f || std::abs(bp.y - p.y) > 1e-5f ||
             std::abs(math::DeltaAngle(body->GetAngle() * RAD2DEG, angle * RAD2DEG)) > 1e-3f) {
             body->SetTransform({p.x, p.y}, angle);
+        }
+        if (shallow) {
+            std::memcpy(c->placed_, chain, sizeof chain);
+            c->placedBody_ = body;
         }
     }
 }

@@ -8,6 +8,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/ui/EventSystem.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/ScrollRect.h"
 
 namespace engine {
 
@@ -21,19 +24,33 @@ TANKS_COMPONENT(Canvas) {
     fields.Add("pixelsPerUnit", &Canvas::pixelsPerUnit);
 }
 
+Canvas::Canvas() = default;
+Canvas::~Canvas() = default;
+
 void Canvas::Awake() { EventSystem::Ensure(scene()); }
 
 float Canvas::ScaleFactor() const {
     if (worldSpace()) return 1;
     Engine& e = const_cast<Canvas*>(this)->engine();
+    if (scale_.width == e.screenWidth() && scale_.height == e.screenHeight() && scale_.reference == referenceResolution &&
+        scale_.match == matchWidthOrHeight)
+        return scale_.value;
     float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
+    // The portrait reference and the match mode come with the canvas's template and stay.
     Vector2 ref = referenceResolution;
     if (h > w && portraitReferenceResolution.x > 0 && portraitReferenceResolution.y > 0) ref = portraitReferenceResolution;
-    if (ref.x <= 0 || ref.y <= 0 || w <= 0 || h <= 0) return 1;
-    if (screenMatchMode == "Expand") return std::min(w / ref.x, h / ref.y);
-    // Blend in log space, so that 0.5 on a screen twice as wide and equally tall gives √2.
-    float lw = std::log2(w / ref.x), lh = std::log2(h / ref.y);
-    return std::exp2(math::LerpUnclamped(lw, lh, math::Clamp01(matchWidthOrHeight)));
+    float value = 1;
+    if (ref.x > 0 && ref.y > 0 && w > 0 && h > 0) {
+        if (screenMatchMode == "Expand") {
+            value = std::min(w / ref.x, h / ref.y);
+        } else {
+            // Blend in log space, so that 0.5 on a screen twice as wide and equally tall gives √2.
+            float lw = std::log2(w / ref.x), lh = std::log2(h / ref.y);
+            value = std::exp2(math::LerpUnclamped(lw, lh, math::Clamp01(matchWidthOrHeight)));
+        }
+    }
+    scale_ = {e.screenWidth(), e.screenHeight(), referenceResolution, matchWidthOrHeight, value};
+    return value;
 }
 
 UiRect Canvas::RootRect() const {
@@ -80,6 +97,63 @@ Vector2 Canvas::ScreenToCanvas(Vector2 s) const {
     float k = ScaleFactor();
     return {s.x / k, (e.screenHeight() - s.y) / k};
 }
+
+namespace ui {
+
+namespace {
+UiRect Intersect(UiRect a, UiRect b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+}  // namespace
+
+std::vector<DrawItem> DrawList(Canvas& canvas) {
+    GameObject& root = canvas.gameObject();
+    if (!root.activeInHierarchy()) return {};
+    if (canvas.drawnAt_ != root.subtreeChanges()) {
+        // Parents before children, siblings in order; a scroll view clips what is below it.
+        canvas.drawn_.clear();
+        canvas.drawnClip_.clear();
+        canvas.clips_.clear();
+        auto collect = [&](auto& self, GameObject& o, int clip) -> void {
+            if (!o.activeSelf()) return;
+            for (Graphic* g : o.GetComponents<Graphic>()) {
+                if (!g->enabled()) continue;
+                canvas.drawn_.push_back({g, clip >= 0, {}});
+                canvas.drawnClip_.push_back(clip);
+            }
+            if (ScrollRect* s = o.GetComponent<ScrollRect>(); s && s->enabled()) {
+                canvas.clips_.push_back({s, nullptr, &o, clip});
+                clip = static_cast<int>(canvas.clips_.size()) - 1;
+            }
+            // The text of an input field stays inside its text area, however long the entry.
+            if (InputField* f = o.GetComponent<InputField>(); f && f->enabled()) {
+                canvas.clips_.push_back({nullptr, f, &o, clip});
+                clip = static_cast<int>(canvas.clips_.size()) - 1;
+            }
+            for (Transform* child : o.transform().children()) self(self, child->gameObject(), clip);
+        };
+        collect(collect, root, -1);
+        canvas.drawnAt_ = root.subtreeChanges();
+    }
+    std::vector<DrawItem> out = canvas.drawn_;
+    if (canvas.clips_.empty()) return out;
+    // Clip rectangles are layout: measured on every request.
+    std::vector<UiRect> clipRects;
+    clipRects.reserve(canvas.clips_.size());
+    for (const Canvas::Clip& c : canvas.clips_) {
+        UiRect view = c.field    ? (c.field->textComponent ? c.field->textComponent->Rect() : RectOf(*c.object))
+                      : c.scroll ? (c.scroll->viewport ? c.scroll->viewport->Rect() : RectOf(*c.object))
+                                 : RectOf(*c.object);
+        clipRects.push_back(c.outer >= 0 ? Intersect(clipRects[c.outer], view) : view);
+    }
+    for (size_t i = 0; i < out.size(); ++i)
+        if (int clip = canvas.drawnClip_[i]; clip >= 0) out[i].clip = clipRects[clip];
+    return out;
+}
+
+}  // namespace ui
 
 float Canvas::PixelsPerCanvasUnit() const {
     if (!worldSpace()) return ScaleFactor();

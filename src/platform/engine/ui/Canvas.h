@@ -17,7 +17,9 @@
 //   pixelsPerUnit         world-space canvases only (100)
 // A canvas makes sure its scene has an EventSystem, which routes pointer and key input.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
@@ -26,6 +28,13 @@
 namespace engine {
 
 class Camera;
+class Graphic;
+class ScrollRect;
+class InputField;
+namespace ui {
+struct DrawItem;
+std::vector<DrawItem> DrawList(Canvas& canvas);
+}  // namespace ui
 
 class Canvas : public Component {
 public:
@@ -57,10 +66,37 @@ public:
     // World-space canvases: world point <-> canvas units.
     Vector2 WorldToCanvas(Vector2 world) const;
 
+    Canvas();
+    ~Canvas() override;
     void Awake() override;
 
 private:
+    friend std::vector<ui::DrawItem> ui::DrawList(Canvas& canvas);
     Camera* ViewCamera() const;
+
+    // The scale factor of the last screen size and settings asked about.
+    struct Scale {
+        int width = -1, height = -1;
+        Vector2 reference;
+        float match = 0;
+        float value = 1;
+    };
+    mutable Scale scale_;
+
+    // The draw list of this canvas's tree as it last stood (rebuilt when something in the tree
+    // changes components, activity, parent or order). Clip rectangles are layout: each item
+    // names its scroll view (or input field) and the rectangles are measured again on every
+    // request.
+    struct Clip {
+        const ScrollRect* scroll;
+        const InputField* field;
+        const GameObject* object;
+        int outer;  // enclosing clip, or -1
+    };
+    uint64_t drawnAt_ = ~uint64_t{0};
+    std::vector<ui::DrawItem> drawn_;
+    std::vector<int> drawnClip_;  // per item: its clip, or -1
+    std::vector<Clip> clips_;
 };
 
 }  // namespace engine

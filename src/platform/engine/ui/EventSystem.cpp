@@ -35,37 +35,7 @@ std::vector<Canvas*> CanvasesInOrder(Scene& scene) {
     return out;
 }
 
-namespace {
-UiRect Intersect(UiRect a, UiRect b) {
-    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
-void Collect(GameObject& o, bool clipped, UiRect clip, std::vector<DrawItem>& out) {
-    if (!o.activeSelf()) return;
-    for (Graphic* g : o.GetComponents<Graphic>())
-        if (g->enabled()) out.push_back({g, clipped, clip});
-    if (ScrollRect* s = o.GetComponent<ScrollRect>(); s && s->enabled()) {
-        UiRect view = s->viewport ? s->viewport->Rect() : RectOf(o);
-        clip = clipped ? Intersect(clip, view) : view;
-        clipped = true;
-    }
-    // The text of an input field stays inside its text area, however long the entry.
-    if (InputField* f = o.GetComponent<InputField>(); f && f->enabled()) {
-        UiRect area = f->textComponent ? f->textComponent->Rect() : RectOf(o);
-        clip = clipped ? Intersect(clip, area) : area;
-        clipped = true;
-    }
-    for (Transform* child : o.transform().children()) Collect(child->gameObject(), clipped, clip, out);
-}
-}  // namespace
-
-std::vector<DrawItem> DrawList(Canvas& canvas) {
-    std::vector<DrawItem> out;
-    if (canvas.gameObject().activeInHierarchy()) Collect(canvas.gameObject(), false, {}, out);
-    return out;
-}
+// DrawList: with the canvas (Canvas.cpp), which keeps it between changes of its tree.
 
 }  // namespace ui
 
