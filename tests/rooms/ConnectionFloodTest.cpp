@@ -10,21 +10,13 @@
 
 #include <cstring>
 
+#include "BigEndian.h"
 #include "RoomServerFixture.h"
 
 using namespace protocol;
 using namespace rooms_test;
 
 namespace {
-
-void Be16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-void Be32(std::vector<uint8_t>& out, uint32_t v) {
-  Be16(out, v >> 16);
-  Be16(out, v & 0xFFFF);
-}
 
 // An ENet CONNECT as a client's first datagram carries it, with its own connection id.
 std::vector<uint8_t> Connect(uint32_t connectId) {

@@ -8,21 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BigEndian.h"
 #include "RoomServerFixture.h"
 
 using namespace protocol;
 using namespace rooms_test;
 
 namespace {
-
-void Be16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-void Be32(std::vector<uint8_t>& out, uint32_t v) {
-  Be16(out, v >> 16);
-  Be16(out, v & 0xFFFF);
-}
 
 // One acknowledged SEND_FRAGMENT command on channel 0 carrying `bytes`, as ENet lays it out:
 // fragment n of a packet whose first fragment has reliable sequence number `start`.
