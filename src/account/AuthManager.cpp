@@ -4,7 +4,7 @@
 
 #include "account/AppState.h"
 #include "account/StateLoader.h"
-#include "hangar/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "platform/database/NetworkReachability.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
@@ -63,7 +63,6 @@ std::string AuthManager::TextOf(const engine::Handle<engine::InputField>& field)
     return field ? field->text : std::string();
 }
 
-void AuthManager::Awake() { AppState::AttachPreferences(&engine().preferences()); }
 
 void AuthManager::OnEnable() { subs = rx::DisposableGroup(); }
 
@@ -142,7 +141,7 @@ void AuthManager::SignUp() {
     const std::string first = TextOf(PasswordFirst);
     const std::string second = TextOf(PasswordSecond);
     if (name.empty() || first.empty() || second.empty()) {
-        Dialogs::ShowMessage(FILL_FIELDS);
+        Dialogs::Of(engine()).ShowMessage(FILL_FIELDS);
         return;
     }
     BeginRequest();
@@ -151,7 +150,7 @@ void AuthManager::SignUp() {
 
 void AuthManager::RunPreChecks(std::function<void()> proceed) {
     if (!NetworkReachable()) {
-        Dialogs::ShowMessage(NO_INTERNET);
+        Dialogs::Of(engine()).ShowMessage(NO_INTERNET);
         EndRequest();
         return;
     }
@@ -164,13 +163,13 @@ void AuthManager::RunPreChecks(std::function<void()> proceed) {
     subs.Add(g->FetchConfig().ObserveOnMainThread().Subscribe(
         [this, proceed](const std::optional<ConfigFB>& config) {
             if (!config) {
-                Dialogs::ShowMessage(SERVER_DATA_ERROR);
+                Dialogs::Of(engine()).ShowMessage(SERVER_DATA_ERROR);
                 EndRequest();
                 return;
             }
-            StateLoader::LoadConfig(*config);
-            if (gameVersion < AppState::RemoteConfig->version) {
-                Dialogs::ShowMessage(OUTDATED);
+            StateLoader::LoadConfig(AppState::Of(engine()), *config);
+            if (gameVersion < AppState::Of(engine()).RemoteConfig->version) {
+                Dialogs::Of(engine()).ShowMessage(OUTDATED);
                 EndRequest();
                 return;
             }
@@ -178,17 +177,17 @@ void AuthManager::RunPreChecks(std::function<void()> proceed) {
         },
         [this](rx::Error e) {
             engine::Log::Warning("loading the configuration failed: " + rx::ErrorMessage(e));
-            Dialogs::ShowMessage(SERVER_DATA_ERROR);
+            Dialogs::Of(engine()).ShowMessage(SERVER_DATA_ERROR);
             EndRequest();
         }));
 }
 
 void AuthManager::Login(const std::string& name, const std::string& password, int goldReward) {
-    Dialogs::ShowMessage(CONNECTING);
+    Dialogs::Of(engine()).ShowMessage(CONNECTING);
     const std::string cutName = CleanName(name);
     if (cutName.empty()) {
         // A blank name is no account: refused as one, without asking the service.
-        Dialogs::ShowMessage(WRONG_LOGIN);
+        Dialogs::Of(engine()).ShowMessage(WRONG_LOGIN);
         EndRequest();
         return;
     }
@@ -203,7 +202,7 @@ void AuthManager::Login(const std::string& name, const std::string& password, in
     const bool withSession = password == StoredSessionMask() && remembered && remembered->name == cutName;
     if (password == StoredSessionMask() && !withSession) {
         // The mask stands for a session of another name: nothing to log in with.
-        Dialogs::ShowMessage(WRONG_LOGIN);
+        Dialogs::Of(engine()).ShowMessage(WRONG_LOGIN);
         EndRequest();
         return;
     }
@@ -220,13 +219,13 @@ void AuthManager::Login(const std::string& name, const std::string& password, in
 void AuthManager::OnAccountAnswer(const AccountAnswer& answer, bool withSession, int goldReward) {
     switch (answer.outcome) {
         case AccountAnswer::Outcome::Banned:
-            Dialogs::ShowMessage(BANNED);
+            Dialogs::Of(engine()).ShowMessage(BANNED);
             EndRequest();
             return;
         case AccountAnswer::Outcome::Accepted: {
             const auto& groups = answer.record->groups;
             if (groups && std::find(groups->begin(), groups->end(), User::BANNED_GROUP) != groups->end()) {
-                Dialogs::ShowMessage(BANNED);
+                Dialogs::Of(engine()).ShowMessage(BANNED);
                 EndRequest();
                 return;
             }
@@ -239,7 +238,7 @@ void AuthManager::OnAccountAnswer(const AccountAnswer& answer, bool withSession,
                 Sessions().Forget();
                 if (Password) Password->text.clear();
             }
-            Dialogs::ShowMessage(WRONG_LOGIN);
+            Dialogs::Of(engine()).ShowMessage(WRONG_LOGIN);
             EndRequest();
             return;
     }
@@ -251,17 +250,17 @@ void AuthManager::AcceptLogin(const UserFB& record, const std::string& token, in
     if (previous && previous->token != token) Gateway()->EndSession(previous->token);
     sessions.Save({record.name, token});
 
-    AppState::sessionToken = token;
-    StateLoader::LoadUser(record);
-    subs.Add(Gateway()->IsDeviceBlocked(AppState::hardware()).ObserveOnMainThread().Subscribe(
+    AppState::Of(engine()).sessionToken = token;
+    StateLoader::LoadUser(AppState::Of(engine()), record);
+    subs.Add(Gateway()->IsDeviceBlocked(AppState::Of(engine()).hardware()).ObserveOnMainThread().Subscribe(
         [this](bool blocked) {
             if (!blocked) {
                 // The buttons stay off: this scene is on its way out.
                 engine().LoadScene(nextScene);
                 return;
             }
-            Dialogs::ShowMessage(BANNED);
-            if (AppState::currentUser) AppState::currentUser->Ban();
+            Dialogs::Of(engine()).ShowMessage(BANNED);
+            if (AppState::Of(engine()).currentUser) AppState::Of(engine()).currentUser->Ban();
             EndRequest();
         },
         [this](rx::Error e) {
@@ -269,20 +268,20 @@ void AuthManager::AcceptLogin(const UserFB& record, const std::string& token, in
             EndRequest();
         }));
     // At once, without waiting for the device answer: the gift is announced and so saved.
-    if (goldReward > 0) AppState::currentUser->AddGold(goldReward);
+    if (goldReward > 0) AppState::Of(engine()).currentUser->AddGold(goldReward);
 }
 
 void AuthManager::SignUp(const std::string& name, const std::string& password1, const std::string& password2) {
     // Compared before cutting: passwords that agree only in their first 20 characters differ.
     if (password1 != password2) {
-        Dialogs::ShowMessage(PASSWORDS_DIFFER);
+        Dialogs::Of(engine()).ShowMessage(PASSWORDS_DIFFER);
         EndRequest();
         return;
     }
     const std::string cutName = CleanName(name);
     const std::string cutPassword = Cut(password1);
     if (cutName.empty()) {
-        Dialogs::ShowMessage(FILL_FIELDS);
+        Dialogs::Of(engine()).ShowMessage(FILL_FIELDS);
         EndRequest();
         return;
     }
@@ -298,13 +297,13 @@ void AuthManager::SignUp(const std::string& name, const std::string& password1, 
                      [this, cutName, cutPassword](const AccountAnswer& a) {
                          switch (a.outcome) {
                              case AccountAnswer::Outcome::NameTaken:
-                                 Dialogs::ShowMessage(ALREADY_REGISTERED);
+                                 Dialogs::Of(engine()).ShowMessage(ALREADY_REGISTERED);
                                  EndRequest();
                                  return;
                              case AccountAnswer::Outcome::Accepted: {
                                  // The login below opens its own session.
                                  Gateway()->EndSession(a.token);
-                                 const auto& config = AppState::RemoteConfig;
+                                 const auto& config = AppState::Of(engine()).RemoteConfig;
                                  const int gift = config ? config->Price.gold_registration : 0;
                                  Login(cutName, cutPassword, gift);
                                  return;

@@ -84,7 +84,6 @@ public:
     // characters typing never produces, shown as the mask.
     static const std::string& StoredSessionMask();
 
-    void Awake() override;
     void OnEnable() override;
     void Start() override;
     void OnDisable() override;

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "account/AppState.h"
-#include "hangar/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -38,8 +38,15 @@ bool ServiceAvailable(Connection& c) {
     return body && body->is_object() && body->value("status", "") == "ok";
 }
 
-void ShowNoConnection() {
-    rx::MainThread::Default().Post([] { Dialogs::ShowMessage(DatabaseGateway::NO_CONNECTION_MESSAGE); });
+// Shows "no connection" on the engine's canvas; called on the database worker thread, so the
+// message goes through the engine's main-thread context (gone with the engine: then nothing).
+std::function<void()> NoConnectionNotice(engine::Engine& engine) {
+    std::weak_ptr<rx::MainThread> mainThread = engine.mainThread().weak_from_this();
+    engine::Engine* target = &engine;
+    return [mainThread, target] {
+        if (auto context = mainThread.lock())
+            context->Post([target] { Dialogs::Of(*target).ShowMessage(DatabaseGateway::NO_CONNECTION_MESSAGE); });
+    };
 }
 
 // A request that did not get through: the stream's error.
@@ -76,9 +83,9 @@ std::shared_ptr<AccountsClient> DatabaseGateway::Client() const {
 }
 
 rx::Observable<std::optional<ConfigFB>> DatabaseGateway::FetchConfig() const {
-    return Client()->Query<std::optional<ConfigFB>>([](Connection& c) -> std::optional<ConfigFB> {
+    return Client()->Query<std::optional<ConfigFB>>([notice = NoConnectionNotice(engine())](Connection& c) -> std::optional<ConfigFB> {
         if (!ServiceAvailable(c)) {
-            ShowNoConnection();
+            notice();
             return std::nullopt;
         }
         const HttpResponse r = c.Send(Get("/v1/config"));
@@ -135,9 +142,9 @@ rx::Observable<AccountAnswer> DatabaseGateway::CreateUser(const std::string& nam
 
 rx::Observable<bool> DatabaseGateway::IsDeviceBlocked(const std::string& hardware) const {
     const std::string path = "/v1/blocked/" + AccountsClient::EscapeSegment(hardware);
-    return Client()->Query<bool>([path](Connection& c) {
+    return Client()->Query<bool>([path, notice = NoConnectionNotice(engine())](Connection& c) {
         if (!ServiceAvailable(c)) {
-            ShowNoConnection();
+            notice();
             engine::Log::Warning(NO_CONNECTION_MESSAGE);
             return false;
         }
@@ -157,10 +164,11 @@ void DatabaseGateway::EndSession(const std::string& token) const {
 }
 
 void DatabaseGateway::SaveUser() {
-    const std::shared_ptr<User> user = AppState::currentUser;
-    if (!user || AppState::sessionToken.empty()) return;
-    const UserFB record = user->ToRecord();
-    HttpRequest put{"PUT", UserPath(record.name), record.ToJsonText(), AppState::sessionToken};
+    AppState& state = AppState::Of(engine());
+    const std::shared_ptr<User> user = state.currentUser;
+    if (!user || state.sessionToken.empty()) return;
+    const UserFB record = user->ToRecord(Security::Of(state));
+    HttpRequest put{"PUT", UserPath(record.name), record.ToJsonText(), state.sessionToken};
     ++savesSent;
     // Not kept in `subs`: a save started just before the scene ends still goes out.
     Client()
@@ -176,12 +184,11 @@ void DatabaseGateway::SaveUser() {
             [](rx::Error e) { engine::Log::Warning("saving the account failed: " + rx::ErrorMessage(e)); });
 }
 
-void DatabaseGateway::Awake() { AppState::AttachPreferences(&engine().preferences()); }
 
 void DatabaseGateway::OnEnable() {
     subs = rx::DisposableGroup();
     changePending_ = false;
-    auto changes = AppState::UserChangedSubject.AsObservable();
+    auto changes = AppState::Of(engine()).UserChangedSubject.AsObservable();
     subs.Add(changes.Subscribe([this](const std::shared_ptr<User>&) { changePending_ = true; }));
     subs.Add(changes.Sample(SAVE_SAMPLE_SECONDS).Subscribe([this](const std::shared_ptr<User>&) {
         changePending_ = false;
@@ -199,4 +206,3 @@ void DatabaseGateway::OnDisable() {
     subs.Dispose();
 }
 
-void DatabaseGateway::OnDestroy() { AppState::DetachPreferences(&engine().preferences()); }

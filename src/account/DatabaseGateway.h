@@ -2,7 +2,7 @@
 // The only code that talks to the accounts service. One operation per question, each answered
 // as a cold single-value stream (a new request per subscription) whose value arrives on the
 // client's worker thread: consumers add ObserveOnMainThread before touching game state. While
-// enabled it saves the current profile from AppState::UserChangedSubject, sampled every
+// enabled it saves the current profile from its engine's UserChangedSubject, sampled every
 // 6 seconds, so a burst of changes becomes one write.
 //
 // The service checks passwords itself, so the login is one call that sends the name and
@@ -47,7 +47,7 @@ public:
     rx::Observable<bool> IsDeviceBlocked(const std::string& hardware) const;
     // Ends a session on the service (a replaced remembered token); the answer is not needed.
     void EndSession(const std::string& token) const;
-    // Writes AppState::currentUser with AppState::sessionToken; nothing before a login.
+    // Writes the engine's current user with its session token; nothing before a login.
     void SaveUser();
 
     // The client in use: `client` when set, else the process-wide default instance.
@@ -57,10 +57,8 @@ public:
     rx::DisposableGroup subs;
     int savesSent = 0;  // writes started by this gateway (diagnostics)
 
-    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void OnDestroy() override;
 
 private:
     bool changePending_ = false;  // a change announced since the last sampled save

@@ -2,7 +2,7 @@
 
 #include "account/AppState.h"
 
-Security Security::FromAppState() { return Security(AppState::hardware(), AppState::hash().value_or("")); }
+Security Security::Of(AppState& state) { return Security(state.hardware(), state.hash().value_or("")); }
 
 Security Security::FromJson(const record_json::Json& json) {
     Security s;

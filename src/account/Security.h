@@ -5,16 +5,18 @@
 
 #include "account/RecordJson.h"
 
+class AppState;
+
 struct Security {
-    std::string hardware;  // AppState::hardware() at construction
-    std::string hash;      // AppState::hash(); empty while the fingerprint is not computed
+    std::string hardware;  // the game's device id
+    std::string hash;      // the build fingerprint; empty while it is not computed
 
     Security() = default;
     Security(std::string hardwareId, std::string fingerprint)
         : hardware(std::move(hardwareId)), hash(std::move(fingerprint)) {}
 
-    // Taken from AppState now (done on every conversion of a profile to a record).
-    static Security FromAppState();
+    // The game's device id and fingerprint now (taken on every save of a profile).
+    static Security Of(AppState& state);
 
     static Security FromJson(const record_json::Json& json);
     record_json::OrderedJson ToJson() const;

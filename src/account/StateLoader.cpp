@@ -2,6 +2,8 @@
 
 #include "account/AppState.h"
 
-void StateLoader::LoadUser(const UserFB& record) { AppState::SetCurrentUser(record); }
+void StateLoader::LoadUser(AppState& state, const UserFB& record) { state.SetCurrentUser(record); }
 
-void StateLoader::LoadConfig(const ConfigFB& record) { AppState::RemoteConfig = std::make_shared<Config>(record); }
+void StateLoader::LoadConfig(AppState& state, const ConfigFB& record) {
+    state.RemoteConfig = std::make_shared<Config>(record);
+}

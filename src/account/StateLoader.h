@@ -4,8 +4,10 @@
 #include "account/ConfigFB.h"
 #include "account/UserFB.h"
 
+class AppState;
+
 class StateLoader {
 public:
-    static void LoadUser(const UserFB& record);
-    static void LoadConfig(const ConfigFB& record);
+    static void LoadUser(AppState& state, const UserFB& record);
+    static void LoadConfig(AppState& state, const ConfigFB& record);
 };

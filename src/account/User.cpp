@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-#include "account/AppState.h"
-#include "hangar/DefaultTanks.h"
+#include "account/DefaultTanks.h"
 
 User::User(const UserFB& record)
     : groups(record.groups),
@@ -22,12 +21,12 @@ User::User(const UserFB& record)
 
 void User::SetGold(int value) {
     gold_ = std::max(0, value);
-    AppState::NotifyUserChanged();
+    NotifyChanged();
 }
 
 void User::SetSilver(int value) {
     silver_ = std::max(0, value);
-    AppState::NotifyUserChanged();
+    NotifyChanged();
 }
 
 void User::SetCups(int value) { cups_ = std::max(0, value); }
@@ -45,31 +44,31 @@ std::string User::SelectedTank() const {
 
 void User::SetSelectedTank(const std::string& tankName) {
     selectedTank_ = tankName;
-    AppState::NotifyTankListChanged();
+    NotifyTankListChanged();
 }
 
 void User::AddTank(const std::string& tankName) {
     if (tankName.empty()) return;
     if (std::find(tanks.begin(), tanks.end(), tankName) == tanks.end()) tanks.push_back(tankName);
-    AppState::NotifyTankListChanged();
+    NotifyTankListChanged();
 }
 
 void User::RemoveTank(const std::string& tankName) {
     tanks.erase(std::remove(tanks.begin(), tanks.end(), tankName), tanks.end());
-    AppState::NotifyTankListChanged();
+    NotifyTankListChanged();
 }
 
 void User::Ban() {
     if (!groups) groups.emplace();
     if (std::find(groups->begin(), groups->end(), BANNED_GROUP) == groups->end()) groups->push_back(BANNED_GROUP);
-    AppState::NotifyUserChanged();
+    NotifyChanged();
 }
 
 bool User::HasGroup(const std::string& group) const {
     return groups && std::find(groups->begin(), groups->end(), group) != groups->end();
 }
 
-UserFB User::ToRecord() const {
+UserFB User::ToRecord(const Security& security) const {
     UserFB r;
     r._gold = gold_;
     r._silver = silver_;
@@ -82,6 +81,14 @@ UserFB User::ToRecord() const {
     r.password = password;
     r.tanks = tanks;
     r.groups = groups;
-    r.security = Security::FromAppState();
+    r.security = security;
     return r;
+}
+
+void User::NotifyChanged() const {
+    if (auto listener = listener_.lock()) listener->OnUserChanged();
+}
+
+void User::NotifyTankListChanged() const {
+    if (auto listener = listener_.lock()) listener->OnTankListChanged();
 }

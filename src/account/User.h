@@ -3,11 +3,20 @@
 // saved or shown goes through an operation here, which announces it on AppState's streams;
 // the database gateway saves the profile from those announcements.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "account/UserFB.h"
+
+// Who hears a profile's changes (the game state that installed it).
+class UserListener {
+public:
+    virtual ~UserListener() = default;
+    virtual void OnUserChanged() = 0;
+    virtual void OnTankListChanged() = 0;
+};
 
 class User {
 public:
@@ -16,6 +25,9 @@ public:
 
     // Copies the record; RankNumber starts at 0.
     explicit User(const UserFB& record);
+
+    // Held weakly: once the listener is gone the profile's changes reach nobody.
+    void SetListener(std::weak_ptr<UserListener> listener) { listener_ = std::move(listener); }
 
     int Gold() const { return gold_; }
     void SetGold(int value);  // clamped at 0; notifies
@@ -48,7 +60,8 @@ public:
     bool IsSingle() const { return HasGroup(SINGLE_GROUP); }
 
     // A new stored record of this profile, with a fresh Security taken from AppState.
-    UserFB ToRecord() const;
+    // The record to store, carrying the device and build that save it.
+    UserFB ToRecord(const Security& security = {}) const;
 
     std::optional<std::vector<std::string>> groups;  // none for a record without groups
     std::vector<std::string> tanks;                  // bought tanks (default tanks not listed)
@@ -58,6 +71,10 @@ public:
 
 private:
     bool HasGroup(const std::string& group) const;
+    void NotifyChanged() const;
+    void NotifyTankListChanged() const;
+
+    std::weak_ptr<UserListener> listener_;
 
     int gold_ = 0;
     int silver_ = 0;

@@ -102,7 +102,6 @@ int RunBots(const CommandLine& options, const Setup& setup) {
         process.Pump(process.Timers().Now() + dt);
         std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
     }
-    mp::Client::SetCurrent(nullptr);
     bots.clear();
     return 0;
 }

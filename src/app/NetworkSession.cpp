@@ -23,7 +23,6 @@ NetworkSession::~NetworkSession() { Stop(); }
 void NetworkSession::Stop() {
     if (client_) {
         client_->RemoveCallbackTarget(this);
-        if (mp::Client::Current() == client_.get()) mp::Client::SetCurrent(nullptr);
         client_->Disconnect();
     }
     client_.reset();
@@ -36,7 +35,7 @@ bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
         auto offline = std::make_unique<mp::OfflineClient>(engine_);
         offline->StartOfflineRoom(options.nickName);
         client_ = std::move(offline);
-        mp::Client::SetCurrent(client_.get());
+        client_->MakeCurrent();
         return true;
     }
     if (options_.room.empty()) options_.room = "training";
@@ -56,7 +55,7 @@ bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
     client_->SetNickName(options.nickName);
     client_->automaticallySyncScene = true;
     client_->AddCallbackTarget(this);
-    mp::Client::SetCurrent(client_.get());
+    client_->MakeCurrent();
     if (!client_->ConnectUsingSettings(settings)) {
         error = "cannot connect to the room service at " + settings.host + ":" + std::to_string(settings.port);
         return false;

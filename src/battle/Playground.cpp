@@ -55,17 +55,22 @@ TANKS_OPERATIONS(Playground) {
     ops.Add("OnExitClicked", &Playground::OnExitClicked);
 }
 
-int64_t Playground::TIME_LEFT_MS() {
+int64_t Playground::TIME_LEFT_MS() const {
+    const auto& config = AppState::Of(engine()).RemoteConfig;
     // The configuration is loaded before any battle and stays for the run, so every round of
     // a run has the same length; without one (a drill started directly) the default.
-    return AppState::RemoteConfig ? AppState::RemoteConfig->battleDuration : DEFAULT_TIME_LEFT_MS;
+    return config ? config->battleDuration : DEFAULT_TIME_LEFT_MS;
 }
 
-float Playground::RewardRate() {
-    return AppState::RemoteConfig ? static_cast<float>(AppState::RemoteConfig->reward_rate) : DEFAULT_REWARD_RATE;
+float Playground::RewardRate() const {
+    const auto& config = AppState::Of(engine()).RemoteConfig;
+    return config ? static_cast<float>(config->reward_rate) : DEFAULT_REWARD_RATE;
 }
 
-int Playground::Rounds() { return AppState::RemoteConfig ? AppState::RemoteConfig->rounds : DEFAULT_ROUNDS; }
+int Playground::Rounds() const {
+    const auto& config = AppState::Of(engine()).RemoteConfig;
+    return config ? config->rounds : DEFAULT_ROUNDS;
+}
 
 // ---- the client ------------------------------------------------------------------------------
 
@@ -109,7 +114,7 @@ void Playground::Awake() {
 void Playground::JoinOfflineRoom() {
     auto* offline = dynamic_cast<mp::OfflineClient*>(client_.Get());
     if (!offline || offline->InRoom()) return;
-    std::string nick = AppState::currentUser ? AppState::currentUser->name : offline->NickName();
+    std::string nick = AppState::Of(engine()).currentUser ? AppState::Of(engine()).currentUser->name : offline->NickName();
     if (nick.empty()) nick = OFFLINE_NICK_NAME;
     offline->StartOfflineRoom(nick);
 }
@@ -129,7 +134,7 @@ void Playground::Start() {
     const bool android = engine().PlatformName() == "Android";
     if (androidUI) androidUI->SetActive(android);
     if (desktopUI) desktopUI->SetActive(!android);
-    const bool chatOn = AppState::currentUser && AppState::currentUser->ChatOn();
+    const bool chatOn = AppState::Of(engine()).currentUser && AppState::Of(engine()).currentUser->ChatOn();
     if (ChatUI) ChatUI->SetActive(chatOn);
     if (ChatButton) ChatButton->SetActive(chatOn);
     NetworkHub::RegisterCustomTypes();
@@ -147,7 +152,7 @@ void Playground::Start() {
         subs.Add(NetworkHub::PingTicks(engine()).Sample(PING_SAMPLE_SECONDS).Subscribe([self](const int64_t&) {
             Playground* p = self.Get();
             if (p && p->pingIcon)
-                p->pingIcon->SetActive(NetworkHub::Ping(p->engine()).averagePing1sec > NetworkHub::MaxPing());
+                p->pingIcon->SetActive(NetworkHub::Ping(p->engine()).averagePing1sec > NetworkHub::MaxPing(p->engine()));
         }));
     }
 
@@ -177,6 +182,13 @@ TankController* Playground::FindTank(const std::string& nick) const {
     return nullptr;
 }
 
+Team Playground::TeamOfPlayer(const std::string& nick) const {
+    // The engine's latest roster: a tank asks before this round's controller has started.
+    const std::shared_ptr<TeamRoster>& last = TeamRoster::Last(engine());
+    const RosterEntry* entry = last ? last->Find(nick) : nullptr;
+    return entry ? entry->team : Team::none;
+}
+
 CapController* Playground::Zone() const {
     if (capController)
         if (auto* zone = capController->GetComponent<CapController>()) return zone;
@@ -192,7 +204,7 @@ killBarController* Playground::KillFeed() const {
 chatMsg* Playground::Chat() const {
     // The chat box of this scene first: the registry holds whichever box started last.
     if (chatMsg* box = scene().FindObjectOfType<chatMsg>()) return box;
-    return ChatBox::MSGbox.Get();
+    return ChatBox::Of(engine()).MSGbox.Get();
 }
 
 Team Playground::MyTeam() const {
@@ -290,7 +302,7 @@ void Playground::PayReward(TankController& shooter, float increment) {
 
 engine::GameObject* Playground::SpawnMyTank() {
     mp::Client* c = client();
-    std::string name = AppState::currentUser ? AppState::currentUser->SelectedTank() : std::string();
+    std::string name = AppState::Of(engine()).currentUser ? AppState::Of(engine()).currentUser->SelectedTank() : std::string();
     if (name.empty()) name = tankPrefab;
     const Team mine = MyTeam();
     auto points = scene().FindGameObjectsWithTag(mine == Team::blue ? BLUE_SPAWN_TAG : RED_SPAWN_TAG);

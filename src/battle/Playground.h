@@ -24,6 +24,7 @@
 #include "platform/rx/DisposableGroup.h"
 #include "protocol/Value.h"
 #include "net/NetworkHub.h"
+#include "tank/Battlefield.h"
 #include "tank/TankTypes.h"
 
 namespace engine {
@@ -39,7 +40,7 @@ class CapController;
 class killBarController;
 class chatMsg;
 
-class Playground : public engine::Component, private mp::ClientListener {
+class Playground : public Battlefield, private mp::ClientListener {
 public:
     static constexpr const char* BLUE_SCORE_KEY = "b";
     static constexpr const char* RED_SCORE_KEY = "r";
@@ -73,12 +74,6 @@ public:
     engine::Handle<engine::GameObject> camera, desktopUI, androidUI, scoreText, timerText, teammatesAliveText,
         enemyAliveText, roundResult, settingPanel, roundResultScore, capController, pingIcon, killBar, ChatUI,
         ChatButton;
-    // Template of the effect played where a bonus is taken.
-    std::string bonusEffect;
-    // Bonus values read by the tanks.
-    int medicalBonusMiniDeltaHealth = 0;
-    int medicalBonusBigDeltaHealth = 0;
-    int shieldTime = 0;
     // Spawn the local player's tank a second after the start (a map whose builder places the
     // tanks itself, like the training range, leaves it off).
     bool spawnMyTank = false;
@@ -90,8 +85,6 @@ public:
     Team capturedTeam = Team::none;
     rx::BehaviorSubject<bool> myTankAliveSubject{false};
     int64_t timeLeft = DEFAULT_TIME_LEFT_MS;
-    std::vector<engine::Handle<TankController>> tanks;
-    engine::Handle<TankController> myTank;
     rx::DisposableGroup subs;
     bool roundIsFinished = false;
     int64_t lastTimeSync = 0;
@@ -99,9 +92,11 @@ public:
     // The roster of this battle (the engine's TeamRoster::Last when the scene started).
     std::shared_ptr<TeamRoster> roster;
 
-    static int64_t TIME_LEFT_MS();
-    static float RewardRate();
-    static int Rounds();
+    // The round length, reward rate and round count of the engine's configuration, else the
+    // defaults.
+    int64_t TIME_LEFT_MS() const;
+    float RewardRate() const;
+    int Rounds() const;
     // "mm:ss" of a timer value; "00:00" when it is not above 0, above `limit` or the round is over.
     static std::string FormatTime(int64_t value, int64_t limit, bool finished);
     // The round wins of blue or red in the room's properties; 0 without a room or the key.
@@ -117,14 +112,13 @@ public:
     // the team of my tank.
     Team MyTeam() const;
 
-    // Called by each battle tank when it starts.
-    void RegisterTank(TankController* tank);
-    // A tank took damage: a capture it was part of starts over.
-    void ResetCaptureIfInside(TankController* tank);
-    // Master only: a hit the shooter's client reported (the victim's RegisterHit handler).
-    void HitRegistered(const std::string& srcName, const std::string& dstName, int damage, int64_t time);
-    // A tank exploded.
-    void TankDestroyed(TankController* tank);
+    // The battlefield as the tanks see it.
+    void RegisterTank(TankController* tank) override;
+    void ResetCaptureIfInside(TankController* tank) override;
+    void HitRegistered(const std::string& srcName, const std::string& dstName, int damage, int64_t time) override;
+    void TankDestroyed(TankController* tank) override;
+    TankController* FindTank(const std::string& nick) const override;
+    Team TeamOfPlayer(const std::string& nick) const override;
     // The capture zone's report after each change.
     void CaptureProgress(bool isCapturing, Team team);
     // Places the local player's tank at its spawn point and points the follow camera at it.
@@ -133,7 +127,6 @@ public:
     void LeaveBattle();
     void OnExitClicked();
 
-    TankController* FindTank(const std::string& nick) const;
     CapController* Zone() const;
     killBarController* KillFeed() const;
     chatMsg* Chat() const;

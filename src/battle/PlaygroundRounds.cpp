@@ -141,7 +141,7 @@ void Playground::FinishRound() {
     engine::DelayedCalls::DelayedCall(gameObject(), ROUND_END_PAUSE, [self] {
         Playground* p = self.Get();
         if (!p) return;
-        const int rounds = Rounds();
+        const int rounds = p->Rounds();
         if (p->ReadScore(true) < rounds && p->ReadScore(false) < rounds)
             p->RaiseToAll(NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE);
         else
@@ -155,7 +155,7 @@ void Playground::FinishRound() {
 void Playground::CheckEmptyTeam() {
     mp::Client* c = client();
     if (!c || c->IsOffline()) return;
-    if (AppState::currentUser && AppState::currentUser->IsSingle()) return;
+    if (AppState::Of(engine()).currentUser && AppState::Of(engine()).currentUser->IsSingle()) return;
     bool anyRed = false, anyBlue = false;
     for (const mp::Player* p : c->PlayerList()) {
         anyRed = anyRed || p->GetTeam() == static_cast<uint8_t>(Team::red);

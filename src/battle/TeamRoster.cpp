@@ -85,8 +85,9 @@ void TeamRoster::Accept(engine::Engine& engine) {
   std::shared_ptr<TeamRoster>& last = Last(engine);
   // `last` may be the only owner of this roster: keep it alive to the end.
   std::shared_ptr<TeamRoster> keep = shared_from_this();
-  if (const std::shared_ptr<User>& user = AppState::currentUser) {
-    const Config* config = AppState::RemoteConfig.get();
+  AppState& state = AppState::Of(engine);
+  if (const std::shared_ptr<User>& user = state.currentUser) {
+    const Config* config = state.RemoteConfig.get();
     const int cups = config ? (MyTeamWon() ? config->winCupsCount : config->loseCupsCount) : 0;
     user->SetCups(User::SaturatingAdd(user->Cups(), cups));
     const RosterEntry* me = Me();

@@ -24,8 +24,8 @@ class TeamRoster : public std::enable_shared_from_this<TeamRoster> {
   // The roster of the engine's current (or just finished) battle, or none: `last`, one for
   // each engine, so several games in one process (a bot host) keep theirs apart.
   static std::shared_ptr<TeamRoster>& Last(engine::Engine& engine);
-  static constexpr engine::Color blueColor{0.2f, 0.5f, 0.75f, 1.0f};
-  static constexpr engine::Color redColor{0.75f, 0.2f, 0.25f, 1.0f};
+  static constexpr engine::Color blueColor{TeamColors::ally[0], TeamColors::ally[1], TeamColors::ally[2], TeamColors::ally[3]};
+  static constexpr engine::Color redColor{TeamColors::enemy[0], TeamColors::enemy[1], TeamColors::enemy[2], TeamColors::enemy[3]};
 
   bool accepted = false;
   int myTeamScore = 0;

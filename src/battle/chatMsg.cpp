@@ -40,13 +40,13 @@ std::string chatMsg::ColouredName(const std::string& nick, bool inMyTeam) {
 void chatMsg::Awake() {
     // Outside a room a sent line is shown here at once, under the local nick name.
     engine::Handle<chatMsg> self(this);
-    subs_.Add(NetworkHub::LocalChatSubject.Subscribe([self](const std::pair<std::string, std::string>& line) {
+    subs_.Add(NetworkHub::Of(engine()).LocalChatSubject.Subscribe([self](const std::pair<std::string, std::string>& line) {
         if (chatMsg* box = self.Get()) box->AddMessage(ColouredName(line.first, true), line.second);
     }));
 }
 
 void chatMsg::Start() {
-    ChatBox::MSGbox = this;
+    ChatBox::Of(engine()).MSGbox = this;
     if (engine::InputField* field = inputFieldText.Get()) {
         engine::Handle<chatMsg> self(this);
         endEditListener_ = field->onEndEdit.AddListener([self](const nlohmann::json&) {
@@ -57,7 +57,7 @@ void chatMsg::Start() {
 
 void chatMsg::OnDestroy() {
     subs_.Dispose();
-    if (ChatBox::MSGbox.Get() == this || !ChatBox::MSGbox) ChatBox::MSGbox.Reset();
+    if (ChatBox::Of(engine()).MSGbox.Get() == this || !ChatBox::Of(engine()).MSGbox) ChatBox::Of(engine()).MSGbox.Reset();
     if (engine::InputField* field = inputFieldText.Get()) field->onEndEdit.RemoveListener(endEditListener_);
 }
 

@@ -32,14 +32,13 @@ void BattleLauncher::Update() {
 
 void BattleLauncher::ShowPurse() {
     if (!PlayerText) return;
-    const auto& user = AppState::currentUser;
+    const auto& user = AppState::Of(engine()).currentUser;
     PlayerText->text = user ? user->name + "   золото " + std::to_string(user->Gold()) + "   серебро " +
                                   std::to_string(user->Silver()) + "   кубки " + std::to_string(user->Cups())
                             : std::string();
 }
 
-std::string BattleLauncher::ResultLine(TeamRoster& roster) {
-    const Config* config = AppState::RemoteConfig.get();
+std::string BattleLauncher::ResultLine(TeamRoster& roster, const Config* config) {
     const bool won = roster.MyTeamWon();
     const int cups = config ? (won ? config->winCupsCount : config->loseCupsCount) : 0;
     const RosterEntry* me = roster.Me();
@@ -52,11 +51,11 @@ std::string BattleLauncher::ResultLine(TeamRoster& roster) {
 void BattleLauncher::AcceptPendingRoster() {
     const std::shared_ptr<TeamRoster> roster = TeamRoster::Last(engine());
     if (!roster || roster->accepted) return;
-    const std::string line = ResultLine(*roster);
+    const std::string line = ResultLine(*roster, AppState::Of(engine()).RemoteConfig.get());
     roster->Accept(engine());
     if (ResultText) ResultText->text = line;
     // Every display refreshes and the gateway saves the paid-out profile.
-    if (AppState::currentUser) AppState::NotifyUserChanged();
+    if (AppState& state = AppState::Of(engine()); state.currentUser) state.NotifyUserChanged();
 }
 
 void BattleLauncher::StartTraining() { engine().LoadScene(TRAINING_SCENE); }

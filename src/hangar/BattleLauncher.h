@@ -13,6 +13,7 @@ namespace engine {
 class Text;
 }
 class TeamRoster;
+struct Config;
 
 class BattleLauncher : public engine::Component {
 public:
@@ -29,7 +30,7 @@ public:
     void Quit();
 
     // "Победа" or "Поражение" with the silver and cups the roster pays.
-    static std::string ResultLine(TeamRoster& roster);
+    static std::string ResultLine(TeamRoster& roster, const Config* config);
 
 private:
     void ShowPurse();

@@ -22,7 +22,7 @@ void NetworkCallbacks::OnEnable() {
   registered_.Reset(client);
   // The replaying stream starts from the room as it is now.
   const mp::Room* room = client->CurrentRoom();
-  NetworkHub::OnRoomPropertiesUpdateSubject.OnNext(room ? std::optional(room->customProperties) : std::nullopt);
+  NetworkHub::Of(engine()).OnRoomPropertiesUpdateSubject.OnNext(room ? std::optional(room->customProperties) : std::nullopt);
 }
 
 void NetworkCallbacks::OnDisable() {
@@ -31,44 +31,44 @@ void NetworkCallbacks::OnDisable() {
   registered_.Reset();
 }
 
-void NetworkCallbacks::OnConnected() { NetworkHub::onConnectedSubject.OnNext(true); }
-void NetworkCallbacks::OnConnectedToMaster() { NetworkHub::onConnectedToMasterSubject.OnNext(true); }
-void NetworkCallbacks::OnDisconnected(mp::DisconnectCause cause) { NetworkHub::OnDisconnectedSubject.OnNext(cause); }
-void NetworkCallbacks::OnJoinedLobby() { NetworkHub::OnJoinedLobbySubject.OnNext(true); }
-void NetworkCallbacks::OnLeftLobby() { NetworkHub::OnLeftLobbySubject.OnNext(true); }
+void NetworkCallbacks::OnConnected() { NetworkHub::Of(engine()).onConnectedSubject.OnNext(true); }
+void NetworkCallbacks::OnConnectedToMaster() { NetworkHub::Of(engine()).onConnectedToMasterSubject.OnNext(true); }
+void NetworkCallbacks::OnDisconnected(mp::DisconnectCause cause) { NetworkHub::Of(engine()).OnDisconnectedSubject.OnNext(cause); }
+void NetworkCallbacks::OnJoinedLobby() { NetworkHub::Of(engine()).OnJoinedLobbySubject.OnNext(true); }
+void NetworkCallbacks::OnLeftLobby() { NetworkHub::Of(engine()).OnLeftLobbySubject.OnNext(true); }
 void NetworkCallbacks::OnLobbyStatisticsUpdate(const mp::LobbyStatistics& stats) {
-  NetworkHub::OnLobbyStatisticsUpdateSubject.OnNext(stats);
+  NetworkHub::Of(engine()).OnLobbyStatisticsUpdateSubject.OnNext(stats);
 }
-void NetworkCallbacks::OnCreatedRoom() { NetworkHub::OnCreatedRoomSubject.OnNext(false); }
+void NetworkCallbacks::OnCreatedRoom() { NetworkHub::Of(engine()).OnCreatedRoomSubject.OnNext(false); }
 void NetworkCallbacks::OnCreateRoomFailed(int16_t returnCode, const std::string& message) {
-  NetworkHub::OnCreateRoomFailedSubject.OnNext({returnCode, message});
+  NetworkHub::Of(engine()).OnCreateRoomFailedSubject.OnNext({returnCode, message});
 }
-void NetworkCallbacks::OnJoinedRoom() { NetworkHub::OnJoinedRoomSubject.OnNext(true); }
+void NetworkCallbacks::OnJoinedRoom() { NetworkHub::Of(engine()).OnJoinedRoomSubject.OnNext(true); }
 void NetworkCallbacks::OnJoinRoomFailed(int16_t returnCode, const std::string& message) {
-  NetworkHub::OnJoinRoomFailedSubject.OnNext({returnCode, message});
+  NetworkHub::Of(engine()).OnJoinRoomFailedSubject.OnNext({returnCode, message});
 }
 void NetworkCallbacks::OnJoinRandomFailed(int16_t returnCode, const std::string& message) {
-  NetworkHub::OnJoinRandomFailedSubject.OnNext({returnCode, message});
+  NetworkHub::Of(engine()).OnJoinRandomFailedSubject.OnNext({returnCode, message});
 }
 void NetworkCallbacks::OnLeftRoom() {
-  NetworkHub::OnLeftRoomSubject.OnNext(true);
+  NetworkHub::Of(engine()).OnLeftRoomSubject.OnNext(true);
 }
 void NetworkCallbacks::OnPlayerEnteredRoom(const mp::Player& player) {
-  NetworkHub::OnPlayerEnteredRoomSubject.OnNext(player);
+  NetworkHub::Of(engine()).OnPlayerEnteredRoomSubject.OnNext(player);
 }
-void NetworkCallbacks::OnPlayerLeftRoom(const mp::Player& player) { NetworkHub::OnPlayerLeftRoomSubject.OnNext(player); }
+void NetworkCallbacks::OnPlayerLeftRoom(const mp::Player& player) { NetworkHub::Of(engine()).OnPlayerLeftRoomSubject.OnNext(player); }
 void NetworkCallbacks::OnRoomPropertiesUpdate(const protocol::Table& changed) {
-  NetworkHub::OnRoomPropertiesUpdateSubject.OnNext(changed);
+  NetworkHub::Of(engine()).OnRoomPropertiesUpdateSubject.OnNext(changed);
 }
 void NetworkCallbacks::OnPlayerPropertiesUpdate(const mp::Player& player, const protocol::Table& changed) {
-  NetworkHub::OnPlayerPropertiesUpdateSubject.OnNext({player, changed});
+  NetworkHub::Of(engine()).OnPlayerPropertiesUpdateSubject.OnNext({player, changed});
 }
 void NetworkCallbacks::OnMasterClientSwitched(const mp::Player& player) {
-  NetworkHub::OnMasterClientSwitchedSubject.OnNext(player);
+  NetworkHub::Of(engine()).OnMasterClientSwitchedSubject.OnNext(player);
 }
-void NetworkCallbacks::OnEvent(const mp::EventData& event) { NetworkHub::OnEventSubject.OnNext(event); }
-void NetworkCallbacks::OnErrorInfo(const std::string& message) { NetworkHub::OnErrorInfoSubject.OnNext(message); }
+void NetworkCallbacks::OnEvent(const mp::EventData& event) { NetworkHub::Of(engine()).OnEventSubject.OnNext(event); }
+void NetworkCallbacks::OnErrorInfo(const std::string& message) { NetworkHub::Of(engine()).OnErrorInfoSubject.OnNext(message); }
 void NetworkCallbacks::OnRoomListUpdate(const std::vector<std::string>& rooms) {
   engine::Log::Debug("ROOM LIST UPDADED");
-  NetworkHub::OnRoomListUpdateSubject.OnNext(rooms);
+  NetworkHub::Of(engine()).OnRoomListUpdateSubject.OnNext(rooms);
 }

@@ -24,6 +24,8 @@ mp::Client* RoomClient(engine::Engine& engine, const char* operation) {
 
 mp::Client* NetworkHub::ClientOf(engine::Engine& engine) { return mp::Client::Of(engine); }
 
+NetworkStreams& NetworkHub::Of(engine::Engine& engine) { return engine.Context<NetworkStreams>(); }
+
 namespace {
 struct EnginePing {
   bool started = false;
@@ -82,13 +84,13 @@ void NetworkHub::SendChat(engine::Engine& engine, const std::string& typed) {
     client->RaiseEvent(CHAT_MESSAGE_EVENT_CODE, protocol::Value(text), {mp::Receivers::All, true});
     return;
   }
-  LocalChatSubject.OnNext({client ? client->NickName() : std::string(), text});
+  Of(engine).LocalChatSubject.OnNext({client ? client->NickName() : std::string(), text});
 }
 
-int64_t NetworkHub::MaxPing() {
-  if (maxPingSource) return maxPingSource();
+int64_t NetworkHub::MaxPing(engine::Engine& engine) {
+  if (const auto& source = Of(engine).maxPingSource) return source();
   // The configured limit once the configuration is in; a record without one keeps the default.
-  if (const Config* config = AppState::RemoteConfig.get(); config && config->max_ping > 0) return config->max_ping;
+  if (const Config* config = AppState::Of(engine).RemoteConfig.get(); config && config->max_ping > 0) return config->max_ping;
   return DEFAULT_MAX_PING;
 }
 

@@ -34,6 +34,46 @@ namespace mp {
 class Client;
 }
 
+// The streams of one engine, one per callback of its room service client (fed by the
+// NetworkCallbacks component of each scene), and what overrides its ping limit.
+struct NetworkStreams {
+  rx::Subject<bool> onConnectedSubject;
+  rx::Subject<bool> onConnectedToMasterSubject;
+  rx::Subject<mp::DisconnectCause> OnDisconnectedSubject;
+  // Kept for the callbacks this service does not produce (regions, custom authentication,
+  // friends, web calls): nothing pushes them.
+  rx::Subject<std::string> OnRegionListReceivedSubject;
+  rx::Subject<std::string> OnCustomAuthenticationResponseSubject;
+  rx::Subject<std::string> OnCustomAuthenticationFailedSubject;
+  rx::Subject<std::vector<std::string>> OnFriendListUpdateSubject;
+  rx::Subject<bool> OnCreatedRoomSubject;
+  rx::Subject<OperationFailure> OnCreateRoomFailedSubject;
+  rx::Subject<bool> OnJoinedRoomSubject;
+  rx::Subject<OperationFailure> OnJoinRoomFailedSubject;
+  rx::Subject<OperationFailure> OnJoinRandomFailedSubject;
+  rx::Subject<bool> OnLeftRoomSubject;
+  rx::Subject<mp::Player> OnPlayerEnteredRoomSubject;
+  rx::Subject<mp::Player> OnPlayerLeftRoomSubject;
+  // Replays the latest: starts with the current room's properties (none outside a room).
+  rx::BehaviorSubject<std::optional<protocol::Table>> OnRoomPropertiesUpdateSubject{std::nullopt};
+  rx::Subject<PlayerPropertiesUpdate> OnPlayerPropertiesUpdateSubject;
+  rx::Subject<mp::Player> OnMasterClientSwitchedSubject;
+  rx::Subject<bool> OnJoinedLobbySubject;
+  rx::Subject<bool> OnLeftLobbySubject;
+  rx::Subject<std::vector<std::string>> OnRoomListUpdateSubject;
+  rx::Subject<mp::LobbyStatistics> OnLobbyStatisticsUpdateSubject;
+  rx::Subject<std::string> OnWebRpcResponseSubject;
+  rx::Subject<std::string> OnErrorInfoSubject;
+  // Room events (code, sender, payload), for controllers that do not register a callback
+  // target of their own.
+  rx::Subject<mp::EventData> OnEventSubject;
+  // Chat lines shown locally when there is no room (nick name, text): the chat box listens.
+  rx::Subject<std::pair<std::string, std::string>> LocalChatSubject;
+
+  // Overrides where MaxPing reads the limit (tests); unset, it is the configuration's max_ping.
+  std::function<int64_t()> maxPingSource;
+};
+
 class NetworkHub {
  public:
   // ---- protocol constants ----
@@ -62,38 +102,8 @@ class NetworkHub {
   static PingStatistics& Ping(engine::Engine& engine);
 
   // ---- streams, one per callback of the service ----
-  static inline rx::Subject<bool> onConnectedSubject;
-  static inline rx::Subject<bool> onConnectedToMasterSubject;
-  static inline rx::Subject<mp::DisconnectCause> OnDisconnectedSubject;
-  // Kept for the callbacks this service does not produce (regions, custom authentication,
-  // friends, web calls): nothing pushes them.
-  static inline rx::Subject<std::string> OnRegionListReceivedSubject;
-  static inline rx::Subject<std::string> OnCustomAuthenticationResponseSubject;
-  static inline rx::Subject<std::string> OnCustomAuthenticationFailedSubject;
-  static inline rx::Subject<std::vector<std::string>> OnFriendListUpdateSubject;
-  static inline rx::Subject<bool> OnCreatedRoomSubject;
-  static inline rx::Subject<OperationFailure> OnCreateRoomFailedSubject;
-  static inline rx::Subject<bool> OnJoinedRoomSubject;
-  static inline rx::Subject<OperationFailure> OnJoinRoomFailedSubject;
-  static inline rx::Subject<OperationFailure> OnJoinRandomFailedSubject;
-  static inline rx::Subject<bool> OnLeftRoomSubject;
-  static inline rx::Subject<mp::Player> OnPlayerEnteredRoomSubject;
-  static inline rx::Subject<mp::Player> OnPlayerLeftRoomSubject;
-  // Replays the latest: starts with the current room's properties (none outside a room).
-  static inline rx::BehaviorSubject<std::optional<protocol::Table>> OnRoomPropertiesUpdateSubject{std::nullopt};
-  static inline rx::Subject<PlayerPropertiesUpdate> OnPlayerPropertiesUpdateSubject;
-  static inline rx::Subject<mp::Player> OnMasterClientSwitchedSubject;
-  static inline rx::Subject<bool> OnJoinedLobbySubject;
-  static inline rx::Subject<bool> OnLeftLobbySubject;
-  static inline rx::Subject<std::vector<std::string>> OnRoomListUpdateSubject;
-  static inline rx::Subject<mp::LobbyStatistics> OnLobbyStatisticsUpdateSubject;
-  static inline rx::Subject<std::string> OnWebRpcResponseSubject;
-  static inline rx::Subject<std::string> OnErrorInfoSubject;
-  // Room events (code, sender, payload), for controllers that do not register a callback
-  // target of their own.
-  static inline rx::Subject<mp::EventData> OnEventSubject;
-  // Chat lines shown locally when there is no room (nick name, text): the chat box listens.
-  static inline rx::Subject<std::pair<std::string, std::string>> LocalChatSubject;
+  // The engine's own (see NetworkStreams below): the callbacks of its client feed them.
+  static NetworkStreams& Of(engine::Engine& engine);
 
   // ---- operations ----
   // To every player including the sender, reliable. False (logged) outside a room.
@@ -108,7 +118,8 @@ class NetworkHub {
   // What goes on the wire for a typed chat line: never a kill-feed line.
   static std::string ChatText(const std::string& typed);
 
-  static int64_t MaxPing();
+  // The engine's ping limit: its override, else the configuration's max_ping, else the default.
+  static int64_t MaxPing(engine::Engine& engine);
   // Every 20 ms of the engine's game time: updates its statistics against its client and
   // yields the effective ping.
   static rx::Observable<int64_t> PingTicks(engine::Engine& engine);
@@ -120,9 +131,6 @@ class NetworkHub {
   static bool RegisterCustomTypes();
   static std::array<uint8_t, 16> SerializeVector4(const protocol::Vector4& v);
   static protocol::Vector4 DeserializeVector4(const uint8_t* bytes16);
-
-  // Overrides where MaxPing reads the limit (tests); unset, it is the configuration's max_ping.
-  static inline std::function<int64_t()> maxPingSource;
 
   // The multiplayer client of this engine; null without one.
   static mp::Client* ClientOf(engine::Engine& engine);

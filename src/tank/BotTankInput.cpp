@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/Playground.h"
+#include "tank/Battlefield.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
@@ -135,7 +135,7 @@ void BotTankInput::Think() {
 
 TankController* BotTankInput::PickTarget() const {
     std::vector<TankController*> candidates;
-    if (Playground* playground = tank.playground.Get()) {
+    if (Battlefield* playground = tank.playground.Get()) {
         for (auto& handle : playground->tanks)
             if (handle) candidates.push_back(handle.Get());
     } else {

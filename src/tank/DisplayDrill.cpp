@@ -1,6 +1,6 @@
 #include "tank/DisplayDrill.h"
 
-#include "battle/Playground.h"
+#include "tank/Battlefield.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -20,7 +20,7 @@ TANKS_COMPONENT(DisplayDrill) {
 void DisplayDrill::Start() {
     engine().input().SetAxisOverride("Vertical", 1);
     engine().input().SetAxisOverride("Horizontal", 0.35f);
-    Playground* playground = scene().FindObjectOfType<Playground>();
+    Battlefield* playground = scene().FindObjectOfType<Battlefield>();
     TankController* me = playground ? playground->myTank.Get() : nullptr;
     if (!me) return;
     engine::Vector3 at = me->transform().position() + engine::Vector3{7, 9, 0};
@@ -33,7 +33,7 @@ void DisplayDrill::Start() {
 
 void DisplayDrill::Update() {
     elapsed_ += DeltaTime();
-    Playground* playground = scene().FindObjectOfType<Playground>();
+    Battlefield* playground = scene().FindObjectOfType<Battlefield>();
     if (!playground) return;
     TankController* me = playground->myTank.Get();
     std::vector<TankController*> targets;

@@ -1,47 +1,28 @@
 #include "tank/Joysticks.h"
 
-StickReader& Joysticks::LeftJoystick() {
-    static StickReader reader;
-    return reader;
-}
+#include "platform/engine/Engine.h"
 
-StickReader& Joysticks::RightJoystick() {
-    static StickReader reader;
-    return reader;
-}
+Joysticks& Joysticks::Of(engine::Engine& engine) { return engine.Context<Joysticks>(); }
 
-rx::Subject<bool>& Joysticks::rightJoystickClickedSubject() {
-    static rx::Subject<bool> subject;
-    return subject;
+void Joysticks::AnnounceWhenBoth() {
+    if (left_.stick && right_.stick) enabled_.OnNext(true);
 }
-
-rx::BehaviorSubject<bool>& Joysticks::JoysticksEnableSubject() {
-    static rx::BehaviorSubject<bool> subject(false);
-    return subject;
-}
-
-namespace {
-void AnnounceWhenBoth() {
-    if (Joysticks::LeftJoystick().stick && Joysticks::RightJoystick().stick)
-        Joysticks::JoysticksEnableSubject().OnNext(true);
-}
-}  // namespace
 
 void Joysticks::RegisterLeft(IStickControl* stick) {
-    LeftJoystick().SetStick(stick);
+    left_.SetStick(stick);
     AnnounceWhenBoth();
 }
 
 void Joysticks::RegisterRight(IStickControl* stick) {
-    RightJoystick().SetStick(stick);
+    right_.SetStick(stick);
     AnnounceWhenBoth();
 }
 
 void Joysticks::OnStickReleased(IStickControl& control) {
-    if (control.StickType() == "right") rightJoystickClickedSubject().OnNext(true);
+    if (control.StickType() == "right") rightClicked_.OnNext(true);
 }
 
 void Joysticks::Clear() {
-    LeftJoystick().SetStick(nullptr);
-    RightJoystick().SetStick(nullptr);
+    left_.SetStick(nullptr);
+    right_.SetStick(nullptr);
 }

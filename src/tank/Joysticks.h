@@ -1,24 +1,38 @@
 #pragma once
-// The registry of the two on-screen sticks of the battle canvas (static by design: the canvas
-// registers them, every tank's touch input reads them).
+// The registry of the two on-screen sticks of the battle canvas: the canvas registers them,
+// every tank's touch input of the same engine reads them. Each engine has its own.
 
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/Subject.h"
 #include "tank/StickReader.h"
 
+namespace engine {
+class Engine;
+}
+
 class Joysticks {
 public:
-    static StickReader& LeftJoystick();
-    static StickReader& RightJoystick();
-    // A finger left the right stick (no replay).
-    static rx::Subject<bool>& rightJoystickClickedSubject();
-    // Both sticks are registered (replays the latest value; starts false).
-    static rx::BehaviorSubject<bool>& JoysticksEnableSubject();
+    static Joysticks& Of(engine::Engine& engine);
 
-    static void RegisterLeft(IStickControl* stick);
-    static void RegisterRight(IStickControl* stick);
+    StickReader& LeftJoystick() { return left_; }
+    StickReader& RightJoystick() { return right_; }
+    // A finger left the right stick (no replay).
+    rx::Subject<bool>& rightJoystickClickedSubject() { return rightClicked_; }
+    // Both sticks are registered (replays the latest value; starts false).
+    rx::BehaviorSubject<bool>& JoysticksEnableSubject() { return enabled_; }
+
+    void RegisterLeft(IStickControl* stick);
+    void RegisterRight(IStickControl* stick);
     // The control calls this when the finger lifts, after it reset its axes.
-    static void OnStickReleased(IStickControl& control);
+    void OnStickReleased(IStickControl& control);
     // Forgets both controls (the canvas that owned them is gone).
-    static void Clear();
+    void Clear();
+
+private:
+    void AnnounceWhenBoth();
+
+    StickReader left_;
+    StickReader right_;
+    rx::Subject<bool> rightClicked_;
+    rx::BehaviorSubject<bool> enabled_{false};
 };

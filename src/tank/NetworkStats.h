@@ -14,5 +14,5 @@ public:
     // Milliseconds; negative while unknown.
     static int64_t AveragePing1sec(engine::Engine& engine);
     // The configuration's `max_ping`; without a configuration, the hub's default.
-    static int64_t MaxPing();
+    static int64_t MaxPing(engine::Engine& engine);
 };

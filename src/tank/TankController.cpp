@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "battle/ArmorController.h"
-#include "battle/Playground.h"
+#include "tank/ArmorController.h"
+#include "tank/Battlefield.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
@@ -191,7 +191,7 @@ void TankController::CheckTemplate() {
 }
 
 void TankController::InitBattleLinks() {
-    playground = scene().FindObjectOfType<Playground>();
+    playground = scene().FindObjectOfType<Battlefield>();
     nickName = OwnerNickName();
     team = TeamOfPlayer(nickName);
     PickUiColor();

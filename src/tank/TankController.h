@@ -38,7 +38,7 @@ namespace mp {
 class NetworkView;
 struct MessageInfo;
 }  // namespace mp
-class Playground;
+class Battlefield;
 
 class TankController : public engine::Component {
 public:
@@ -106,7 +106,7 @@ public:
     int Health = 0;
     float turretTargetAngle = 0;
     engine::Handle<engine::GameObject> TankUI;
-    engine::Handle<Playground> playground;
+    engine::Handle<Battlefield> playground;
     bool isPlaygroundTank = true;
     std::string nickName;
     int64_t lastUpdate = 0;

@@ -8,8 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "battle/Playground.h"
-#include "battle/TeamRoster.h"
+#include "tank/Battlefield.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -60,7 +59,8 @@ GameObject* DisplayOf(GameObject& element) {
 
 void TankController::PickUiColor() {
     IsAlly = team == LocalTeam();
-    UiColor = IsAlly ? TeamRoster::blueColor : TeamRoster::redColor;
+    const float* colour = IsAlly ? TeamColors::ally : TeamColors::enemy;
+    UiColor = engine::Color{colour[0], colour[1], colour[2], colour[3]};
     colouredFor_ = team;
 }
 

@@ -21,7 +21,7 @@ int LimitForPing(int limit, bool owned, engine::Engine& engine) {
     if (!owned) return limit;
     int64_t ping = NetworkStats::AveragePing1sec(engine);
     if (ping < LAGGY_PING_MS) return limit;  // also a negative (unknown) ping
-    if (ping < NetworkStats::MaxPing()) return std::min(limit, LAGGY_SPEED_KMH);
+    if (ping < NetworkStats::MaxPing(engine)) return std::min(limit, LAGGY_SPEED_KMH);
     return std::min(limit, MAX_PING_SPEED_KMH);
 }
 }  // namespace

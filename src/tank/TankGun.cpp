@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "battle/ShellController.h"
+#include "tank/ShellController.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"

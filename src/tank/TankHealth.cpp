@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/Playground.h"
+#include "tank/Battlefield.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"

@@ -5,8 +5,7 @@
 #include <cmath>
 
 #include "account/AppState.h"
-#include "battle/Playground.h"
-#include "battle/TeamRoster.h"
+#include "tank/Battlefield.h"
 #include "net/NetworkHub.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/physics/Rigidbody2D.h"
@@ -61,10 +60,8 @@ std::string TankController::OwnerNickName() const {
 }
 
 Team TankController::TeamOfPlayer(const std::string& nick) const {
-    const std::shared_ptr<TeamRoster>& last = TeamRoster::Last(engine());
-    if (!last) return Team::none;
-    const RosterEntry* entry = last->Find(nick);
-    return entry ? entry->team : Team::none;
+    const Battlefield* battle = playground.Get();
+    return battle ? battle->TeamOfPlayer(nick) : Team::none;
 }
 
 // Without a roster entry (the training range, a room of one) the local side is the side of
@@ -76,7 +73,7 @@ Team TankController::LocalTeam() const {
 }
 
 bool TankController::IsSecondControl() const {
-    return AppState::currentUser ? AppState::currentUser->IsSecondControl() : false;
+    return AppState::Of(engine()).currentUser ? AppState::Of(engine()).currentUser->IsSecondControl() : false;
 }
 
 void TankController::RegisterRemoteCalls() {

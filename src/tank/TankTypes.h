@@ -14,5 +14,11 @@ enum class TurretInput : int32_t { Keyboard = 0, Mouse = 1 };
 // The multiplayer service's team values (one byte on the wire).
 enum class Team : uint8_t { none = 0, red = 1, blue = 2 };
 
+// The colours of the two sides on screen: the player's own side is always blue.
+struct TeamColors {
+    static constexpr float ally[4] = {0.2f, 0.5f, 0.75f, 1.0f};
+    static constexpr float enemy[4] = {0.75f, 0.2f, 0.25f, 1.0f};
+};
+
 // Display glyph of a class: LT "◇", MT "◆", HT "◈", TD "▼", anything else "?".
 std::string TankClassGlyph(TankClass type);

@@ -15,7 +15,7 @@ TouchTankInput::TouchTankInput(TankController& tank, bool isSecondControl)
     : tank(tank), isSecondControl(isSecondControl) {
     // The gun fires when the finger leaves the right stick.
     engine::Handle<TankController> target(&tank);
-    subs.Add(Joysticks::rightJoystickClickedSubject().Subscribe([target](const bool&) {
+    subs.Add(Joysticks::Of(tank.engine()).rightJoystickClickedSubject().Subscribe([target](const bool&) {
         if (TankController* t = target.Get()) t->TryFire();
     }));
 }
@@ -28,7 +28,7 @@ void TouchTankInput::Drive() {
 }
 
 void TouchTankInput::DriveByHeading() {
-    StickReader& left = Joysticks::LeftJoystick();
+    StickReader& left = Joysticks::Of(tank.engine()).LeftJoystick();
     float m = left.Magnitude();
     if (m <= DEAD_ZONE) {
         forward = true;
@@ -57,7 +57,7 @@ void TouchTankInput::DriveByHeading() {
 }
 
 void TouchTankInput::DriveByAxes() {
-    StickReader& left = Joysticks::LeftJoystick();
+    StickReader& left = Joysticks::Of(tank.engine()).LeftJoystick();
     float m = left.Magnitude();
     if (m <= DEAD_ZONE) {
         tank.Coast();
@@ -80,7 +80,7 @@ void TouchTankInput::DriveByAxes() {
 }
 
 void TouchTankInput::Aim() {
-    StickReader& right = Joysticks::RightJoystick();
+    StickReader& right = Joysticks::Of(tank.engine()).RightJoystick();
     if (right.Magnitude() == 0 && tank.IsLocallyOwned())
         tank.KeepTurretOnTarget();
     else
@@ -88,9 +88,9 @@ void TouchTankInput::Aim() {
 }
 
 void TouchTankInput::UpdateEffects() {
-    float m = Joysticks::LeftJoystick().Magnitude();
+    float m = Joysticks::Of(tank.engine()).LeftJoystick().Magnitude();
     tank.UpdateEngineSound(m);
     tank.UpdateEngineParticles(m);
 }
 
-bool TouchTankInput::ShowsAimLine() const { return Joysticks::RightJoystick().Magnitude() > 0; }
+bool TouchTankInput::ShowsAimLine() const { return Joysticks::Of(tank.engine()).RightJoystick().Magnitude() > 0; }

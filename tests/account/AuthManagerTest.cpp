@@ -77,8 +77,8 @@ TEST_F(AuthManagerTest, SignUpGivesTheGiftRemembersTheSessionAndOpensTheMenu) {
     ASSERT_TRUE(PumpUntil([&] { return InMainMenu(); }));
     EXPECT_TRUE(Shown("Подключение..."));
     EXPECT_EQ(engine().preferences().GetString("name"), "Новичок");
-    ASSERT_TRUE(AppState::currentUser);
-    EXPECT_EQ(AppState::currentUser->Gold(), 500);
+    ASSERT_TRUE(state().currentUser);
+    EXPECT_EQ(state().currentUser->Gold(), 500);
     // The gift was announced just before the scene changed; it is on the service at once.
     EXPECT_TRUE(PumpUntil([&] { return StoredUser("Новичок").value("_gold", 0) == 500; }));
 
@@ -127,7 +127,7 @@ TEST_F(AuthManagerTest, LongNameIsCutToTwentyCharacters) {
     TypeLogin(twenty + "нович", "pw");  // 25 characters
     auth_->Login();
     ASSERT_TRUE(PumpUntil([&] { return InMainMenu(); }));
-    EXPECT_EQ(AppState::currentUser->name, twenty);
+    EXPECT_EQ(state().currentUser->name, twenty);
     EXPECT_EQ(engine().preferences().GetString("name"), twenty);
 }
 
@@ -135,7 +135,7 @@ TEST_F(AuthManagerTest, NamesAreKeptWithoutSpaceAtTheirEnds) {
     TypeSignUp("  Пётр\u00A0", "pw-pw", "pw-pw");
     auth_->SignUp();
     ASSERT_TRUE(PumpUntil([&] { return InMainMenu(); }));
-    EXPECT_EQ(AppState::currentUser->name, "Пётр");
+    EXPECT_EQ(state().currentUser->name, "Пётр");
     EXPECT_EQ(StoredUser("Пётр").value("name", std::string()), "Пётр");
     EXPECT_EQ(engine().preferences().GetString("name"), "Пётр");
 
@@ -146,7 +146,7 @@ TEST_F(AuthManagerTest, NamesAreKeptWithoutSpaceAtTheirEnds) {
     TypeLogin(" " + nineteen + " и дальше", "pw");
     auth_->Login();
     ASSERT_TRUE(PumpUntil([&] { return InMainMenu(); }));
-    EXPECT_EQ(AppState::currentUser->name, nineteen);
+    EXPECT_EQ(state().currentUser->name, nineteen);
 }
 
 TEST_F(AuthManagerTest, RefusalsOfTheLoginForm) {
@@ -169,7 +169,7 @@ TEST_F(AuthManagerTest, RefusalsOfTheLoginForm) {
         auth_->Login();
         EXPECT_TRUE(WaitForMessage(c.message)) << c.name;
         EXPECT_FALSE(InMainMenu());
-        EXPECT_FALSE(AppState::currentUser);
+        EXPECT_FALSE(state().currentUser);
     }
 }
 
@@ -250,14 +250,14 @@ TEST_F(AuthManagerTest, ConfiguredVersionAboveTheBuildRefusesTheLogin) {
 
 TEST_F(AuthManagerTest, BlockedDeviceBansTheAccountWithItsNextSave) {
     SignUpDirectly("dora", "pw");
-    const std::string device = AppState::hardware();
+    const std::string device = state().hardware();
     ASSERT_EQ(admin_->Send("PUT", "/v1/admin/blocked/" + device, "", ADMIN_TOKEN).status, 200);
     TypeLogin("dora", "pw");
     auth_->Login();
     EXPECT_TRUE(WaitForMessage("Пользователь заблокирован"));
     EXPECT_FALSE(InMainMenu());
-    ASSERT_TRUE(AppState::currentUser);
-    EXPECT_TRUE(AppState::currentUser->IsBanned());
+    ASSERT_TRUE(state().currentUser);
+    EXPECT_TRUE(state().currentUser->IsBanned());
     // Written with the sampled save, about 6 seconds later (game time).
     EXPECT_FALSE(StoredUser("dora").contains("groups"));
     engine().RunFrames(26, 0.25f);

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "account/AuthManager.h"
-#include "hangar/DialogBox.h"
+#include "ui/DialogBox.h"
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -192,7 +192,7 @@ TEST_F(AuthorizationSceneTest, FormsFitTheWindowWhateverItsShape) {
         engine::Engine e(options);
         AuthManager* auth = Open(e);
         ASSERT_TRUE(auth) << what;
-        Dialogs::ShowMessage("Подключение...");
+        Dialogs::Of(e).ShowMessage("Подключение...");
         e.RunFrame(0.02f);
         auto within = [](engine::UiRect inner, engine::UiRect outer) {
             const float eps = 0.5f;

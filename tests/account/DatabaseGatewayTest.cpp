@@ -40,8 +40,8 @@ protected:
     void LogIn(const std::string& name, const std::string& password) {
         auto answer = Value(gateway_->FetchUser(name, password));
         ASSERT_TRUE(answer && answer->outcome == AccountAnswer::Outcome::Accepted);
-        AppState::sessionToken = answer->token;
-        StateLoader::LoadUser(*answer->record);
+        state().sessionToken = answer->token;
+        StateLoader::LoadUser(state(), *answer->record);
     }
 
     engine::GameObject* gatewayObject_ = nullptr;
@@ -157,7 +157,7 @@ TEST_F(DatabaseGatewayTest, SavesAreSampledEverySixSecondsOfGameTime) {
     // Grid starts when the gateway is enabled: its first frame.
     engine().RunFrame(0.25f);
     const int before = gateway_->savesSent;  // the login's own announcement
-    User& user = *AppState::currentUser;
+    User& user = *state().currentUser;
     // Two changes a second apart: one write, at the end of the 6-second period.
     user.AddGold(10);
     engine().RunFrames(4, 0.25f);
@@ -187,7 +187,7 @@ TEST_F(DatabaseGatewayTest, ChangeJustBeforeTheSceneEndsIsStillWritten) {
     SignUpDirectly("gift", "pw");
     LogIn("gift", "pw");
     engine().RunFrames(30, 0.25f);  // the login's announcement is written
-    AppState::currentUser->AddGold(500);
+    state().currentUser->AddGold(500);
     engine().RunFrame(0.25f);
     engine().scene().Destroy(gatewayObject_);
     engine().RunFrame(0.02f);
@@ -195,7 +195,7 @@ TEST_F(DatabaseGatewayTest, ChangeJustBeforeTheSceneEndsIsStillWritten) {
 }
 
 TEST_F(DatabaseGatewayTest, NothingIsSavedBeforeLogin) {
-    AppState::NotifyUserChanged();
+    state().NotifyUserChanged();
     engine().RunFrames(30, 0.25f);
     EXPECT_EQ(gateway_->savesSent, 0);
 }

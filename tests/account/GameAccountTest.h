@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "account/AppState.h"
-#include "hangar/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "platform/database/AccountsClient.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -27,12 +27,11 @@ using Json = nlohmann::ordered_json;
 class GameAccountTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppState::Reset();
         StartService(accounts::testing::FastOptions(dir_.Path()));
         engine::EngineOptions options;
         options.headless = true;
         engine_ = std::make_unique<engine::Engine>(options);
-        messagesSub_ = Dialogs::Shown().Subscribe([this](const std::string& m) { messages.push_back(m); });
+        messagesSub_ = Dialogs::Of(*engine_).Shown().Subscribe([this](const std::string& m) { messages.push_back(m); });
     }
 
     void TearDown() override {
@@ -40,7 +39,6 @@ protected:
         engine_.reset();
         database::AccountsClient::SetDefaultInstance(nullptr);
         server_.reset();
-        AppState::Reset();
     }
 
     void StartService(const accounts::AccountServerOptions& options) {
@@ -60,6 +58,7 @@ protected:
     void StopService() { server_->Stop(); }
 
     engine::Engine& engine() { return *engine_; }
+    AppState& state() { return AppState::Of(*engine_); }
 
     // Runs frames until `done` holds; false after `seconds` of wall time.
     bool PumpUntil(const std::function<bool()>& done, double seconds = 5, float dt = 0.02f) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "account/AppState.h"
+#include "platform/engine/Engine.h"
 #include "account/ConfigFB.h"
 #include "account/StateLoader.h"
 #include "account/UserFB.h"
@@ -83,8 +84,10 @@ TEST(ConfigRecord, KeepsOfferOrderAndPartialPriceTableDefaults) {
                                        {"silver": 1000, "gold": 2}], "gold_donate": [{"gold": 100, "URL": "u"}]},
                                        "loseCupsCount": -10, "ranks": [0, 100], "version": 20})");
     ASSERT_TRUE(fb);
-    StateLoader::LoadConfig(*fb);
-    const Config& c = *AppState::RemoteConfig;
+    engine::Engine engine;
+    AppState& state = AppState::Of(engine);
+    StateLoader::LoadConfig(state, *fb);
+    const Config& c = *state.RemoteConfig;
     ASSERT_EQ(c.Price.silver_exchange.size(), 2u);
     EXPECT_EQ(c.Price.silver_exchange[0].silver, 5000);
     EXPECT_EQ(c.Price.silver_exchange[1].gold, 2);
@@ -94,14 +97,13 @@ TEST(ConfigRecord, KeepsOfferOrderAndPartialPriceTableDefaults) {
     EXPECT_EQ(*c.ranks, (std::vector<int>{0, 100}));
     EXPECT_EQ(c.version, 20);
     EXPECT_EQ(ConfigFB::FromJson(fb->ToJson()).ToJson(), fb->ToJson());
-    AppState::Reset();
 }
 
 // Counts the announcements of the profile streams, in the order they arrive.
 struct Announcements {
-    Announcements() {
-        tankSub = AppState::TankListChangedSubject.Subscribe([this](bool) { order += "T"; });
-        userSub = AppState::UserChangedSubject.Subscribe([this](const std::shared_ptr<User>&) { order += "U"; });
+    explicit Announcements(AppState& state) {
+        tankSub = state.TankListChangedSubject.Subscribe([this](bool) { order += "T"; });
+        userSub = state.UserChangedSubject.Subscribe([this](const std::shared_ptr<User>&) { order += "U"; });
     }
     ~Announcements() {
         tankSub.Dispose();
@@ -113,14 +115,15 @@ struct Announcements {
 };
 
 TEST(Profile, OperationsClampAtZeroAndAnnounceTheChange) {
-    AppState::Reset();
+    engine::Engine engine;
+    AppState& state = AppState::Of(engine);
     UserFB record;
     record.name = "ivan";
     record._silver = 300;
-    Announcements seen;
-    StateLoader::LoadUser(record);
+    Announcements seen(state);
+    StateLoader::LoadUser(state, record);
     EXPECT_EQ(seen.Take(), "TU");  // tank list first, then the user
-    User& u = *AppState::currentUser;
+    User& u = *state.currentUser;
     EXPECT_EQ(u.RankNumber, 0);
 
     u.SetGold(-5);
@@ -154,37 +157,44 @@ TEST(Profile, OperationsClampAtZeroAndAnnounceTheChange) {
     EXPECT_EQ(*u.groups, std::vector<std::string>{"banned"});
     EXPECT_TRUE(u.IsBanned());
     EXPECT_EQ(seen.Take(), "UU");
-    AppState::Reset();
+
+    // A profile no longer installed announces nothing, here or in another game.
+    engine::Engine other;
+    Announcements seenElsewhere(AppState::Of(other));
+    std::shared_ptr<User> old = state.currentUser;
+    StateLoader::LoadUser(AppState::Of(other), record);
+    EXPECT_EQ(seenElsewhere.Take(), "TU");
+    state.Reset();
+    old->AddGold(5);
+    EXPECT_EQ(seen.Take(), "");
+    EXPECT_EQ(seenElsewhere.Take(), "");
 }
 
 TEST(Profile, RecordCarriesDeviceIdAndEmptyFingerprint) {
-    AppState::Reset();
-    engine::Preferences prefs;
-    AppState::AttachPreferences(&prefs);
+    engine::Engine engine;
+    AppState& state = AppState::Of(engine);
     UserFB record;
     record.name = "a";
-    StateLoader::LoadUser(record);
-    const UserFB saved = AppState::currentUser->ToRecord();
+    StateLoader::LoadUser(state, record);
+    const UserFB saved = state.currentUser->ToRecord(Security::Of(state));
     ASSERT_TRUE(saved.security);
-    EXPECT_EQ(saved.security->hardware, prefs.GetString("hardware"));
+    EXPECT_EQ(saved.security->hardware, engine.preferences().GetString("hardware"));
     EXPECT_EQ(saved.security->hash, "");
-    AppState::SetHash("abc");
-    EXPECT_EQ(AppState::currentUser->ToRecord().security->hash, "abc");
-    AppState::DetachPreferences(&prefs);
-    AppState::Reset();
+    state.SetHash("abc");
+    EXPECT_EQ(state.currentUser->ToRecord(Security::Of(state)).security->hash, "abc");
 }
 
 TEST(DeviceIdentity, StoredOnFirstReadAndKeptAfterwards) {
-    engine::Preferences prefs;
-    AppState::AttachPreferences(&prefs);
+    engine::Engine engine;
+    engine::Preferences& prefs = engine.preferences();
+    AppState& state = AppState::Of(engine);
     EXPECT_FALSE(prefs.HasKey("hardware"));
-    const std::string first = AppState::hardware();
+    const std::string first = state.hardware();
     EXPECT_EQ(prefs.GetString("hardware"), first);
     EXPECT_EQ(first.size(), 32u);
     // Later reads return the stored id, even when the platform's identifier would differ.
     prefs.SetString("hardware", "kept-from-before");
-    EXPECT_EQ(AppState::hardware(), "kept-from-before");
-    AppState::DetachPreferences(&prefs);
+    EXPECT_EQ(state.hardware(), "kept-from-before");
 }
 
 }  // namespace

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "battle/ArmorController.h"
+#include "tank/ArmorController.h"
 #include "battle/Playground.h"
 #include "platform/engine/Log.h"
 #include "net/TankStateStream.h"
 #include "battle/killBarController.h"
-#include "battle/ShellController.h"
+#include "tank/ShellController.h"
 #include "battle/TeamRoster.h"
 #include "net/NetworkHub.h"
 #include "platform/engine/Clock.h"
@@ -218,7 +218,7 @@ TEST_F(OnlineBattleTest, HitOfTheSecondPlayerIsAppliedByTheMasterAndPaidToTheSho
     ASSERT_GT(damage, 0);
     EXPECT_EQ(victimOnOther->Health, full) << "the shooter's client changes no hit points itself";
 
-    const float reward = static_cast<float>(full * 10) * Playground::RewardRate() * damage / full;
+    const float reward = static_cast<float>(full * 10) * Playground::DEFAULT_REWARD_RATE * damage / full;
     auto rewardOf = [](BattlePeer* p) {
         RosterEntry* entry = p->playground->roster->Find("B");
         return entry ? entry->reward : -1.0f;

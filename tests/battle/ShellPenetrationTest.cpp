@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "TankFixture.h"
-#include "battle/ArmorController.h"
-#include "battle/ShellController.h"
+#include "tank/ArmorController.h"
+#include "tank/ShellController.h"
 #include "platform/engine/physics/Collider2D.h"
 
 namespace {

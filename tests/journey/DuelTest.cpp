@@ -16,10 +16,13 @@
 #include "battle/BattleScenes.h"
 #include "battle/Playground.h"
 #include "battle/TeamRoster.h"
+#include "net/NetworkHub.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "platform/multiplayer/Client.h"
 #include "platform/multiplayer/Player.h"
+#include "platform/rx/MainThread.h"
+#include "platform/rx/Sources.h"
 #include "server/rooms/RoomServer.h"
 #include "tank/TankController.h"
 
@@ -49,7 +52,6 @@ protected:
     }
     void TearDown() override {
         windows_.clear();
-        mp::Client::SetCurrent(nullptr);
         server_->Stop();
     }
 
@@ -139,6 +141,43 @@ TEST_F(DuelTest, TwoWindowsMeetOnOppositeSidesAndFight) {
         ASSERT_TRUE(foe) << w->nick;
         EXPECT_NE(foe->team, p->MyTeam()) << w->nick;
     }
+}
+
+// Two games in one process, as a bot host runs them: each keeps its own roster, its own ping
+// figure (which caps its own tank's speed) and its own timers, which tick with its own frames.
+TEST_F(DuelTest, TwoGamesInOneProcessKeepTheirOwnRosterPingAndTimers) {
+    Window& ivan = Open("Ivan");
+    Window& anna = Open("Anna");
+    ASSERT_TRUE(PumpUntil([&] {
+        return ivan.playground() && anna.playground() && ivan.playground()->myTank && anna.playground()->myTank;
+    }));
+    EXPECT_EQ(TeamRoster::Last(*ivan.engine)->Me()->name, "Ivan");
+    EXPECT_EQ(TeamRoster::Last(*anna.engine)->Me()->name, "Anna");
+    EXPECT_NE(TeamRoster::Last(*ivan.engine), TeamRoster::Last(*anna.engine));
+
+    // A bad link on Ivan's side slows Ivan's tank only.
+    TankController* ivanTank = ivan.playground()->myTank.Get();
+    TankController* annaTank = anna.playground()->myTank.Get();
+    const int fullSpeed = annaTank->EffectiveTopSpeed();
+    NetworkHub::Ping(*ivan.engine).averagePing1sec = 900;
+    NetworkHub::Ping(*anna.engine).averagePing1sec = 0;
+    EXPECT_EQ(ivanTank->EffectiveTopSpeed(), 5);
+    EXPECT_EQ(annaTank->EffectiveTopSpeed(), fullSpeed);
+    EXPECT_GT(fullSpeed, 5);
+
+    // A 0.1 s timer of each game: 0.24 s of Ivan's frames alone fire only Ivan's, twice.
+    int ivanTicks = 0, annaTicks = 0;
+    auto ivanTimer = rx::Interval(0.1, ivan.engine->mainThread().Timers()).Subscribe([&](int64_t) { ++ivanTicks; });
+    auto annaTimer = rx::Interval(0.1, anna.engine->mainThread().Timers()).Subscribe([&](int64_t) { ++annaTicks; });
+    for (int i = 0; i < 12; ++i) ivan.engine->RunFrame(FRAME);
+    EXPECT_EQ(ivanTicks, 2);
+    EXPECT_EQ(annaTicks, 0);
+    // Both games' frames together: each timer still at its own pace, not twice as fast.
+    for (int i = 0; i < 12; ++i) Pump();
+    EXPECT_EQ(ivanTicks, 4);
+    EXPECT_EQ(annaTicks, 2);
+    ivanTimer.Dispose();
+    annaTimer.Dispose();
 }
 
 }  // namespace

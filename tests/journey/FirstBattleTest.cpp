@@ -100,8 +100,8 @@ TEST_F(FirstBattleTest, SignUpPlayTheTrainingBattleToItsEndAndGetPaid) {
     auth->PasswordSecond->text = "secret-1";
     ASSERT_TRUE(ButtonAt("Canvas/Desktop/SignUp/SignUpButton")->Click());
     ASSERT_TRUE(PumpUntil([&] { return engine().scene().name() == "MainMenu"; }, 10, FRAME));
-    ASSERT_TRUE(AppState::currentUser);
-    const int cupsBefore = AppState::currentUser->Cups();
+    ASSERT_TRUE(AppState::Of(engine()).currentUser);
+    const int cupsBefore = AppState::Of(engine()).currentUser->Cups();
 
     ASSERT_TRUE(ButtonAt("Canvas/BattleButton")->Click());
     ASSERT_TRUE(FramesUntil([&] { return engine().scene().name() == "training"; }, 1));
@@ -125,7 +125,7 @@ TEST_F(FirstBattleTest, SignUpPlayTheTrainingBattleToItsEndAndGetPaid) {
     Frame();
     EXPECT_TRUE(roster->accepted);
     EXPECT_FALSE(TeamRoster::Last(engine()));
-    EXPECT_EQ(AppState::currentUser->Cups(), cupsBefore + LOSE_CUPS);
+    EXPECT_EQ(AppState::Of(engine()).currentUser->Cups(), cupsBefore + LOSE_CUPS);
     engine::GameObject* result = engine().scene().Find("Canvas/ResultText");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->GetComponent<engine::Text>()->text, "Поражение   3 : 3   серебро +0   кубки +7");

@@ -96,10 +96,10 @@ TEST(NetworkHubMessages, ChatAndKillsOutsideARoomStayLocal) {
   client.ConnectUsingSettings({});
   client.Service();
   std::vector<std::pair<std::string, std::string>> chat;
-  auto sub = NetworkHub::LocalChatSubject.Subscribe([&](const auto& line) { chat.push_back(line); });
+  auto sub = NetworkHub::Of(engine).LocalChatSubject.Subscribe([&](const auto& line) { chat.push_back(line); });
   FeedRecorder feed;
   std::vector<mp::EventData> events;
-  auto evs = NetworkHub::OnEventSubject.Subscribe([&](const mp::EventData& e) { events.push_back(e); });
+  auto evs = NetworkHub::Of(engine).OnEventSubject.Subscribe([&](const mp::EventData& e) { events.push_back(e); });
   auto& callbacks = engine.scene().CreateObject("Callbacks").AddComponent<NetworkCallbacks>();
   (void)callbacks;
 

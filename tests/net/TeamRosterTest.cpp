@@ -71,18 +71,15 @@ class RosterPayout : public ::testing::Test {
  protected:
   RosterPayout() {
     UserFB record;
-    AppState::currentUser = std::make_shared<User>(record);
-    AppState::currentUser->SetCups(100);
+    state.currentUser = std::make_shared<User>(record);
+    state.currentUser->SetCups(100);
     auto config = std::make_shared<Config>();
     config->winCupsCount = 30;
     config->loseCupsCount = -10;
-    AppState::RemoteConfig = config;
-  }
-  ~RosterPayout() override {
-    AppState::currentUser.reset();
-    AppState::RemoteConfig.reset();
+    state.RemoteConfig = config;
   }
   engine::Engine engine_{Options()};
+  AppState& state = AppState::Of(engine_);
   std::shared_ptr<TeamRoster>& last = TeamRoster::Last(engine_);
 
  private:
@@ -100,8 +97,8 @@ TEST_F(RosterPayout, AWinPaysWinCupsAndTheFlooredReward) {
   last->AddReward(41.9f);
   std::shared_ptr<TeamRoster> roster = last;
   roster->Accept(engine_);
-  EXPECT_EQ(130, AppState::currentUser->Cups());
-  EXPECT_EQ(41, AppState::currentUser->Silver());
+  EXPECT_EQ(130, state.currentUser->Cups());
+  EXPECT_EQ(41, state.currentUser->Silver());
   EXPECT_TRUE(roster->accepted);
   EXPECT_EQ(nullptr, last);
 }
@@ -113,8 +110,8 @@ TEST_F(RosterPayout, EqualScoresLoseAndANegativeRewardPaysNothing) {
   last->AddReward(-20);
   EXPECT_FALSE(last->MyTeamWon());
   last->Accept(engine_);  // `last` is the only owner here
-  EXPECT_EQ(90, AppState::currentUser->Cups());
-  EXPECT_EQ(0, AppState::currentUser->Silver());
+  EXPECT_EQ(90, state.currentUser->Cups());
+  EXPECT_EQ(0, state.currentUser->Silver());
 }
 
 TEST(HitRecord, SameNamesUnderASecondApartAreOneHit) {

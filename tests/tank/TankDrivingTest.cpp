@@ -15,10 +15,6 @@ namespace {
 
 class TankDrivingTest : public TankFixture {
 protected:
-    ~TankDrivingTest() override {
-        AppState::RemoteConfig.reset();
-        Joysticks::Clear();
-    }
 };
 
 struct ThrottleCase {
@@ -72,7 +68,7 @@ TEST_F(TankDrivingTest, PingCapsTheOwnTankOnlyFrom60ms) {
     MakeRemote(remote);
     auto config = std::make_shared<Config>();
     config->max_ping = 250;
-    AppState::RemoteConfig = config;
+    AppState::Of(engine).RemoteConfig = config;
     struct { int64_t ping; int top, reverse, remoteTop; } cases[] = {
         {-1, 60, 20, 60}, {59, 60, 20, 60}, {60, 40, 20, 60}, {249, 40, 20, 60}, {250, 5, 5, 60}, {900, 5, 5, 60},
     };
@@ -149,8 +145,8 @@ TEST_F(TankDrivingTest, SchemeOneKeepsDrivingForwardUntil135AndTurnsForwardWithi
     TankController& tank = Spawn("T-50", {0, 0});
     FakeStick left, right;
     right.type = "right";
-    Joysticks::RegisterLeft(&left);
-    Joysticks::RegisterRight(&right);
+    Joysticks::Of(engine).RegisterLeft(&left);
+    Joysticks::Of(engine).RegisterRight(&right);
     TouchTankInput touch(tank, false);
     auto drive = [&](float degrees) {
         left.Point(degrees);
@@ -167,7 +163,7 @@ TEST_F(TankDrivingTest, SchemeOneKeepsDrivingForwardUntil135AndTurnsForwardWithi
     // A stick at (0.2, 0.1) has magnitude 0.3 and counts as centred.
     left.h = 0.2f;
     left.v = 0.1f;
-    EXPECT_NEAR(Joysticks::LeftJoystick().Magnitude(), 0.3f, 1e-6);
+    EXPECT_NEAR(Joysticks::Of(engine).LeftJoystick().Magnitude(), 0.3f, 1e-6);
     tank.currentSpeed = 0;
     tank.accelerationMultiplier = 0.4f;
     touch.Drive();
@@ -178,14 +174,14 @@ TEST_F(TankDrivingTest, TouchFiresOnReleaseOfTheRightStickOnly) {
     TankController& tank = Spawn("T-50", {0, 0});
     FakeStick left, right;
     right.type = "right";
-    Joysticks::RegisterLeft(&left);
-    Joysticks::RegisterRight(&right);
+    Joysticks::Of(engine).RegisterLeft(&left);
+    Joysticks::Of(engine).RegisterRight(&right);
     tank.SetInput(std::make_unique<TouchTankInput>(tank, false));
     Frames(1);
     EXPECT_TRUE(tank.reloaded);
-    Joysticks::OnStickReleased(left);
+    Joysticks::Of(engine).OnStickReleased(left);
     EXPECT_TRUE(tank.reloaded);
-    Joysticks::OnStickReleased(right);
+    Joysticks::Of(engine).OnStickReleased(right);
     EXPECT_FALSE(tank.reloaded);  // fired
 }
 

@@ -15,7 +15,7 @@ engine::EngineOptions Options(std::shared_ptr<engine::ManualClock> clock) {
 TankFixture::TankFixture()
     : clock(std::make_shared<engine::ManualClock>(1'700'000'000'000)), engine(Options(clock)), client(engine) {
     client.StartOfflineRoom("Player");
-    mp::Client::SetCurrent(&client);
+    client.MakeCurrent();
     // A battle scene holds its screen canvas (the tanks' overhead displays) and controller.
     engine.RegisterSceneBuilder("tank-test", [](engine::Scene& s) {
         s.Instantiate("Map/BattleCanvas", {0, 0, 0}, 0);
@@ -25,7 +25,7 @@ TankFixture::TankFixture()
     playground = scene().FindObjectOfType<Playground>();
 }
 
-TankFixture::~TankFixture() { mp::Client::SetCurrent(nullptr); }
+TankFixture::~TankFixture() = default;
 
 TankController& TankFixture::Spawn(const std::string& templateName, engine::Vector2 position, float rotation,
                                    const std::string& nick) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TankFixture.h"
-#include "battle/ShellController.h"
+#include "tank/ShellController.h"
 #include "platform/engine/Log.h"
 #include "platform/multiplayer/NetworkView.h"
 

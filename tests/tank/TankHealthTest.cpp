@@ -1,7 +1,7 @@
 // Hits through the master, the master checks, tracks, ramming, bonuses and the explosion.
 
 #include "TankFixture.h"
-#include "battle/ShellController.h"
+#include "tank/ShellController.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/physics/Collider2D.h"
 #include "platform/engine/physics/Collision2D.h"

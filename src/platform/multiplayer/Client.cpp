@@ -17,7 +17,10 @@ namespace {
 
 using engine::Log;
 
-Client* currentClient = nullptr;
+// The engine's current client, kept with the engine.
+struct CurrentClient {
+  mp::Client* client = nullptr;
+};
 
 // The object being spawned by Client::Spawn (main thread only; set only for the duration of
 // one Scene::Instantiate call).
@@ -63,14 +66,13 @@ Client::~Client() {
   engine_.RemoveSystem(this);
   for (auto& [id, view] : views_)
     if (view) view->Unbind();
-  if (currentClient == this) currentClient = nullptr;
+  if (CurrentClient& current = engine_.Context<CurrentClient>(); current.client == this) current.client = nullptr;
 }
 
-Client* Client::Current() { return currentClient; }
-void Client::SetCurrent(Client* client) { currentClient = client; }
+void Client::MakeCurrent() { engine_.Context<CurrentClient>().client = this; }
 
 Client* Client::Of(engine::Engine& engine) {
-  if (currentClient && &currentClient->engine() == &engine) return currentClient;
+  if (Client* current = engine.Context<CurrentClient>().client) return current;
   for (engine::EngineSystem* system : engine.systems())
     if (auto* client = dynamic_cast<Client*>(system)) return client;
   return nullptr;

@@ -56,12 +56,12 @@ class Client : public engine::EngineSystem {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // The client the game plays through (installed by the application; null in tests that
-  // build clients of their own and in code that runs without a service).
-  static Client* Current();
-  static void SetCurrent(Client* client);
-  // The client of this engine (each client joins its engine's frame): what a game reaches its
-  // room through, so several games in one process each use their own. Null without one.
+  // Makes this the client its engine's game plays through, where the engine has several (the
+  // application switching from the offline client to an online one). Undone by destruction.
+  void MakeCurrent();
+  // The client of this engine (each client joins its engine's frame): the one made current,
+  // else the first attached; what a game reaches its room through, so several games in one
+  // process each use their own. Null without one.
   static Client* Of(engine::Engine& engine);
 
   engine::Engine& engine() const { return engine_; }

@@ -1,4 +1,4 @@
-#include "hangar/DialogBox.h"
+#include "ui/DialogBox.h"
 
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/GameObject.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/ShellType.h"
+#include "tank/ShellType.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/LayerMask.h"

@@ -1,7 +1,7 @@
-#include "hangar/DialogHost.h"
+#include "ui/DialogHost.h"
 
-#include "hangar/DialogBox.h"
-#include "hangar/Dialogs.h"
+#include "ui/DialogBox.h"
+#include "ui/Dialogs.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -10,7 +10,7 @@
 TANKS_COMPONENT(DialogHost) {}
 
 void DialogHost::Start() {
-    Dialogs::RegisterCanvas(*this, [this](const std::string& text) { ShowDialog(text); });
+    Dialogs::Of(engine()).RegisterCanvas(*this, [this](const std::string& text) { ShowDialog(text); });
 }
 
 void DialogHost::ShowDialog(const std::string& text) {

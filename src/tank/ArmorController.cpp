@@ -1,4 +1,4 @@
-#include "battle/ArmorController.h"
+#include "tank/ArmorController.h"
 
 #include "platform/engine/ComponentType.h"
 

@@ -1,8 +1,8 @@
-#include "battle/ShellController.h"
+#include "tank/ShellController.h"
 
 #include <cmath>
 
-#include "battle/ArmorController.h"
+#include "tank/ArmorController.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"

@@ -1,0 +1,18 @@
+cmake_policy(SET CMP0057 NEW)
+# cmake -DLIBRARY=name -DFORBIDDEN="a;b" -DFILES="f1;f2" -DSTAMP=file -P CheckIncludes.cmake
+# Reports every include of a forbidden game folder and fails; writes STAMP when there is none.
+set(errors "")
+foreach(file ${FILES})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+  foreach(line ${lines})
+    string(REGEX MATCH "\"([a-z]+)/" _ "${line}")
+    set(folder ${CMAKE_MATCH_1})
+    if(folder IN_LIST FORBIDDEN)
+      string(APPEND errors "  ${file}: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+if(errors)
+  message(FATAL_ERROR "${LIBRARY} may not include these game folders (dependencies run one way):\n${errors}")
+endif()
+file(WRITE ${STAMP} "ok\n")
