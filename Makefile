@@ -5,7 +5,7 @@ JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: all deps configure build run test test-release test-asan bench clean
+.PHONY: all deps configure build run test test-release test-asan bench package clean
 
 all: build
 
@@ -36,6 +36,10 @@ test: test-release test-asan
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
+
+# The server's .deb (tanks-server, tanksctl, assets, systemd unit) in $(BUILD).
+package: build
+	cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD) $(ASAN)

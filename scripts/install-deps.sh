@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev libsodium-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth
+  dpkg-dev systemd
 )
 
 missing=()
