@@ -189,6 +189,21 @@ Team Playground::TeamOfPlayer(const std::string& nick) const {
     return entry ? entry->team : Team::none;
 }
 
+void Playground::ShotResolved(const ShotReport& report, bool told) {
+    const TankController* me = myTank.Get();
+    const std::string mine = me ? me->nickName : std::string();
+    if (!mine.empty() && report.shooter == mine) {
+        ShowShot(report.Describe(true));
+        if (roster) roster->myShots.push_back(report);
+    } else if (!mine.empty() && report.target == mine) {
+        ShowShot(report.Describe(false));
+    }
+    if (told) return;
+    // The struck player's client flies only a copy of the shell: it learns the result here.
+    TankController* victim = FindTank(report.target);
+    if (victim && victim != me && !victim->IsLocallyOwned()) victim->SendShotExplained(report);
+}
+
 CapController* Playground::Zone() const {
     if (capController)
         if (auto* zone = capController->GetComponent<CapController>()) return zone;

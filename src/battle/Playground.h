@@ -73,7 +73,7 @@ public:
     std::string tankPrefab;
     engine::Handle<engine::GameObject> camera, desktopUI, androidUI, scoreText, timerText, teammatesAliveText,
         enemyAliveText, roundResult, settingPanel, roundResultScore, capController, pingIcon, killBar, ChatUI,
-        ChatButton;
+        ChatButton, shotInfo;
     // Spawn the local player's tank a second after the start (a map whose builder places the
     // tanks itself, like the training range, leaves it off).
     bool spawnMyTank = false;
@@ -89,6 +89,11 @@ public:
     bool roundIsFinished = false;
     int64_t lastTimeSync = 0;
     engine::Color tempColor = engine::Color::Black();
+    // The explanations of the latest hits on or by the player, shown for a few seconds.
+    static constexpr size_t SHOT_LINES_SHOWN = 2;
+    static constexpr double SHOT_LINE_SECONDS = 5.0;
+    std::vector<std::string> shotLines;
+    double shotLinesUntil = 0;
     // The roster of this battle (the engine's TeamRoster::Last when the scene started).
     std::shared_ptr<TeamRoster> roster;
 
@@ -119,6 +124,9 @@ public:
     void TankDestroyed(TankController* tank) override;
     TankController* FindTank(const std::string& nick) const override;
     Team TeamOfPlayer(const std::string& nick) const override;
+    // Explains a hit on or by the player's tank on screen and keeps the player's own shots in
+    // the roster; passes a hit decided here on to the struck player.
+    void ShotResolved(const ShotReport& report, bool told) override;
     // The capture zone's report after each change.
     void CaptureProgress(bool isCapturing, Team team);
     // Places the local player's tank at its spawn point and points the follow camera at it.
@@ -127,6 +135,7 @@ public:
     void LeaveBattle();
     void OnExitClicked();
 
+    void ShowShot(const std::string& line);
     CapController* Zone() const;
     killBarController* KillFeed() const;
     chatMsg* Chat() const;
@@ -166,6 +175,7 @@ private:
     void FindInterface();
     void RefreshScore();
     void RefreshAliveLists();
+    void FadeShotLines();
     void ShowRoundResult(const std::string& text);
     void UpdateTimerDisplay(int64_t now);
     engine::Text* TextOf(const engine::Handle<engine::GameObject>& object) const;

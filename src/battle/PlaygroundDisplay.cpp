@@ -38,6 +38,7 @@ void Playground::FindInterface() {
         {killBar, "Canvas/KillBar"},
         {ChatUI, "Canvas/Chat"},
         {ChatButton, "Canvas/ChatInput"},
+        {shotInfo, "Canvas/ShotInfo"},
     };
     for (const Part& part : parts)
         if (!part.handle) part.handle = scene().Find(part.path);
@@ -100,4 +101,22 @@ void Playground::UpdateTimerDisplay(int64_t now) {
     timer->bold = capturing;
     const int64_t value = capturing ? CAPTURE_TIME_MS - (now - capturedStartTime) : timeLeft;
     timer->text = FormatTime(value, TIME_LEFT_MS(), roundIsFinished);
+}
+
+void Playground::ShowShot(const std::string& line) {
+    shotLines.push_back(line);
+    while (shotLines.size() > SHOT_LINES_SHOWN) shotLines.erase(shotLines.begin());
+    shotLinesUntil = engine().time().time + SHOT_LINE_SECONDS;
+    engine::Text* text = TextOf(shotInfo);
+    if (!text) return;
+    std::string joined;
+    for (const std::string& l : shotLines) joined += (joined.empty() ? "" : "\n") + l;
+    text->text = joined;
+    shotInfo->SetActive(true);
+}
+
+void Playground::FadeShotLines() {
+    if (shotLines.empty() || engine().time().time < shotLinesUntil) return;
+    shotLines.clear();
+    if (shotInfo) shotInfo->SetActive(false);
 }

@@ -85,6 +85,7 @@ void Playground::Update() {
     // Sides can settle after a tank registered (a team that arrives later, a drill that picks
     // its targets' side): the lists follow every frame.
     RefreshAliveLists();
+    FadeShotLines();
 }
 
 void Playground::RunTimer(int64_t now) {

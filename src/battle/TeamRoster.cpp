@@ -99,3 +99,20 @@ void TeamRoster::Accept(engine::Engine& engine) {
   accepted = true;
   if (last.get() == this) last.reset();
 }
+
+std::string TeamRoster::ShotSummary() const {
+  if (myShots.empty()) return {};
+  int penetrated = 0, ricochets = 0, stopped = 0, tracks = 0, damage = 0;
+  for (const ShotReport& shot : myShots) {
+    switch (shot.outcome) {
+      case ShellOutcome::Penetrated: ++penetrated; break;
+      case ShellOutcome::Ricocheted: ++ricochets; break;
+      case ShellOutcome::TrackHit: ++tracks; break;
+      default: ++stopped; break;
+    }
+    damage += shot.damage;
+  }
+  return "Выстрелы: " + std::to_string(myShots.size()) + ", пробитий " + std::to_string(penetrated) + ", рикошетов " +
+         std::to_string(ricochets) + ", не пробил " + std::to_string(stopped) + ", по гусеницам " +
+         std::to_string(tracks) + ", урон " + std::to_string(damage);
+}

@@ -11,6 +11,7 @@
 
 #include "battle/RosterEntry.h"
 #include "platform/engine/Math.h"
+#include "tank/ShotReport.h"
 
 namespace engine {
 class Engine;
@@ -50,6 +51,11 @@ class TeamRoster : public std::enable_shared_from_this<TeamRoster> {
   // Pays the roster out to the current user (cups by the outcome, my reward floored at 0
   // as silver), marks it accepted and clears the engine's `last`.
   void Accept(engine::Engine& engine);
+
+  // The local player's shots that struck a tank in this battle, in order.
+  std::vector<ShotReport> myShots;
+  // "Выстрелы: 9, пробитий 5, рикошетов 1, не пробил 3, урон 640"; empty without shots.
+  std::string ShotSummary() const;
 
  private:
   std::map<std::string, std::optional<size_t>> playersMap;

@@ -51,7 +51,8 @@ std::string BattleLauncher::ResultLine(TeamRoster& roster, const Config* config)
 void BattleLauncher::AcceptPendingRoster() {
     const std::shared_ptr<TeamRoster> roster = TeamRoster::Last(engine());
     if (!roster || roster->accepted) return;
-    const std::string line = ResultLine(*roster, AppState::Of(engine()).RemoteConfig.get());
+    std::string line = ResultLine(*roster, AppState::Of(engine()).RemoteConfig.get());
+    if (const std::string shots = roster->ShotSummary(); !shots.empty()) line += "\n" + shots;
     roster->Accept(engine());
     if (ResultText) ResultText->text = line;
     // Every display refreshes and the gateway saves the paid-out profile.

@@ -10,6 +10,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
+#include "tank/ShotReport.h"
 #include "tank/TankTypes.h"
 
 class TankController;
@@ -39,4 +40,7 @@ public:
     virtual TankController* FindTank(const std::string& nick) const = 0;
     // The player's team in this battle's roster; none for a player it does not list.
     virtual Team TeamOfPlayer(const std::string& nick) const = 0;
+    // A shell's contact with a tank was decided here (by the shooter's own shell), or the
+    // struck player was told of one (`told`, already checked to come from the shooter).
+    virtual void ShotResolved(const ShotReport& report, bool told) = 0;
 };

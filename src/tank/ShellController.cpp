@@ -1,6 +1,9 @@
 #include "tank/ShellController.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "tank/Battlefield.h"
 
 #include "tank/ArmorController.h"
 #include "platform/engine/ComponentType.h"
@@ -196,6 +199,29 @@ void ShellController::HitArmor(TankController* tank, const ArmorController* plat
         }
     }
     collisionDetected = true;
+    Explain();
+}
+
+ShotReport ShellController::Report() const {
+    ShotReport report;
+    report.shooter = name;
+    if (const TankController* tank = struckTank.Get()) report.target = tank->nickName;
+    report.outcome = lastOutcome;
+    report.angle = compoundAngle;
+    report.armor = impactArmor;
+    report.effectiveArmor = std::isfinite(effectiveArmor) ? static_cast<int>(std::min(effectiveArmor, 99999.0f)) : 99999;
+    report.penetration = rngPen > 0 ? rngPen : Penetration;
+    const bool hurt = lastOutcome == ShellOutcome::Penetrated || lastOutcome == ShellOutcome::ExplodedOnArmor;
+    report.damage = hurt ? std::max(0, rngDmg) : 0;
+    return report;
+}
+
+// The real shell tells the battle what its contact came to; the copies others see only fly.
+void ShellController::Explain() {
+    if (isFake) return;
+    TankController* tank = struckTank.Get();
+    Battlefield* battle = tank ? tank->playground.Get() : nullptr;
+    if (battle) battle->ShotResolved(Report(), false);
 }
 
 void ShellController::ReportDamage() {
@@ -276,4 +302,5 @@ void ShellController::OnTriggerEnter2D(engine::Collider2D& other) {
     else if (n == "TrackRL") { paramSide = "l"; paramWheel = "rl"; }
     else if (n == "TrackRR") { paramSide = "r"; paramWheel = "rr"; }
     if (!isFake) tank->DamageTrack(rngDmg, paramSide, paramWheel);
+    Explain();
 }

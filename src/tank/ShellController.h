@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tank/ShellType.h"
+#include "tank/ShotReport.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/LayerMask.h"
@@ -24,8 +25,6 @@ struct Collision2D;
 class ArmorController;
 class TankController;
 
-// What the last contact of a shell came to (tests and tools read it).
-enum class ShellOutcome { None, Penetrated, ExplodedOnArmor, Bounced, Ricocheted, HitGround, TrackHit, FlewOn };
 
 class ShellController : public engine::Component {
 public:
@@ -76,6 +75,9 @@ public:
     Team team = Team::none;
     std::string name;
 
+    // The report of the contact just decided (tests and tools read it too).
+    ShotReport Report() const;
+
     void Start() override;
     void Update() override;
     void OnCollisionEnter2D(const engine::Collision2D& collision) override;
@@ -94,6 +96,7 @@ public:
 
 private:
     void ReportDamage();
+    void Explain();
     engine::SpriteRenderer* VisualSprite() const;
     void SpawnEffects(const std::vector<std::string>& names, std::vector<engine::Handle<engine::GameObject>>& out);
     void Play(const std::vector<engine::Handle<engine::GameObject>>& effects);

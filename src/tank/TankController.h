@@ -23,6 +23,7 @@
 #include "platform/engine/physics/Collision2D.h"
 #include "net/TankStateStream.h"
 #include "tank/ITankInput.h"
+#include "tank/ShotReport.h"
 #include "tank/TankTypes.h"
 
 namespace engine {
@@ -319,6 +320,10 @@ private:
     void SendInitFakeShell(engine::Vector3 position, float angle);
     void SendRegisterHit(const std::string& src, const std::string& dst, int damage);
     void SendOnHpChanged(int damage);
+public:
+    // Tells this tank's player what a shell of `report.shooter` did to it.
+    void SendShotExplained(const ShotReport& report);
+private:
     void SendSetHpFromMaster(int health, int damage);
     void SendOnTrackDestroyed(const std::string& side, const std::string& code);
     void SendSetTrack(const std::string& side, const std::string& code);

@@ -121,6 +121,23 @@ void TankController::RegisterRemoteCalls() {
             std::string sender = info.sender ? info.sender->nickName : local ? src : std::string();
             RegisterHit(src, dst, damage, sender);
         });
+    view->RegisterRpc<std::string, protocol::IntArray>(
+        *this, "ShotExplained",
+        [this](const std::string& shooter, const protocol::IntArray& figures, const mp::MessageInfo& info) {
+            // Only the struck player listens, and only to the shooter's own client.
+            if (!playground || playground->myTank.Get() != this) return;
+            const std::string sender = info.sender ? info.sender->nickName : std::string();
+            if (shooter != sender && !ShooterOwnedBy(shooter, sender)) {
+                engine::Log::Warning("ShotExplained dropped: shooter \"" + shooter + "\" sent by \"" + sender + "\"");
+                return;
+            }
+            std::optional<ShotReport> report = ShotReport::FromFigures(shooter, nickName, figures);
+            if (!report) {
+                engine::Log::Warning("ShotExplained of \"" + shooter + "\" dropped: not the figures of a hit");
+                return;
+            }
+            playground->ShotResolved(*report, true);
+        });
     view->RegisterRpc<int32_t>(*this, "OnHpChanged", [this](int32_t damage) {
         if (!DamageIsValid(damage)) {
             engine::Log::Warning("OnHpChanged of \"" + nickName + "\" dropped: negative damage " + std::to_string(damage));
@@ -161,6 +178,11 @@ void TankController::SendInitFakeShell(engine::Vector3 p, float angle) {
 void TankController::SendRegisterHit(const std::string& src, const std::string& dst, int damage) {
     if (mp::NetworkView* view = networkView_.Get())
         view->RPC("RegisterHit", mp::RpcTarget::MasterClient, std::string(src), std::string(dst), damage);
+}
+
+void TankController::SendShotExplained(const ShotReport& report) {
+    if (mp::NetworkView* view = networkView_.Get())
+        view->RPC("ShotExplained", mp::RpcTarget::Others, std::string(report.shooter), report.Figures());
 }
 
 void TankController::SendOnHpChanged(int damage) {

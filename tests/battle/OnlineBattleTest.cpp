@@ -229,6 +229,18 @@ TEST_F(OnlineBattleTest, HitOfTheSecondPlayerIsAppliedByTheMasterAndPaidToTheSho
     })) << "hit points " << victimOnMaster->Health << " / " << victimOnOther->Health << ", rewards "
         << rewardOf(master) << " / " << rewardOf(other);
     PumpSeconds(0.3f);
+    // Both players are told what the shell did: the shooter from its own shell, the struck
+    // player from the shooter's client; the shot is the shooter's to count at the battle end.
+    ASSERT_EQ(other->playground->shotLines.size(), 1u);
+    EXPECT_EQ(other->playground->shotLines[0].rfind("Вы → A: ", 0), 0u) << other->playground->shotLines[0];
+    EXPECT_NE(other->playground->shotLines[0].find("пробитие, урон " + std::to_string(damage)), std::string::npos)
+        << other->playground->shotLines[0];
+    ASSERT_EQ(master->playground->shotLines.size(), 1u);
+    EXPECT_EQ(master->playground->shotLines[0].rfind("B → вы: ", 0), 0u) << master->playground->shotLines[0];
+    ASSERT_EQ(other->playground->roster->myShots.size(), 1u);
+    EXPECT_TRUE(master->playground->roster->myShots.empty());
+    EXPECT_EQ(other->playground->roster->ShotSummary(),
+              "Выстрелы: 1, пробитий 1, рикошетов 0, не пробил 0, по гусеницам 0, урон " + std::to_string(damage));
     for (BattlePeer* p : {master, other}) {
         EXPECT_FLOAT_EQ(rewardOf(p), reward) << p->nick;
         EXPECT_EQ(p->playground->FindTank("A")->Health, full - damage) << p->nick;
@@ -348,7 +360,15 @@ TEST_F(OnlineBattleTest, ForgedDecisionsAndBadValuesFromAnotherPlayerChangeNothi
     const float nan = std::numeric_limits<float>::quiet_NaN();
     TankController* foulTank = other->playground->FindTank("B");
     foulTank->networkView()->RPC("InitFakeShell", mp::RpcTarget::Others, protocol::Vector4{nan, 0, 0, 0});
+    // An explanation of a shot by somebody else, and one with figures of no hit.
+    victimSeenByOther->networkView()->RPC("ShotExplained", mp::RpcTarget::Others, std::string("C"),
+                                          protocol::IntArray{1, 10, 20, 30, 40, 50});
+    victimSeenByOther->networkView()->RPC("ShotExplained", mp::RpcTarget::Others, std::string("B"),
+                                          protocol::IntArray{5, 10, 20, 30, 40, -50});
     PumpSeconds(0.5f);
+    EXPECT_TRUE(master->playground->shotLines.empty());
+    EXPECT_TRUE(log.Contains("ShotExplained dropped: shooter \"C\" sent by \"B\"")) << log.Text();
+    EXPECT_TRUE(log.Contains("not the figures of a hit")) << log.Text();
 
     for (BattlePeer* p : {master, other}) {
         Playground* pg = p->playground.Get();
