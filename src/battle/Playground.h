@@ -154,6 +154,7 @@ private:
     void OnRoomPropertiesUpdate(const protocol::Table& changed) override;
     void OnPlayerPropertiesUpdate(const mp::Player& player, const protocol::Table& changed) override;
     void OnEvent(const mp::EventData& event) override;
+    void OnMasterClientSwitched(const mp::Player& newMaster) override;
 
     // --- rules (PlaygroundRounds.cpp) ---
     void RoundOverByTime();
@@ -184,9 +185,13 @@ private:
     void PayReward(TankController& shooter, float increment);
     void Listen(bool on);
     void JoinOfflineRoom();
+    void ScheduleNextStep();
 
     engine::Handle<mp::Client> client_;
     bool listening_ = false;
     bool battleFinished_ = false;
     bool emptyTeam_ = false;
+    // The pause after a round end is running here / its next step has gone out.
+    bool nextStepScheduled_ = false;
+    bool nextStepRaised_ = false;
 };

@@ -138,16 +138,39 @@ void Playground::BaseCaptured(Team team) {
 
 void Playground::FinishRound() {
     roundIsFinished = true;
+    ScheduleNextStep();
+}
+
+// Every client that sees a round end waits out the pause, and whoever is the master when it is
+// over raises the next round or the end of the battle, once: a master that leaves during the
+// pause hands the round's end to the next one instead of leaving the battle stuck.
+void Playground::ScheduleNextStep() {
+    if (nextStepScheduled_ || nextStepRaised_) return;
+    nextStepScheduled_ = true;
     engine::Handle<Playground> self(this);
     engine::DelayedCalls::DelayedCall(gameObject(), ROUND_END_PAUSE, [self] {
         Playground* p = self.Get();
         if (!p) return;
+        p->nextStepScheduled_ = false;
+        if (!p->IsMaster() || p->nextStepRaised_) return;
+        p->nextStepRaised_ = true;
+        if (p->emptyTeam_) {
+            p->RaiseToAll(NetworkHub::FINISH_BATTLE_EVENT_CODE);
+            return;
+        }
         const int rounds = p->Rounds();
         if (p->ReadScore(true) < rounds && p->ReadScore(false) < rounds)
             p->RaiseToAll(NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE);
         else
             p->RaiseToAll(NetworkHub::FINISH_BATTLE_EVENT_CODE);
     });
+}
+
+void Playground::OnMasterClientSwitched(const mp::Player& newMaster) {
+    engine::Log::Info("the room's master is now " + newMaster.nickName);
+    // The round goes on from what this client holds (clock, scores in the room, capture,
+    // roster); a round that ended under the old master still needs its next step.
+    if (IsMaster() && roundIsFinished) ScheduleNextStep();
 }
 
 // A battle that cannot be fought (one team has nobody) is over at once for the other team.
@@ -169,10 +192,7 @@ void Playground::CheckEmptyTeam() {
     engine::Log::Info(std::string("the battle ends before it starts: nobody plays ") + (anyRed ? "blue" : "red"));
     roundIsFinished = true;
     emptyTeam_ = true;
-    engine::Handle<Playground> self(this);
-    engine::DelayedCalls::DelayedCall(gameObject(), ROUND_END_PAUSE, [self] {
-        if (Playground* p = self.Get()) p->RaiseToAll(NetworkHub::FINISH_BATTLE_EVENT_CODE);
-    });
+    ScheduleNextStep();
 }
 
 // ---- every client ----------------------------------------------------------------------------
@@ -201,14 +221,27 @@ void Playground::OnEvent(const mp::EventData& event) {
         default: break;
     }
     switch (event.code) {
-        case NetworkHub::TIME_IS_OVER_EVENT_CODE: ShowRoundResult(TIME_IS_OVER_TEXT); break;
+        case NetworkHub::TIME_IS_OVER_EVENT_CODE:
+            ShowRoundResult(TIME_IS_OVER_TEXT);
+            ScheduleNextStep();
+            break;
         case NetworkHub::BASE_CAPTURED_EVENT_CODE:
             if (CapController* zone = Zone()) zone->BaseCaptured = true;
             ShowRoundResult(BASE_CAPTURED_TEXT);
+            ScheduleNextStep();
             break;
-        case NetworkHub::TANKS_DEAD_EVENT_CODE: ShowRoundResult(TANKS_DEAD_TEXT); break;
-        case NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE: ReloadRound(); break;
-        case NetworkHub::FINISH_BATTLE_EVENT_CODE: BattleFinished(); break;
+        case NetworkHub::TANKS_DEAD_EVENT_CODE:
+            ShowRoundResult(TANKS_DEAD_TEXT);
+            ScheduleNextStep();
+            break;
+        case NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE:
+            nextStepRaised_ = true;
+            ReloadRound();
+            break;
+        case NetworkHub::FINISH_BATTLE_EVENT_CODE:
+            nextStepRaised_ = true;
+            BattleFinished();
+            break;
         case NetworkHub::SYNC_TIME_EVENT_CODE:
             if (const int64_t* l = event.payload.As<int64_t>())
                 timeLeft = *l;

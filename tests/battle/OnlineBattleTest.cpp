@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <limits>
@@ -162,6 +163,26 @@ protected:
         }
         master->events.codes.clear();
         other->events.codes.clear();
+    }
+
+    BattlePeer& JoinThird(const std::string& roomName) {
+        // A late joiner is on the battle map when the room's cached tanks reach it.
+        BattlePeer& third = Connect("C", Team::red);
+        third.engine->LoadSceneNow(BATTLE_SCENE);
+        third.playground = third.engine->scene().FindObjectOfType<Playground>();
+        EXPECT_TRUE(third.playground);
+        EXPECT_TRUE(third.client->JoinRoom(roomName));
+        EXPECT_TRUE(PumpUntil([&] { return third.client->InRoom() && third.client->PlayerList().size() == 3; }));
+        Spawn(third, {10, -10});
+        EXPECT_TRUE(PumpUntil([&] {
+            for (auto& p : peers)
+                if (!p->playground || !p->playground->FindTank("C") || !p->playground->FindTank("A") ||
+                    !p->playground->FindTank("B"))
+                    return false;
+            return true;
+        }));
+        third.events.codes.clear();
+        return third;
     }
 
     void Spawn(BattlePeer& p, engine::Vector2 at) {
@@ -401,6 +422,64 @@ TEST_F(OnlineBattleTest, ForgedDecisionsAndBadValuesFromAnotherPlayerChangeNothi
     // The master's own word still counts: a time-out it decides ends the round for both.
     master->playground->timeLeft = 10;
     ASSERT_TRUE(PumpUntil([&] { return other->playground->roundIsFinished; }));
+}
+
+// The master leaves in the middle of a round: the room's next master carries the round on
+// from what it holds. Nothing resets: the clock keeps running, the scores stay, nobody is sent
+// away; the round it then ends by time is scored once and followed by exactly one next round.
+TEST_F(OnlineBattleTest, TheMasterLeavingMidRoundHandsTheRoundToTheNextMaster) {
+    ASSERT_NO_FATAL_FAILURE(StartBattle("handover"));
+    BattlePeer* third = nullptr;
+    ASSERT_NO_FATAL_FAILURE(third = &JoinThird("handover"));
+    PumpSeconds(2);
+    const int64_t before = other->playground->timeLeft;
+    ASSERT_LT(before, Playground::DEFAULT_TIME_LEFT_MS);
+
+    master->client->Disconnect();
+    std::erase_if(peers, [&](const auto& p) { return p.get() == master; });
+    master = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return other->client->IsMasterClient() || third->client->IsMasterClient(); }));
+    BattlePeer* next = other->client->IsMasterClient() ? other : third;
+    PumpSeconds(1);
+    for (BattlePeer* p : {other, third}) {
+        ASSERT_TRUE(p->playground) << p->nick << " was sent away";
+        EXPECT_FALSE(p->playground->roundIsFinished) << p->nick;
+        EXPECT_LT(p->playground->timeLeft, before) << p->nick << ": the clock went on";
+        EXPECT_GT(p->playground->timeLeft, before - 2000) << p->nick;
+        EXPECT_EQ(Score(*p, "r"), 0);
+        EXPECT_EQ(Score(*p, "b"), 0);
+        p->events.codes.clear();
+    }
+
+    next->playground->timeLeft = 10;
+    ASSERT_TRUE(PumpUntil([&] { return other->playground->roundIsFinished && third->playground->roundIsFinished; }));
+    PumpSeconds(Playground::ROUND_END_PAUSE + 1);
+    for (BattlePeer* p : {other, third}) {
+        EXPECT_EQ(Score(*p, "r"), 1) << p->nick;
+        EXPECT_EQ(Score(*p, "b"), 1) << p->nick;
+        EXPECT_EQ(std::count(p->events.codes.begin(), p->events.codes.end(), NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE), 1)
+            << p->nick;
+    }
+}
+
+// The master ends a round and leaves during the pause before the next one: the next master
+// raises the next round, once.
+TEST_F(OnlineBattleTest, TheMasterLeavingDuringTheRoundEndPauseStillGetsOneNextRound) {
+    ASSERT_NO_FATAL_FAILURE(StartBattle("handover-pause"));
+    BattlePeer* third = nullptr;
+    ASSERT_NO_FATAL_FAILURE(third = &JoinThird("handover-pause"));
+    master->playground->timeLeft = 10;
+    ASSERT_TRUE(PumpUntil([&] { return other->playground->roundIsFinished && third->playground->roundIsFinished; }));
+    for (BattlePeer* p : {other, third}) p->events.codes.clear();
+    master->client->Disconnect();
+    std::erase_if(peers, [&](const auto& p) { return p.get() == master; });
+    master = nullptr;
+    PumpSeconds(Playground::ROUND_END_PAUSE + 1);
+    for (BattlePeer* p : {other, third}) {
+        EXPECT_EQ(std::count(p->events.codes.begin(), p->events.codes.end(), NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE), 1)
+            << p->nick;
+        EXPECT_EQ(Score(*p, "r"), 1) << p->nick;
+    }
 }
 
 // Both players on red: the master ends the battle at its start for want of opponents, and
