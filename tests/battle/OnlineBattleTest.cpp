@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tank/ArmorController.h"
@@ -108,11 +106,11 @@ protected:
         server->Service(0);
         for (auto& p : peers) p->engine->RunFrame(DT);
         server->Service(0);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
-    bool PumpUntil(const std::function<bool()>& cond, int maxMs = 2000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-        while (std::chrono::steady_clock::now() < until) {
+    // Frames (with the server served around each) until cond holds; false after `maxSeconds`
+    // of game time. Loopback delivers within a service call, so no wall time needs to pass.
+    bool PumpUntil(const std::function<bool()>& cond, float maxSeconds = 4) {
+        for (int frame = 0; frame < static_cast<int>(maxSeconds / DT); ++frame) {
             if (cond()) return true;
             Pump();
         }
@@ -501,7 +499,7 @@ TEST_F(OnlineBattleTest, BattleWithoutOpponentsSaysSoBeforeItEnds) {
         p->playground = p->engine->scene().FindObjectOfType<Playground>();
         ASSERT_TRUE(p->playground);
     }
-    ASSERT_TRUE(PumpUntil([&] { return other->events.Has(NetworkHub::FINISH_BATTLE_EVENT_CODE); }, 6000));
+    ASSERT_TRUE(PumpUntil([&] { return other->events.Has(NetworkHub::FINISH_BATTLE_EVENT_CODE); }, 6));
     for (BattlePeer* p : {master, other}) {
         ASSERT_TRUE(p->playground) << p->nick;
         ASSERT_TRUE(p->playground->roundResult) << p->nick;

@@ -3,11 +3,9 @@
 // does (nick-name order: red, blue) and starts the training map only once both sides have a
 // player, so the two fight each other instead of the battle ending for want of opponents.
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,11 +80,11 @@ protected:
         server_->Service(0);
         for (auto& w : windows_) w->engine->RunFrame(FRAME);
         server_->Service(0);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
-    bool PumpUntil(const std::function<bool()>& done, int maxMs = 3000) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-        while (std::chrono::steady_clock::now() < until) {
+    // Frames until `done` holds; false after `maxSeconds` of game time. Loopback delivers
+    // within a service call, so no wall time needs to pass.
+    bool PumpUntil(const std::function<bool()>& done, float maxSeconds = 6) {
+        for (int frame = 0; frame < static_cast<int>(maxSeconds / FRAME); ++frame) {
             if (done()) return true;
             Pump();
         }
