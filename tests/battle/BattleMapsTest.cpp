@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -16,9 +17,11 @@
 #include "TankFixture.h"
 #include "battle/BattleScenes.h"
 #include "battle/CapController.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/LayerMask.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/physics/PhysicsWorld.h"
+#include "platform/engine/render/Window.h"
 #include "platform/engine/tiled/TiledMap.h"
 
 namespace {
@@ -160,15 +163,27 @@ TEST_P(BattleMapsTest, SixSpawnPointsASideWithRoomAndAWayToTheBase) {
     }
 }
 
-// The player's tank comes by the battle's rule: a second after the start, at the first spawn
-// point of the player's side (blue for a player without one).
-class BattleSceneSpawnTest : public TankFixture, public ::testing::WithParamInterface<const char*> {};
+// Drawn off-screen: the player's tank comes by the battle's rule, a second after the start, at
+// the first spawn point of the player's side (blue for a player without one), on the map's own
+// ground; the minimap has drawn the whole map by then, and every sprite of it was found.
+struct GroundCase {
+    const char* map;
+    bool (*looksRight)(int r, int g, int b);
+};
 
-TEST_P(BattleSceneSpawnTest, ThePlayersTankStartsAtItsSidesSpawnPoint) {
-    const std::string name = GetParam();
+class BattleSceneTest : public TankFixture, public ::testing::WithParamInterface<GroundCase> {};
+
+TEST_P(BattleSceneTest, ThePlayersTankStartsAtItsSidesSpawnPointOnTheMapsGround) {
+    const std::string name = GetParam().map;
+    engine::OffscreenView view(640, 360);
+    ASSERT_TRUE(view.ok());
+    engine.AddSystem(&view);
+    engine::LogCapture log;
     RegisterBattleScenes(engine);
     ASSERT_TRUE(engine.LoadSceneNow(name));
     Seconds(1.5f);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0) << log.Text();
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0) << log.Text();
     Playground* pg = scene().FindObjectOfType<Playground>();
     ASSERT_NE(pg, nullptr);
     TankController* me = pg->myTank.Get();
@@ -177,12 +192,24 @@ TEST_P(BattleSceneSpawnTest, ThePlayersTankStartsAtItsSidesSpawnPoint) {
     auto points = scene().FindGameObjectsWithTag(Playground::BLUE_SPAWN_TAG);
     ASSERT_FALSE(points.empty());
     EXPECT_LT(engine::Vector2::Distance(me->transform().position().xy(), points[0]->transform().position().xy()), 0.5f);
+    // The ground beside the tank (the overhead display is above it).
+    engine::Camera* camera = engine::Camera::main(scene());
+    ASSERT_NE(camera, nullptr);
+    engine::Vector2 at = camera->WorldToScreenPoint(me->transform().position().xy() + engine::Vector2{0, -3});
+    const uint32_t p = view.PixelAt(static_cast<int>(at.x), static_cast<int>(at.y));
+    const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    EXPECT_TRUE(GetParam().looksRight(r, g, b)) << name << ": ground " << r << ", " << g << ", " << b;
+    engine.RemoveSystem(&view);
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, BattleMapsTest, ::testing::ValuesIn(ConfiguredMaps()),
                          [](const auto& info) { return info.param; });
 // The training range places the player itself.
-INSTANTIATE_TEST_SUITE_P(Maps, BattleSceneSpawnTest, ::testing::Values("desert", "city"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Maps, BattleSceneTest,
+                         ::testing::Values(GroundCase{"desert", [](int r, int, int b) { return r > b + 40; }},
+                                           GroundCase{"city", [](int r, int g, int b) {
+                                               return std::abs(r - b) < 15 && std::abs(g - b) < 15 && r < 120;
+                                           }}),
+                         [](const auto& info) { return std::string(info.param.map); });
 
 }  // namespace
