@@ -12,14 +12,23 @@
 
 namespace {
 
-class BotBattleMapsTest : public TankFixture, public ::testing::WithParamInterface<const char*> {};
+class BotBattleMapsTest : public TankFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    // Game time with the engine's clock going along, as the capture clock reads it.
+    void Play(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / DT + 0.5f); ++i) {
+            clock->Advance(static_cast<int64_t>(DT * 1000));
+            engine.RunFrame(DT);
+        }
+    }
+};
 
 TEST_P(BotBattleMapsTest, ThreeBotsASideFightTheRoundToItsEnd) {
     const std::string name = GetParam();
     engine::LogCapture log;
     RegisterBattleScenes(engine);
     ASSERT_TRUE(engine.LoadSceneNow(name));
-    Seconds(1.5f);  // the player's tank comes after a second
+    Play(1.5f);  // the player's tank comes after a second
     Playground* pg = scene().FindObjectOfType<Playground>();
     ASSERT_NE(pg, nullptr);
     TankController* me = pg->myTank.Get();
@@ -45,11 +54,12 @@ TEST_P(BotBattleMapsTest, ThreeBotsASideFightTheRoundToItsEnd) {
     }
     for (TankController* t : tanks) t->SetInput(std::make_unique<BotTankInput>(*t, 0.5f));
 
-    // The round lasts two minutes; a capture stops its clock for at most half a minute more.
-    const int limit = static_cast<int>((Playground::TIME_LEFT_MS() + Playground::CAPTURE_TIME_MS) / 1000) + 5;
+    // The round lasts two minutes; a capture stops its clock meanwhile (half a minute, longer
+    // when hits on the capturing tanks start it over).
+    const int limit = 300;
     int seconds = 0;
     while (!pg->roundIsFinished && seconds < limit) {
-        Seconds(1);
+        Play(1);
         ++seconds;
     }
     ASSERT_TRUE(pg->roundIsFinished) << name << ": the round did not end in " << seconds << " s";
