@@ -164,9 +164,10 @@ def city():
             if ci == 1 and ri == 1:
                 continue  # the central square: the base
             blocks.append((x0, y0, x1, y1))
-    # Pavements a tile wide round every block, under the houses.
+    # Pavements a tile wide round every block, under the houses; the square is paved too.
     for x0, y0, x1, y1 in blocks:
         m.add("decals", "Pavement", x0 - 1, max(y0 - 1, 1), x1 - x0 + 2, min(y1 + 1, H - 1) - max(y0 - 1, 1))
+    m.add("decals", "Pavement", 32, 21, 8, 6, name="Square")
     # Dashes along the middle of the streets.
     for y in (16.5, 31.5):
         x = 13.0
@@ -196,8 +197,10 @@ def city():
             rows_of_houses.append((x0, cy0, x0 + DEPTH, cy1, False))
             rows_of_houses.append((x1 - DEPTH, cy0, x1, cy1, False))
         else:
-            # Too small for a core: a row of houses down the middle.
-            rows_of_houses = [(x0, y0, x1, y1, True)]
+            # A block between two streets: a core across it, houses at its ends.
+            END = 2.5
+            m.add("walls", "Wall", x0 + END, y0, x1 - x0 - 2 * END, y1 - y0, name="Block", template="Map/Concrete")
+            rows_of_houses = [(x0, y0, x0 + END, y1, False), (x1 - END, y0, x1, y1, False)]
         for rx0, ry0, rx1, ry1, along_x in rows_of_houses:
             length = (rx1 - rx0) if along_x else (ry1 - ry0)
             n = max(1, round(length / HOUSE))
@@ -212,6 +215,10 @@ def city():
     m.pair("walls", "Wall", 18, 12, 1, 3.5, name="Barricade")
     m.pair("walls", "Wall", 36, 27, 1, 3.5, name="Barricade")
     m.pair("walls", "Wall", 23, 40, 3.5, 1, name="Barricade")
+    # Kiosks in the middle of the crossroads: a tank or a shell knocks them over, until then
+    # they cut the last sight line down each street.
+    for cx, cy in [(27.5, 16.5), (44.5, 16.5)]:
+        m.pair_centred("buildings", "Building", cx, cy, 2.5, 2.5, name="Kiosk")
     # The squares at both ends: a few low walls and trees.
     m.pair("walls", "Wall", 3, 7, 6, 1)
     m.pair("walls", "Wall", 3, 40, 6, 1)
