@@ -7,6 +7,7 @@
 #include "battle/TrainingRange.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Fields.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
@@ -26,6 +27,11 @@ namespace {
 constexpr const char* DEFAULT_TANK = "T-50";
 constexpr const char* TARGET_TYPE = "TargetTank";
 constexpr int MINIMAP_WIDTH = 240, MINIMAP_HEIGHT = 150;
+// The ground under a map whose Tiled file names none (map property "ground": a template).
+constexpr const char* DEFAULT_GROUND = "Map/Ground";
+// The battle maps that are nothing but their Tiled file: the player's tank comes by the
+// battle's own rule, a second after the start.
+constexpr const char* BATTLE_MAPS[] = {"desert", "city"};
 
 // A networked tank when there is a room, else a local one (this client is then the master of
 // a room of one).
@@ -38,11 +44,11 @@ engine::GameObject* SpawnTank(engine::Scene& scene, const std::string& name, eng
 
 // The minimap: a camera over the whole map that draws into a texture about once a second; the
 // battle canvas shows it in its corner ("Canvas/Minimap/View").
-void BuildMinimap(engine::Scene& scene, engine::Vector2 mapSize) {
+void BuildMinimap(engine::Scene& scene, engine::Vector2 mapSize, engine::Color background) {
     engine::GameObject& object = scene.CreateObject("Map Camera");
     object.transform().SetPosition({0, 0, -10});
     auto& camera = object.AddComponent<engine::Camera>();
-    camera.backgroundColor = {0.2f, 0.24f, 0.16f, 1};
+    camera.backgroundColor = background;
     camera.orthographicSize = std::max(mapSize.y * 0.5f, mapSize.x * 0.5f * MINIMAP_HEIGHT / MINIMAP_WIDTH) + 1;
     auto& texture = object.AddComponent<engine::CameraTexture>();
     texture.width = MINIMAP_WIDTH;
@@ -71,11 +77,27 @@ bool BuildBattleMap(engine::Scene& scene, const std::string& mapName) {
     scene.Instantiate("Map/Playground", {0, 0, 0}, 0);
     if (!builder.LoadAndBuild(scene, "maps/" + mapName + ".json", map, built)) return false;
     engine::Vector2 size = map.WorldSize();
-    if (engine::GameObject* ground = scene.Instantiate("Map/Ground", {0, 0, 1}, 0)) {
+    const std::string groundTemplate = [&] {
+        auto it = map.properties.find("ground");
+        return it != map.properties.end() && it->is_string() ? it->get<std::string>() : std::string(DEFAULT_GROUND);
+    }();
+    if (engine::GameObject* ground = scene.Instantiate(groundTemplate, {0, 0, 1}, 0)) {
         ground->transform().SetLocalScale(size);
     }
     camera.orthographicSize = size.y * 0.5f + 1;
-    BuildMinimap(scene, size);
+    // Beyond the map's edge: the map's colour (map property "background", a Tiled colour
+    // "#AARRGGBB"), else grass.
+    engine::Color minimapBackground{0.2f, 0.24f, 0.16f, 1};
+    if (auto it = map.properties.find("background"); it != map.properties.end() && it->is_string()) {
+        std::string text = it->get<std::string>();
+        if (text.size() == 9 && text[0] == '#') text = "#" + text.substr(3) + text.substr(1, 2);
+        engine::Color color;
+        if (engine::ParseHexColor(text, color))
+            camera.backgroundColor = minimapBackground = color;
+        else
+            engine::Log::Warning("map " + mapName + ": background \"" + it->get<std::string>() + "\" is not a colour");
+    }
+    BuildMinimap(scene, size, minimapBackground);
     return true;
 }
 
@@ -115,8 +137,21 @@ void BuildTrainingScene(engine::Scene& scene) {
     }
 }
 
+bool BuildBattleScene(engine::Scene& scene, const std::string& mapName) {
+    if (!BuildBattleMap(scene, mapName)) return false;
+    // A player without a side (a room of one, offline) plays blue, so the round is a team's.
+    mp::Client* client = mp::Client::Of(scene.engine());
+    if (client && client->InRoom())
+        if (const mp::Player* local = client->LocalPlayer(); local && local->GetTeam() == 0)
+            client->SetTeamOf(client->LocalActor(), static_cast<uint8_t>(Team::blue));
+    if (Playground* playground = scene.FindObjectOfType<Playground>()) playground->spawnMyTank = true;
+    return true;
+}
+
 void RegisterBattleScenes(engine::Engine& engine) {
     engine.RegisterSceneBuilder("training", [](engine::Scene& scene) { BuildTrainingScene(scene); });
+    for (const char* name : BATTLE_MAPS)
+        engine.RegisterSceneBuilder(name, [map = std::string(name)](engine::Scene& scene) { BuildBattleScene(scene, map); });
     // The training map with a few scripted seconds that show every part of the tank display.
     engine.RegisterSceneBuilder("training-drill", [](engine::Scene& scene) {
         BuildTrainingScene(scene);
