@@ -114,7 +114,8 @@ void Playground::Awake() {
 void Playground::JoinOfflineRoom() {
     auto* offline = dynamic_cast<mp::OfflineClient*>(client_.Get());
     if (!offline || offline->InRoom()) return;
-    std::string nick = AppState::Of(engine()).currentUser ? AppState::Of(engine()).currentUser->name : offline->NickName();
+    const std::shared_ptr<User>& user = AppState::Of(engine()).currentUser;
+    std::string nick = user ? user->name : offline->NickName();
     if (nick.empty()) nick = OFFLINE_NICK_NAME;
     offline->StartOfflineRoom(nick);
 }
@@ -134,7 +135,8 @@ void Playground::Start() {
     const bool android = engine().PlatformName() == "Android";
     if (androidUI) androidUI->SetActive(android);
     if (desktopUI) desktopUI->SetActive(!android);
-    const bool chatOn = AppState::Of(engine()).currentUser && AppState::Of(engine()).currentUser->ChatOn();
+    const std::shared_ptr<User>& user = AppState::Of(engine()).currentUser;
+    const bool chatOn = user && user->ChatOn();
     if (ChatUI) ChatUI->SetActive(chatOn);
     if (ChatButton) ChatButton->SetActive(chatOn);
     NetworkHub::RegisterCustomTypes();
@@ -317,7 +319,8 @@ void Playground::PayReward(TankController& shooter, float increment) {
 
 engine::GameObject* Playground::SpawnMyTank() {
     mp::Client* c = client();
-    std::string name = AppState::Of(engine()).currentUser ? AppState::Of(engine()).currentUser->SelectedTank() : std::string();
+    const std::shared_ptr<User>& user = AppState::Of(engine()).currentUser;
+    std::string name = user ? user->SelectedTank() : std::string();
     if (name.empty()) name = tankPrefab;
     const Team mine = MyTeam();
     auto points = scene().FindGameObjectsWithTag(mine == Team::blue ? BLUE_SPAWN_TAG : RED_SPAWN_TAG);

@@ -179,7 +179,7 @@ void Playground::OnMasterClientSwitched(const mp::Player& newMaster) {
 void Playground::CheckEmptyTeam() {
     mp::Client* c = client();
     if (!c || c->IsOffline()) return;
-    if (AppState::Of(engine()).currentUser && AppState::Of(engine()).currentUser->IsSingle()) return;
+    if (const std::shared_ptr<User>& user = AppState::Of(engine()).currentUser; user && user->IsSingle()) return;
     bool anyRed = false, anyBlue = false;
     for (const mp::Player* p : c->PlayerList()) {
         anyRed = anyRed || p->GetTeam() == static_cast<uint8_t>(Team::red);

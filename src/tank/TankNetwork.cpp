@@ -73,7 +73,8 @@ Team TankController::LocalTeam() const {
 }
 
 bool TankController::IsSecondControl() const {
-    return AppState::Of(engine()).currentUser ? AppState::Of(engine()).currentUser->IsSecondControl() : false;
+    const std::shared_ptr<User>& user = AppState::Of(engine()).currentUser;
+    return user && user->IsSecondControl();
 }
 
 void TankController::RegisterRemoteCalls() {
