@@ -172,6 +172,12 @@ using PlayerList = std::vector<PlayerInfo>;
   MESSAGE(0x13, CloseConnection, ToServer)                                                   \
     FIELD(int32_t, actor, POSITIVE)                                                          \
   END(CloseConnection)                                                                       \
+  /* Watches the named room: answered by JoinedRoom and everything the room's players get, */\
+  /* but not counted in the room, never announced to its players and never its master; */   \
+  /* a spectator may only chat (RaiseEvent with the server's chat code) and leave. */        \
+  MESSAGE(0x1E, SpectateRoom, ToServer)                                                      \
+    FIELD(std::string, roomName, NONEMPTY_NAME)                                              \
+  END(SpectateRoom)                                                                          \
   /* ---- server to client ---- */                                                           \
   /* serverTime: the service clock, milliseconds in an int32 that wraps around. */           \
   MESSAGE(0x40, Welcome, ToClient)                                                           \

@@ -28,6 +28,7 @@ struct Player {
   std::string gameVersion;
   protocol::Table properties;
   Room* room = nullptr;
+  bool spectator = false;  // watches `room` without playing in it
 };
 
 }  // namespace rooms

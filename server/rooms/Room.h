@@ -25,7 +25,8 @@ struct Room {
   bool isVisible = true;
   protocol::Table properties;
   protocol::StringList lobbyProperties;
-  std::vector<Player*> players;  // in joining order
+  std::vector<Player*> players;     // in joining order
+  std::vector<Player*> spectators;  // watching: not players, never announced, never master
   int32_t master = 0;
   std::string sceneName;
   int32_t sceneLoadId = 0;

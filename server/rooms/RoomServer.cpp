@@ -160,6 +160,7 @@ RoomServerStats RoomServer::Stats() const {
   READ(unroutableMessages)
   READ(disconnectedOffenders)
   READ(closedByMaster)
+  READ(spectatorRefusals)
   READ(garbageDatagrams)
   READ(brokenFragments)
   READ(refusedConnections)
@@ -450,6 +451,10 @@ bool RoomServer::SendToRoom(Room& room, const Message& message, Receivers receiv
     }
     if (wanted && QueuePacket(*to, packet, reliable)) ++queued;
   }
+  // Spectators see what the whole room sees.
+  if (receivers != Receivers::Master)
+    for (Player* watcher : room.spectators)
+      if (watcher != sender && QueuePacket(*watcher, packet, reliable)) ++queued;
   // One shared counter update per relayed message, not one per receiver.
   counters->deliveredMessages.fetch_add(queued, std::memory_order_relaxed);
   // ENet frees a packet when its last send completes; one that nobody took is ours.

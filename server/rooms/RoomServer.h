@@ -109,13 +109,16 @@ class RoomServer {
 
   // Puts the player in the room and sends it JoinedRoom; refused (and answered) when the
   // room's state does not fit in one message. A refused creator's new room is removed.
-  void EnterRoom(Player& p, uint8_t request, Room& room, bool created);
+  void EnterRoom(Player& p, uint8_t request, Room& room, bool created, bool spectator = false);
   // Whether the room's properties and lobby keys, or a player's properties, fit their budget.
   bool RoomStateFits(const protocol::Table& properties, const protocol::StringList& lobbyKeys) const;
   bool PlayerPropertiesFit(const protocol::Table& properties) const;
   // Takes the player out of its room (if any): the others are told, its objects go, the
   // master is re-elected, an empty room is removed.
   void RemoveFromRoom(Player& p);
+  void OnSpectate(Player& p, const std::string& name);
+  // A spectator may chat, ping, ask for the lobby's figures and leave; nothing else.
+  bool SpectatorMay(const protocol::Message& message) const;
   void MakeMaster(Room& room, int32_t actor);
   Player* FindInRoom(Room& room, int32_t actor);
   Room* FindRoom(const std::string& name);

@@ -19,6 +19,7 @@ struct RoomServer::Counters {
   COUNTER(unroutableMessages)
   COUNTER(disconnectedOffenders)
   COUNTER(closedByMaster)
+  COUNTER(spectatorRefusals)
   COUNTER(garbageDatagrams)
   COUNTER(brokenFragments)
   COUNTER(refusedConnections)

@@ -20,6 +20,11 @@ constexpr int32_t VIEWS_PER_ACTOR = 1000;
 }  // namespace
 
 void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
+  if (p.spectator && !SpectatorMay(message)) {
+    counters->spectatorRefusals.fetch_add(1, std::memory_order_relaxed);
+    if (!reliable) return;
+    return Refuse(p, CodeOf(message), ReturnCode::NotAllowed, "a spectator only watches", 0);
+  }
   std::visit(
       [&](const auto& m) {
         using T = std::decay_t<decltype(m)>;
@@ -71,6 +76,8 @@ void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
           OnSetMaster(p, m);
         } else if constexpr (std::is_same_v<T, CloseConnection>) {
           OnCloseConnection(p, m);
+        } else if constexpr (std::is_same_v<T, SpectateRoom>) {
+          OnSpectate(p, m.roomName);
         }
         // Server-to-client messages never get here: OnReceive refuses them.
       },
@@ -126,6 +133,28 @@ void RoomServer::OnJoin(Player& p, uint8_t request, const std::string& name) {
   EnterRoom(p, request, *room, false);
 }
 
+bool RoomServer::SpectatorMay(const Message& message) const {
+  return std::visit(
+      [&](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, RaiseEvent>)
+          return m.code == options.spectatorChatEventCode;
+        else
+          return std::is_same_v<T, Ping> || std::is_same_v<T, LobbyStatsRequest> || std::is_same_v<T, LeaveRoom>;
+      },
+      message);
+}
+
+void RoomServer::OnSpectate(Player& p, const std::string& name) {
+  constexpr uint8_t request = Code<SpectateRoom>();
+  if (p.room) return Refuse(p, request, ReturnCode::AlreadyInRoom, "already in a room", 0);
+  Room* room = FindRoom(name);
+  if (!room || room->gameVersion != p.gameVersion) return Refuse(p, request, ReturnCode::RoomNotFound, "no such room", 0);
+  if (room->spectators.size() >= options.maxSpectatorsPerRoom)
+    return Refuse(p, request, ReturnCode::RoomFull, "the room has its spectators", 0);
+  EnterRoom(p, request, *room, false, true);
+}
+
 void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {
   if (p.room) return Refuse(p, Code<JoinRandomRoom>(), ReturnCode::AlreadyInRoom, "already in a room", 0);
   for (Room* room : roomOrder) {
@@ -144,7 +173,7 @@ void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {
   Refuse(p, Code<JoinRandomRoom>(), ReturnCode::NoMatchFound, "no room matches", 0);
 }
 
-void RoomServer::EnterRoom(Player& p, uint8_t request, Room& room, bool created) {
+void RoomServer::EnterRoom(Player& p, uint8_t request, Room& room, bool created, bool spectator) {
   JoinedRoom joined;
   joined.roomName = room.name;
   joined.created = created;
@@ -164,10 +193,16 @@ void RoomServer::EnterRoom(Player& p, uint8_t request, Room& room, bool created)
     if (room.players.empty()) DeleteRoom(room);
     return Refuse(p, request, ReturnCode::LimitReached, "the room's state does not fit in a message", 0);
   }
-  room.players.push_back(&p);
   p.room = &room;
-  if (room.master == 0) room.master = p.actor;
-  SendToRoom(room, PlayerEntered{InfoOf(p)}, Receivers::Others, &p);
+  if (spectator) {
+    // Watching: the players never hear of it, and it is nobody's master.
+    p.spectator = true;
+    room.spectators.push_back(&p);
+  } else {
+    room.players.push_back(&p);
+    if (room.master == 0) room.master = p.actor;
+    SendToRoom(room, PlayerEntered{InfoOf(p)}, Receivers::Others, &p);
+  }
   // The room's objects follow the room, so they are created after the scene is known.
   for (auto& [viewId, object] : room.objects) SendEncoded(p, object.instantiated);
 }
@@ -176,6 +211,11 @@ void RoomServer::RemoveFromRoom(Player& p) {
   Room* room = p.room;
   if (!room) return;
   p.room = nullptr;
+  if (p.spectator) {
+    p.spectator = false;
+    room->spectators.erase(std::remove(room->spectators.begin(), room->spectators.end(), &p), room->spectators.end());
+    return;
+  }
   room->players.erase(std::remove(room->players.begin(), room->players.end(), &p), room->players.end());
   if (room->players.empty()) return DeleteRoom(*room);
 
@@ -201,6 +241,13 @@ void RoomServer::MakeMaster(Room& room, int32_t actor) {
 }
 
 void RoomServer::DeleteRoom(Room& room) {
+  // Its spectators have nothing left to watch.
+  for (Player* watcher : room.spectators) {
+    watcher->room = nullptr;
+    watcher->spectator = false;
+    Send(*watcher, LeftRoom{});
+  }
+  room.spectators.clear();
   roomOrder.erase(std::remove(roomOrder.begin(), roomOrder.end(), &room), roomOrder.end());
   roomsByName.erase(room.name);
 }

@@ -51,6 +51,9 @@ struct RoomServerOptions {
   uint8_t maxPlayersPerRoom = 32;          // also the size of a room created with 0; at most
                                            // protocol::MAX_LIST_ELEMENTS
   size_t maxObjectsPerRoom = 512;
+  size_t maxSpectatorsPerRoom = 8;
+  // The one event a spectator may raise: the game's chat line.
+  uint8_t spectatorChatEventCode = 55;
   size_t maxRoomPropertyKeys = 64;
   size_t maxPlayerPropertyKeys = 32;
   // Byte budgets of what a room keeps (checked before storing, as encoded: see

@@ -15,6 +15,7 @@ struct RoomServerStats {
   uint64_t unroutableMessages = 0;     // calls and states for views that do not exist
   uint64_t disconnectedOffenders = 0;  // peers disconnected for their penalty
   uint64_t closedByMaster = 0;         // connections closed on a master's request
+  uint64_t spectatorRefusals = 0;      // game messages from spectators, not carried out
   uint64_t garbageDatagrams = 0;       // raw datagrams refused before ENet parsed them
   uint64_t brokenFragments = 0;        // datagrams whose fragments overlap, leave a gap or
                                        // disagree with their packet (the sender is dropped)

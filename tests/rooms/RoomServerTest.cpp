@@ -564,3 +564,62 @@ TEST_F(RoomServerFixture, ConnectionRequestsPerAddressAreRateLimited) {
   EXPECT_FALSE(extra.Connect(server->Port(), 800));
   EXPECT_GE(server->Stats().refusedConnections, 1u);
 }
+
+// A spectator sees what the room's players see (their events, objects and states) without
+// being one of them: the players never hear of it, it is never the master, and of what it
+// sends only a chat line and leaving are carried out. The room ends under it when its last
+// player goes.
+TEST_F(RoomServerFixture, ASpectatorWatchesChatsAndChangesNothing) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  TestClient& watcher = NewClient("w");
+  Create(a, "r");
+  Join(b, "r");
+  a.Send(Instantiate{"T-50", {1, 2, 0, 0}, {0, 0, 0, 0}, 0, {}});
+  auto made = a.WaitFor<ObjectInstantiated>();
+  ASSERT_TRUE(made);
+  b.Fence();
+  a.inbox.clear();
+  b.inbox.clear();
+
+  watcher.Send(SpectateRoom{"r"});
+  auto joined = watcher.WaitFor<JoinedRoom>();
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->masterActor, a.actor);
+  EXPECT_EQ(joined->players.size(), 3u);  // the two players and its own entry
+  ASSERT_TRUE(watcher.WaitFor<ObjectInstantiated>());  // the room's objects follow
+  a.Fence();
+  EXPECT_TRUE(a.Take<PlayerEntered>().empty()) << "the players are not told of a spectator";
+
+  // It gets the room's traffic.
+  a.Send(RaiseEvent{99, Receivers::All, Value(int32_t{7})});
+  EXPECT_TRUE(watcher.WaitFor<EventReceived>(From<EventReceived>(a.actor)));
+  a.Send(State{made->viewId, ByteArray{1, 2, 3}}, false);
+  EXPECT_TRUE(watcher.WaitFor<StateReceived>());
+
+  // Game messages from it are refused; a chat line goes through.
+  watcher.Send(RaiseEvent{99, Receivers::All, Value(int32_t{1})});
+  EXPECT_EQ(watcher.WaitFor<OperationFailed>(Refusing<RaiseEvent>())->returnCode, ReturnCode::NotAllowed);
+  watcher.Send(Instantiate{"T-50", {0, 0, 0, 0}, {0, 0, 0, 0}, 0, {}});
+  EXPECT_EQ(watcher.WaitFor<OperationFailed>(Refusing<Instantiate>())->returnCode, ReturnCode::NotAllowed);
+  watcher.Send(SetPlayerProperties{watcher.actor, {{"team", Value(int32_t{1})}}});
+  EXPECT_EQ(watcher.WaitFor<OperationFailed>(Refusing<SetPlayerProperties>())->returnCode, ReturnCode::NotAllowed);
+  watcher.Send(RaiseEvent{55, Receivers::All, Value(std::string("привет"))});
+  auto chat = b.WaitFor<EventReceived>(From<EventReceived>(watcher.actor));
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(chat->code, 55);
+  a.Fence();
+  EXPECT_TRUE(a.Take<ObjectInstantiated>().empty());
+  EXPECT_TRUE(a.Take<PlayerPropertiesChanged>().empty());
+
+  // The master's leaving makes b master, never the spectator; the last player's leaving
+  // ends the room, and the spectator is told.
+  a.Send(LeaveRoom{});
+  auto master = watcher.WaitFor<MasterChanged>();
+  ASSERT_TRUE(master);
+  EXPECT_EQ(master->masterActor, b.actor);
+  b.Send(LeaveRoom{});
+  EXPECT_TRUE(watcher.WaitFor<LeftRoom>());
+  watcher.Send(SpectateRoom{"r"});
+  EXPECT_EQ(watcher.WaitFor<OperationFailed>(Refusing<SpectateRoom>())->returnCode, ReturnCode::RoomNotFound);
+}

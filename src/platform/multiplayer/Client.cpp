@@ -107,6 +107,17 @@ bool Client::JoinRoom(const std::string& name) {
   return true;
 }
 
+bool Client::SpectateRoom(const std::string& name) {
+  if (state_ != ClientState::ConnectedToMaster) {
+    Log::Warning("SpectateRoom refused: not connected or already in a room");
+    return false;
+  }
+  if (!Transmit(protocol::SpectateRoom{name}, true)) return false;
+  spectating_ = true;
+  state_ = ClientState::Joining;
+  return true;
+}
+
 bool Client::JoinOrCreateRoom(const std::string& name, const RoomOptions& o) {
   if (state_ != ClientState::ConnectedToMaster) {
     Log::Warning("JoinOrCreateRoom refused: not connected or already in a room");
@@ -303,6 +314,10 @@ engine::GameObject* Client::Instantiate(const std::string& templatePath, engine:
                                         protocol::ValueArray data) {
   if (!room_) {
     Log::Error("Instantiate of \"" + templatePath + "\" outside a room");
+    return nullptr;
+  }
+  if (spectating_) {
+    Log::Warning("Instantiate of \"" + templatePath + "\" refused: a spectator only watches");
     return nullptr;
   }
   int32_t viewId = AllocateViewId();
@@ -528,6 +543,7 @@ void Client::Dispatch() {
 void Client::ResetSession() {
   localActor_ = 0;
   room_.reset();
+  spectating_ = false;
   masterRequests_.clear();
   inbound_.clear();
   queueRunning_ = true;
@@ -690,6 +706,11 @@ void Client::OnOperationFailed(const protocol::OperationFailed& m) {
     case MessageCode::CreateRoom:
       backToMaster();
       Notify([&](ClientListener& l) { l.OnCreateRoomFailed(code, m.message); });
+      return;
+    case MessageCode::SpectateRoom:
+      spectating_ = false;
+      backToMaster();
+      Notify([&](ClientListener& l) { l.OnJoinRoomFailed(code, m.message); });
       return;
     case MessageCode::JoinRoom:
     case MessageCode::JoinOrCreateRoom:

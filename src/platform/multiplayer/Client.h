@@ -96,6 +96,10 @@ class Client : public engine::EngineSystem {
   // 0 accepts any size. OnJoinRandomFailed when none matches.
   bool JoinRandomRoom(const protocol::Table& expectedProperties, uint8_t maxPlayers = 0);
   bool LeaveRoom();
+  // Watches the room: everything its players see arrives here too, but the players never hear
+  // of this client, which may only chat and leave (OnJoinedRoom / OnJoinRoomFailed as a join).
+  bool SpectateRoom(const std::string& name);
+  bool IsSpectator() const { return spectating_; }
   bool InRoom() const { return room_.has_value(); }
   const Room* CurrentRoom() const { return room_ ? &*room_ : nullptr; }
   // Master only (the room's creator sets the first ones with the room): merged into the
@@ -266,6 +270,7 @@ class Client : public engine::EngineSystem {
   std::deque<MasterRequest> masterRequests_;
   LobbyStatistics lobby_;
   std::optional<Room> room_;
+  bool spectating_ = false;  // asked to watch, or watching, the room
   std::map<int32_t, engine::Handle<NetworkView>> views_;
   std::vector<ClientListener*> listeners_;
   std::deque<Inbound> inbound_;

@@ -118,6 +118,10 @@ bool OfflineClient::Transmit(const protocol::Message& message, bool) {
             if (inRoom_ && m.receivers != protocol::Receivers::Others) Reply(protocol::EventReceived{LOCAL_ACTOR, m.code, m.payload});
           },
           [&](const protocol::LoadScene& m) { sceneName_ = m.sceneName; },
+          [&](const protocol::SpectateRoom&) {
+            Reply(protocol::OperationFailed{static_cast<uint8_t>(protocol::MessageCode::SpectateRoom),
+                                            protocol::ReturnCode::RoomNotFound, "no room to watch offline"});
+          },
           [&](const protocol::CloseConnection&) {
             Reply(protocol::OperationFailed{static_cast<uint8_t>(protocol::MessageCode::CloseConnection), protocol::ReturnCode::UnknownTarget,
                                   "no such player"});
