@@ -28,6 +28,7 @@ std::vector<Message> SampleMessages() {
       LoadScene{"Desert"},
       SetMaster{6},
       CloseConnection{6},
+      SpectateRoom{"battle-7"},
       Welcome{5, -2000000000},
       Pong{-123456, 77},
       LobbyStats{3, 12, 2},
