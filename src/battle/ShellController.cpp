@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/audio/AudioSource.h"
 #include "platform/engine/physics/Collider2D.h"
 #include "platform/engine/physics/Collision2D.h"
 #include "platform/engine/physics/PhysicsWorld.h"
@@ -92,6 +93,16 @@ void ShellController::Play(const std::vector<engine::Handle<engine::GameObject>>
         if (!effect) continue;
         if (auto* particles = effect->GetComponent<engine::ParticleSystem>()) particles->Play();
     }
+}
+
+void ShellController::PlaySound(const engine::Handle<engine::GameObject>& holder, bool randomisePitch) {
+    if (!holder) return;
+    auto* source = holder->GetComponent<engine::AudioSource>();
+    if (!source) return;
+    // Each sound of a shell plays once at most (the outcome stops the shell, a ricochet happens
+    // once), so scaling its pitch in place never drifts.
+    if (randomisePitch) source->pitch *= pitchRandomizer;
+    source->Play();
 }
 
 void ShellController::Update() {
@@ -208,7 +219,7 @@ void ShellController::Penetrate() {
     lastOutcome = ShellOutcome::Penetrated;
     Play(penetrationParticles_);
     ReportDamage();
-    // AudioPenetrate plays at pitchRandomizer with the sounds.
+    PlaySound(AudioPenetrate, true);
     Stop();
 }
 
@@ -218,18 +229,21 @@ void ShellController::ExplodeOnArmor() {
     hePenetrationRatio = impactArmor != 0 ? rngPenF / impactArmor : 0.0f;
     Damage = static_cast<int>(hePenetrationRatio * static_cast<int>(Damage * 0.5f));
     ReportDamage();
+    PlaySound(AudioBounce, true);
     Stop();
 }
 
 void ShellController::Bounce() {
     lastOutcome = ShellOutcome::Bounced;
     Play(bounceParticles_);
+    PlaySound(AudioBounce, true);
     Stop();
 }
 
 void ShellController::Ricochet() {
     lastOutcome = ShellOutcome::Ricocheted;
     Play(ricochetParticles_);
+    PlaySound(AudioRicochet, true);
     damageGiven = true;
     targetHit = true;
 }
@@ -237,6 +251,7 @@ void ShellController::Ricochet() {
 void ShellController::HitGround() {
     lastOutcome = ShellOutcome::HitGround;
     Play(dustParticles_);
+    PlaySound(AudioHitGround, true);
     Stop();
 }
 
@@ -267,6 +282,7 @@ void ShellController::OnTriggerEnter2D(engine::Collider2D& other) {
     targetHit = true;
     lastOutcome = ShellOutcome::TrackHit;
     Play(penetrationParticles_);
+    PlaySound(AudioTrackHit, false);
     rngDmgF = engine().RandomRange(0.9f, 1.1f) * Damage;
     rngDmg = static_cast<int>(rngDmgF);
     if (Penetration < 0) Penetration = 0;

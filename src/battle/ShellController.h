@@ -97,6 +97,8 @@ private:
     engine::SpriteRenderer* VisualSprite() const;
     void SpawnEffects(const std::vector<std::string>& names, std::vector<engine::Handle<engine::GameObject>>& out);
     void Play(const std::vector<engine::Handle<engine::GameObject>>& effects);
+    // Plays the audio source on `holder` (if any), its pitch scaled by pitchRandomizer when asked.
+    void PlaySound(const engine::Handle<engine::GameObject>& holder, bool randomisePitch);
 
     std::vector<engine::Handle<engine::GameObject>> penetrationParticles_, bounceParticles_, ricochetParticles_,
         dustParticles_;

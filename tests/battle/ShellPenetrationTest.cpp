@@ -6,7 +6,10 @@
 #include "TankFixture.h"
 #include "battle/ArmorController.h"
 #include "battle/ShellController.h"
+#include "platform/engine/audio/AudioSource.h"
+#include "platform/engine/audio/Mixer.h"
 #include "platform/engine/physics/Collider2D.h"
+#include "platform/engine/physics/Collision2D.h"
 
 namespace {
 
@@ -107,6 +110,84 @@ TEST_F(ShellPenetrationTest, TrackPassCostsTheTrackThicknessAndDamagesTheTrack) 
     EXPECT_EQ(tank.rTrackHp, hp);  // a fake shell damages no track
     Frames(1);
     EXPECT_TRUE(weak.stopped);
+}
+
+// Every outcome sounds through its own source of the shell, at the pitch randomiser of the
+// contact (a track hit keeps its pitch); a fake copy sounds the same; nothing else plays.
+TEST_F(ShellPenetrationTest, EachOutcomePlaysItsOwnSoundAtTheRandomisedPitch) {
+    TankController& tank = Spawn("Panzer III", {0, 20}, 0, "Enemy");
+    struct SoundCase {
+        const char* what;
+        ShellType type;
+        int penetration, thickness, plateAngle;
+        bool fake;
+        const char* source;  // child of the shell's "Audio" object that must play
+        bool randomised;
+    };
+    const SoundCase cases[] = {
+        {"penetration", ShellType::AP, 300, 40, 0, false, "Penetrate", true},
+        {"penetration of a fake copy", ShellType::AP, 300, 40, 0, true, "Penetrate", true},
+        {"bounce", ShellType::AP, 20, 60, 0, false, "Bounce", true},
+        {"HE exploding on armour", ShellType::HE, 30, 100, 0, false, "Bounce", true},
+        {"ricochet", ShellType::AP, 400, 20, 75, false, "Ricochet", true},
+        {"ground", ShellType::AP, 60, 0, 0, false, "HitGround", true},
+        {"track", ShellType::AP, 60, 0, 0, false, "TrackHit", false},
+    };
+    const char* all[] = {"Penetrate", "Bounce", "Ricochet", "HitGround", "TrackHit"};
+    for (const SoundCase& c : cases) {
+        ShellController& s = Shell(c.type, 45, c.penetration);
+        s.isFake = c.fake;
+        auto source = [&](const char* name) {
+            engine::GameObject* o = s.gameObject().Find(std::string("Audio/") + name);
+            return o ? o->GetComponent<engine::AudioSource>() : nullptr;
+        };
+        ASSERT_NE(source(c.source), nullptr) << c.what;
+        float basePitch = source(c.source)->pitch;
+        s.pitchRandomizer = 1.07f;
+        if (std::string(c.source) == "HitGround") {
+            s.HitGround();
+        } else if (std::string(c.source) == "TrackHit") {
+            s.OnTriggerEnter2D(*tank.TrackFL->GetComponent<engine::Collider2D>());
+        } else {
+            ArmorController plate;
+            plate.ArmorThickness = c.thickness;
+            plate.ArmorAngle = c.plateAngle;
+            s.HitArmor(&tank, &plate, -s.bulletTransformUp);
+        }
+        for (const char* name : all) {
+            engine::AudioSource* a = source(name);
+            bool expected = std::string(name) == c.source;
+            EXPECT_EQ(a->isPlaying(), expected) << c.what << ": " << name;
+            if (expected) {
+                EXPECT_TRUE(engine::Mixer::Of(engine).IsPlaying(a->voice())) << c.what;
+                EXPECT_FLOAT_EQ(a->pitch, c.randomised ? basePitch * 1.07f : basePitch) << c.what;
+            }
+        }
+        scene().Destroy(&s.gameObject());
+    }
+}
+
+// A contact draws a new pitch in [0.9, 1.1] for the sound it plays.
+TEST_F(ShellPenetrationTest, ContactsDrawThePitchRandomiserWithinTenPercent) {
+    float lowest = 2, highest = 0;
+    for (int i = 0; i < 40; ++i) {
+        ShellController& s = Shell(ShellType::AP, 45, 60);
+        engine::GameObject& wall = scene().CreateObject("Wall");
+        auto& collider = wall.AddComponent<engine::BoxCollider2D>();
+        engine::Collision2D contact;
+        contact.collider = &collider;
+        s.OnCollisionEnter2D(contact);
+        ASSERT_EQ(s.lastOutcome, ShellOutcome::HitGround);
+        engine::AudioSource* a = s.gameObject().Find("Audio/HitGround")->GetComponent<engine::AudioSource>();
+        EXPECT_FLOAT_EQ(a->pitch, s.pitchRandomizer);
+        lowest = std::min(lowest, s.pitchRandomizer);
+        highest = std::max(highest, s.pitchRandomizer);
+        scene().Destroy(&s.gameObject());
+        scene().Destroy(&wall);
+    }
+    EXPECT_GE(lowest, 0.9f);
+    EXPECT_LE(highest, 1.1f);
+    EXPECT_GT(highest - lowest, 0.05f) << "the pitch varies from shell to shell";
 }
 
 TEST_F(ShellPenetrationTest, ShellFromTheHullOnlyBecomesHullLevelTwoUnitsOut) {
