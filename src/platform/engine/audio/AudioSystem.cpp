@@ -15,6 +15,7 @@ void Callback(void* user, Uint8* stream, int bytes) {
 }  // namespace
 
 AudioSystem::AudioSystem(Engine& engine, bool openDevice) : engine_(engine) {
+    Mixer::Of(engine).SetOutputAttached(true);
     if (!openDevice) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("No sound: ") + SDL_GetError());
@@ -37,6 +38,7 @@ AudioSystem::AudioSystem(Engine& engine, bool openDevice) : engine_(engine) {
 }
 
 AudioSystem::~AudioSystem() {
+    Mixer::Of(engine_).SetOutputAttached(false);
     if (device_) {
         SDL_CloseAudioDevice(device_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
