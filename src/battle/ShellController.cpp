@@ -8,6 +8,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/audio/AudioSource.h"
+#include "platform/engine/audio/ClipLibrary.h"
 #include "platform/engine/physics/Collider2D.h"
 #include "platform/engine/physics/Collision2D.h"
 #include "platform/engine/physics/PhysicsWorld.h"
@@ -103,6 +104,13 @@ void ShellController::PlaySound(const engine::Handle<engine::GameObject>& holder
     // once), so scaling its pitch in place never drifts.
     if (randomisePitch) source->pitch *= pitchRandomizer;
     source->Play();
+    // The sound leaves the shell, which may reach its lifetime before the sound ends, and goes
+    // once it has played out.
+    if (!source->isPlaying()) return;
+    auto clip = engine::ClipLibrary::Of(engine()).Find(source->clip);
+    float seconds = clip && source->pitch > 0 ? clip->length() / source->pitch : 0.0f;
+    holder->transform().SetParent(nullptr, true);
+    scene().Destroy(holder.Get(), seconds + SOUND_TAIL_SECONDS);
 }
 
 void ShellController::Update() {

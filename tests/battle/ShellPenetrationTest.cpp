@@ -2,6 +2,7 @@
 // against the overmatch threshold and its reduced damage, and the pass through a track.
 
 #include <cmath>
+#include <map>
 
 #include "TankFixture.h"
 #include "battle/ArmorController.h"
@@ -137,8 +138,11 @@ TEST_F(ShellPenetrationTest, EachOutcomePlaysItsOwnSoundAtTheRandomisedPitch) {
     for (const SoundCase& c : cases) {
         ShellController& s = Shell(c.type, 45, c.penetration);
         s.isFake = c.fake;
+        const std::map<std::string, engine::GameObject*> holders = {
+            {"Penetrate", s.AudioPenetrate.Get()}, {"Bounce", s.AudioBounce.Get()}, {"Ricochet", s.AudioRicochet.Get()},
+            {"HitGround", s.AudioHitGround.Get()}, {"TrackHit", s.AudioTrackHit.Get()}};
         auto source = [&](const char* name) {
-            engine::GameObject* o = s.gameObject().Find(std::string("Audio/") + name);
+            engine::GameObject* o = holders.at(name);
             return o ? o->GetComponent<engine::AudioSource>() : nullptr;
         };
         ASSERT_NE(source(c.source), nullptr) << c.what;
@@ -167,6 +171,26 @@ TEST_F(ShellPenetrationTest, EachOutcomePlaysItsOwnSoundAtTheRandomisedPitch) {
     }
 }
 
+// A shell that hits just before its lifetime ends leaves its sound playing to the end.
+TEST_F(ShellPenetrationTest, AHitSoundOutlivesItsShell) {
+    ShellController& s = Shell(ShellType::AP, 45, 60);
+    s.timeExisted = s.Lifetime - 0.05f;
+    s.pitchRandomizer = 1;
+    s.HitGround();
+    engine::Handle<engine::GameObject> holder = s.AudioHitGround;
+    engine::AudioSource* a = holder->GetComponent<engine::AudioSource>();
+    int voice = a->voice();
+    engine::Handle<engine::GameObject> shell(&s.gameObject());
+    Frames(5);
+    EXPECT_FALSE(shell) << "the shell went at its lifetime";
+    ASSERT_TRUE(holder);
+    EXPECT_TRUE(a->isPlaying());
+    EXPECT_TRUE(engine::Mixer::Of(engine).IsPlaying(voice));
+    Seconds(1);  // the ground hit lasts 0.6 s
+    EXPECT_FALSE(holder) << "the sound's object goes once it has played out";
+    EXPECT_FALSE(engine::Mixer::Of(engine).IsPlaying(voice));
+}
+
 // A contact draws a new pitch in [0.9, 1.1] for the sound it plays.
 TEST_F(ShellPenetrationTest, ContactsDrawThePitchRandomiserWithinTenPercent) {
     float lowest = 2, highest = 0;
@@ -178,7 +202,7 @@ TEST_F(ShellPenetrationTest, ContactsDrawThePitchRandomiserWithinTenPercent) {
         contact.collider = &collider;
         s.OnCollisionEnter2D(contact);
         ASSERT_EQ(s.lastOutcome, ShellOutcome::HitGround);
-        engine::AudioSource* a = s.gameObject().Find("Audio/HitGround")->GetComponent<engine::AudioSource>();
+        engine::AudioSource* a = s.AudioHitGround->GetComponent<engine::AudioSource>();
         EXPECT_FLOAT_EQ(a->pitch, s.pitchRandomizer);
         lowest = std::min(lowest, s.pitchRandomizer);
         highest = std::max(highest, s.pitchRandomizer);

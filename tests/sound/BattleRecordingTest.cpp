@@ -59,10 +59,14 @@ TEST_F(BattleRecordingTest, ShortBattleWithShellsHasMusicAndHits) {
     scene().FindObjectOfType<TrainingRange>()->targetsAreBots = false;
 
     // Which sound each outcome plays, and when (in recorded frames) the shell met something.
-    const std::map<ShellOutcome, const char*> sourceOf = {
-        {ShellOutcome::Penetrated, "Audio/Penetrate"}, {ShellOutcome::ExplodedOnArmor, "Audio/Bounce"},
-        {ShellOutcome::Bounced, "Audio/Bounce"},       {ShellOutcome::Ricocheted, "Audio/Ricochet"},
-        {ShellOutcome::HitGround, "Audio/HitGround"},  {ShellOutcome::TrackHit, "Audio/TrackHit"}};
+    using Holder = engine::Handle<engine::GameObject> ShellController::*;
+    const std::map<ShellOutcome, Holder> sourceOf = {
+        {ShellOutcome::Penetrated, &ShellController::AudioPenetrate},
+        {ShellOutcome::ExplodedOnArmor, &ShellController::AudioBounce},
+        {ShellOutcome::Bounced, &ShellController::AudioBounce},
+        {ShellOutcome::Ricocheted, &ShellController::AudioRicochet},
+        {ShellOutcome::HitGround, &ShellController::AudioHitGround},
+        {ShellOutcome::TrackHit, &ShellController::AudioTrackHit}};
     struct Hit {
         size_t frame;
         std::string clip;
@@ -95,7 +99,7 @@ TEST_F(BattleRecordingTest, ShortBattleWithShellsHasMusicAndHits) {
             auto it = sourceOf.find(s->lastOutcome);
             if (it == sourceOf.end() || seen[s] == s->lastOutcome) continue;
             seen[s] = s->lastOutcome;
-            auto* source = s->gameObject().Find(it->second)->GetComponent<engine::AudioSource>();
+            auto* source = (s->*(it->second))->GetComponent<engine::AudioSource>();
             hits.push_back({before, source->clip, source->volume, source->pitch});
         }
     }
