@@ -68,14 +68,29 @@ double PolyBlep(double phase, double dt) {
 double Saw(double phase, double dt) { return 2 * phase - 1 - PolyBlep(phase, dt); }
 
 double Pulse(double phase, double dt, double duty) {
-    double shifted = std::fmod(phase + (1 - duty), 1.0);
+    double shifted = phase + (1 - duty);
+    if (shifted >= 1) shifted -= 1;
     return Saw(phase, dt) - Saw(shifted, dt);
 }
 
 double Triangle(double phase) { return 4 * std::fabs(phase - 0.5) - 1; }
 
+// Advances an oscillator's phase by `step` cycles (0 <= step < 1), kept in [0, 1).
+void Advance(double& phase, double step) {
+    phase += step;
+    if (phase >= 1) phase -= 1;
+}
+
+enum class Instrument { Lead, Brass, Bass, Pad, Pluck, Kick, Snare, Hat };
+
+Instrument InstrumentOf(const std::string& name) {
+    for (size_t i = 0; i < std::size(INSTRUMENTS); ++i)
+        if (name == INSTRUMENTS[i]) return static_cast<Instrument>(i);
+    return Instrument::Lead;
+}
+
 // One note of an instrument, written into `out` from sample `start`, wrapping past the end.
-void RenderNote(const std::string& instrument, const Note& note, double secondsPerBeat, float volume, int rate,
+void RenderNote(Instrument instrument, const Note& note, double secondsPerBeat, float volume, int rate,
                 std::minstd_rand& rng, std::vector<float>& out) {
     const double held = note.beats * secondsPerBeat;
     const double hz = MidiToHz(note.midi);
@@ -85,65 +100,69 @@ void RenderNote(const std::string& instrument, const Note& note, double secondsP
 
     Envelope env{0.01, 0.1, 0.7, 0.08};
     double tail = 0;  // seconds the instrument rings after the note's length
-    if (instrument == "lead") env = {0.01, 0.12, 0.65, 0.09};
-    else if (instrument == "brass") env = {0.05, 0.2, 0.75, 0.12};
-    else if (instrument == "bass") env = {0.005, 0.15, 0.8, 0.05};
-    else if (instrument == "pad") env = {0.35, 0.5, 0.8, 0.5};
-    else if (instrument == "pluck") tail = 0.6;
-    else if (instrument == "kick") tail = 0.35;
-    else if (instrument == "snare") tail = 0.25;
-    else if (instrument == "hat") tail = 0.06;
+    switch (instrument) {
+        case Instrument::Lead: env = {0.01, 0.12, 0.65, 0.09}; break;
+        case Instrument::Brass: env = {0.05, 0.2, 0.75, 0.12}; break;
+        case Instrument::Bass: env = {0.005, 0.15, 0.8, 0.05}; break;
+        case Instrument::Pad: env = {0.35, 0.5, 0.8, 0.5}; break;
+        case Instrument::Pluck: tail = 0.6; break;
+        case Instrument::Kick: tail = 0.35; break;
+        case Instrument::Snare: tail = 0.25; break;
+        case Instrument::Hat: tail = 0.06; break;
+    }
     const bool percussive = tail > 0;
     const double total = percussive ? tail : held + env.release;
     const size_t count = std::min(n, static_cast<size_t>(total * rate));
 
     double phase = 0, phase2 = 0.33, phase3 = 0.66, low = 0, low2 = 0;
     const double dt = hz / rate;
-    for (size_t k = 0; k < count; ++k) {
-        const double t = static_cast<double>(k) / rate;
+    const double secondsPerSample = 1.0 / rate;
+    size_t at = start % n;
+    for (size_t k = 0; k < count; ++k, at = at + 1 < n ? at + 1 : 0) {
+        const double t = static_cast<double>(k) * secondsPerSample;
         double v = 0;
-        if (instrument == "lead") {
+        if (instrument == Instrument::Lead) {
             // A narrow pulse with a vibrato that sets in after the attack.
             double vib = 1 + 0.006 * std::sin(TAU * 5.5 * t) * std::min(1.0, t / 0.25);
-            phase = std::fmod(phase + dt * vib, 1.0);
+            Advance(phase, dt * vib);
             v = 0.6 * Pulse(phase, dt, 0.25) * env.At(t, held);
-        } else if (instrument == "brass") {
+        } else if (instrument == Instrument::Brass) {
             // A saw whose brightness opens with the attack (a one-pole low-pass).
-            phase = std::fmod(phase + dt, 1.0);
+            Advance(phase, dt);
             double cut = std::min(1.0, 0.05 + 0.5 * std::min(1.0, t / 0.08));
             low += cut * (Saw(phase, dt) - low);
             v = 0.7 * low * env.At(t, held);
-        } else if (instrument == "bass") {
-            phase = std::fmod(phase + dt, 1.0);
+        } else if (instrument == Instrument::Bass) {
+            Advance(phase, dt);
             v = (0.7 * Triangle(phase) + 0.3 * std::sin(TAU * phase)) * env.At(t, held);
-        } else if (instrument == "pad") {
+        } else if (instrument == Instrument::Pad) {
             // Three slightly detuned saws, darkened.
-            phase = std::fmod(phase + dt, 1.0);
-            phase2 = std::fmod(phase2 + dt * 1.004, 1.0);
-            phase3 = std::fmod(phase3 + dt * 0.996, 1.0);
+            Advance(phase, dt);
+            Advance(phase2, dt * 1.004);
+            Advance(phase3, dt * 0.996);
             double raw = (Saw(phase, dt) + Saw(phase2, dt) + Saw(phase3, dt)) / 3;
             low += 0.08 * (raw - low);
             v = 0.8 * low * env.At(t, held);
-        } else if (instrument == "pluck") {
-            phase = std::fmod(phase + dt, 1.0);
+        } else if (instrument == Instrument::Pluck) {
+            Advance(phase, dt);
             v = (std::sin(TAU * phase) + 0.3 * std::sin(2 * TAU * phase)) * std::exp(-t * 7) *
                 std::min(1.0, t / 0.003);
-        } else if (instrument == "kick") {
+        } else if (instrument == Instrument::Kick) {
             // A falling thump.
-            phase = std::fmod(phase + (45 + 90 * std::exp(-t * 30)) / rate, 1.0);
+            Advance(phase, (45 + 90 * std::exp(-t * 30)) / rate);
             v = std::sin(TAU * phase) * std::exp(-t * 11);
-        } else if (instrument == "snare") {
-            phase = std::fmod(phase + 185.0 / rate, 1.0);
+        } else if (instrument == Instrument::Snare) {
+            Advance(phase, 185.0 / rate);
             double rattle = noise();
             low += 0.5 * (rattle - low);
             v = (0.5 * low * std::exp(-t * 16) + 0.4 * std::sin(TAU * phase) * std::exp(-t * 28));
-        } else if (instrument == "hat") {
+        } else if (instrument == Instrument::Hat) {
             // High-passed noise: white noise minus its low part.
             double white = noise();
             low2 += 0.3 * (white - low2);
             v = 0.5 * (white - low2) * std::exp(-t * 60);
         }
-        out[(start + k) % n] += static_cast<float>(v * volume);
+        out[at] += static_cast<float>(v * volume);
     }
 }
 
@@ -264,11 +283,12 @@ AudioClip RenderSong(const Song& song, int sampleRate) {
     std::minstd_rand rng(12345);  // the same noise on every run: the song sounds the same
     for (const SongTrack& track : song.tracks) {
         if (track.lengthBeats <= 0) continue;
+        const Instrument instrument = InstrumentOf(track.instrument);
         for (double offset = 0; offset < songBeats; offset += track.lengthBeats) {
             for (Note note : track.notes) {
                 note.beat += offset;
                 if (note.beat >= songBeats) break;
-                RenderNote(track.instrument, note, secondsPerBeat, track.volume, sampleRate, rng, clip.samples);
+                RenderNote(instrument, note, secondsPerBeat, track.volume, sampleRate, rng, clip.samples);
             }
         }
     }
