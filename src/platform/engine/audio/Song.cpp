@@ -75,10 +75,10 @@ double Pulse(double phase, double dt, double duty) {
 
 double Triangle(double phase) { return 4 * std::fabs(phase - 0.5) - 1; }
 
-// Advances an oscillator's phase by `step` cycles (0 <= step < 1), kept in [0, 1).
+// Advances an oscillator's phase by `step` cycles (step >= 0), kept in [0, 1).
 void Advance(double& phase, double step) {
     phase += step;
-    if (phase >= 1) phase -= 1;
+    if (phase >= 1) phase -= std::floor(phase);
 }
 
 enum class Instrument { Lead, Brass, Bass, Pad, Pluck, Kick, Snare, Hat };
