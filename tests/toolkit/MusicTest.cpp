@@ -91,6 +91,11 @@ TEST(SongTest, RendersThePitchRepeatsShortTracksAndLoopsWithoutASeam) {
     EXPECT_GT(at110, 5 * Tone(bass.samples, 0, beat, 98, RATE));
     EXPECT_LT(Rms(bass.samples, 2 * beat, 4 * beat), 1e-4) << "rests are silent once the release ended";
 
+    // A note above what the rate can carry is left out, not folded back into a runaway tone.
+    AudioClip high = RenderSong(OneTrack("brass", "C8:1 A4:2 r:1"), 4000);
+    EXPECT_EQ(Rms(high.samples, 0, 2000), 0);
+    EXPECT_GT(Rms(high.samples, 2000, 8000), 0.05) << "the note it can carry sounds";
+
     // One kick a beat, written once, fills a two-bar song: eight hits.
     AudioClip kicks = RenderSong(OneTrack("kick", "x:1", 120, 2), RATE);
     int hits = 0;

@@ -111,6 +111,9 @@ void RenderNote(Instrument instrument, const Note& note, double secondsPerBeat, 
         case Instrument::Hat: tail = 0.06; break;
     }
     const bool percussive = tail > 0;
+    const bool drum = instrument == Instrument::Kick || instrument == Instrument::Snare || instrument == Instrument::Hat;
+    // A pitch the rate cannot carry would only fold back as noise: such a note is left out.
+    if (!drum && hz >= rate / 2.0) return;
     const double total = percussive ? tail : held + env.release;
     const size_t count = std::min(n, static_cast<size_t>(total * rate));
 
