@@ -53,7 +53,8 @@ void SoundManager::SetTransparentLevel(engine::Engine& engine, float level, bool
 }
 
 void SoundManager::SetSoundLevel(engine::Engine& engine, float level) {
-    if (auto value = Level(level)) engine::Mixer::Of(engine).SetBusVolume(engine::AudioBus::Effects, *value / MAX_LEVEL);
+    if (auto value = Level(level))
+        engine::Mixer::Of(engine).SetBusVolume(engine::AudioBus::Effects, *value / MAX_LEVEL);
 }
 
 void SoundManager::Start() {

@@ -65,7 +65,8 @@ protected:
 
 TEST_F(AdsTest, OnTheDesktopNothingLoadsAndTheExitCallbackHearsFalseAtOnce) {
     ads::Advertising& a = ads::Advertising::Of(engine);
-    ASSERT_NE(dynamic_cast<ads::DesktopAdProvider*>(&a.provider()), nullptr) << "not the touch build";
+    ASSERT_NE(dynamic_cast<ads::DesktopAdProvider*>(&a.provider()), nullptr)
+        << "not the touch build";
     Follow(a);
     a.LoadRewarded("rewarded-unit");
     a.LoadInterstitial("banner-unit");
@@ -97,7 +98,8 @@ TEST_F(AdsTest, ScriptedRewardedAdLoadsOffThreadAndPaysWhenWatchedToTheEnd) {
     auto provider = std::make_shared<ads::ScriptedAdProvider>(engine, options);
     ads::Advertising a(provider, engine.mainThread());
     Follow(a);
-    EXPECT_NE(provider->eventThread(), mainThread) << "like a real platform, events come from elsewhere";
+    EXPECT_NE(provider->eventThread(), mainThread)
+        << "like a real platform, events come from elsewhere";
 
     a.ShowRewarded();  // nothing loaded yet
     a.LoadRewarded("unit");
@@ -118,8 +120,9 @@ TEST_F(AdsTest, ScriptedRewardedAdLoadsOffThreadAndPaysWhenWatchedToTheEnd) {
     EXPECT_EQ(countdown->text, "Награда через 2 с");
     Frames(20, provider.get());
     EXPECT_EQ(Screen(), nullptr) << "it closed itself";
-    const std::vector<AdEventType> expected = {AdEventType::FailedToShow, AdEventType::Loaded, AdEventType::Opening,
-                                               AdEventType::Rewarded, AdEventType::Closed};
+    const std::vector<AdEventType> expected = {AdEventType::FailedToShow, AdEventType::Loaded,
+                                               AdEventType::Opening, AdEventType::Rewarded,
+                                               AdEventType::Closed};
     EXPECT_EQ(Types(AdFormat::Rewarded), expected);
     for (const Seen& s : seen) EXPECT_TRUE(s.onMainThread);
 }
@@ -141,11 +144,13 @@ TEST_F(AdsTest, ScriptedAdClosedEarlyOrLostWithItsSceneGivesNoReward) {
         stop();
         Frames(2, provider.get());
         EXPECT_EQ(Screen(), nullptr);
-        const std::vector<AdEventType> expected = {AdEventType::Loaded, AdEventType::Opening, AdEventType::Closed};
+        const std::vector<AdEventType> expected = {AdEventType::Loaded, AdEventType::Opening,
+                                                   AdEventType::Closed};
         EXPECT_EQ(Types(AdFormat::Rewarded), expected);
     };
     // The screen's own button.
-    watchAndThen([&] { ASSERT_TRUE(engine::Operations::Invoke(*Screen(), "AdScreen", "Close", nullptr)); });
+    watchAndThen(
+        [&] { ASSERT_TRUE(engine::Operations::Invoke(*Screen(), "AdScreen", "Close", nullptr)); });
     // A scene change under it.
     watchAndThen([&] { engine.scene().Destroy(Screen()); });
 }
@@ -165,11 +170,13 @@ TEST_F(AdsTest, ScriptedInterstitialAnswersTheExitCallbackWhenItCloses) {
     a.ShowInterstitial([&](bool shown) { answers.push_back(shown); });
     Frames(5);
     EXPECT_TRUE(answers.empty()) << "still on screen";
-    EXPECT_EQ(Screen()->Find("Panel/Countdown")->GetComponent<engine::Text>()->text, "Закроется через 1 с");
+    EXPECT_EQ(Screen()->Find("Panel/Countdown")->GetComponent<engine::Text>()->text,
+              "Закроется через 1 с");
     Frames(8);
     EXPECT_EQ(answers, std::vector<bool>{true});
-    EXPECT_EQ(Types(AdFormat::Interstitial),
-              (std::vector<AdEventType>{AdEventType::Loaded, AdEventType::Opening, AdEventType::Closed}));
+    EXPECT_EQ(
+        Types(AdFormat::Interstitial),
+        (std::vector<AdEventType>{AdEventType::Loaded, AdEventType::Opening, AdEventType::Closed}));
     EXPECT_TRUE(Types(AdFormat::Rewarded).empty()) << "an interstitial pays nothing";
     a.ShowInterstitial([&](bool shown) { answers.push_back(shown); });
     EXPECT_EQ(answers, (std::vector<bool>{true, false})) << "used up: false at once";

@@ -15,8 +15,8 @@ namespace {
 
 TEST(RecordAudioOption, WritesTheSoundOfTheFramesRun) {
     std::string error;
-    for (std::vector<std::string> bad : {std::vector<std::string>{"--record-audio"},
-                                         {"--record-audio", "x.wav", "--bot", "2"}}) {
+    for (std::vector<std::string> bad :
+         {std::vector<std::string>{"--record-audio"}, {"--record-audio", "x.wav", "--bot", "2"}}) {
         error.clear();
         EXPECT_FALSE(app::ParseCommandLine(bad, error));
         EXPECT_FALSE(error.empty());
@@ -24,18 +24,21 @@ TEST(RecordAudioOption, WritesTheSoundOfTheFramesRun) {
     EXPECT_NE(app::UsageText().find("--record-audio FILE"), std::string::npos);
 
     auto file = std::filesystem::path(testing::TempDir()) / "record-audio-option.wav";
-    auto options = app::ParseCommandLine(
-        {"--scene", "training-drill", "--headless", "--frames", "90", "--record-audio", file.string()}, error);
+    auto options = app::ParseCommandLine({"--scene", "training-drill", "--headless", "--frames",
+                                          "90", "--record-audio", file.string()},
+                                         error);
     ASSERT_TRUE(options) << error;
     ASSERT_EQ(app::RunApp(*options, [](engine::Engine& e) { RegisterBattleScenes(e); }), 0);
     auto wav = engine::ReadWav(file, error);
     ASSERT_TRUE(wav) << error;
     std::filesystem::remove(file);
     EXPECT_EQ(wav->channels, 2);
-    EXPECT_NEAR(static_cast<double>(wav->frames()) / wav->sampleRate, 1.5, 0.01) << "90 frames at 60 a second";
+    EXPECT_NEAR(static_cast<double>(wav->frames()) / wav->sampleRate, 1.5, 0.01)
+        << "90 frames at 60 a second";
     double sum = 0;
     for (float v : wav->samples) sum += v * v;
-    EXPECT_GT(std::sqrt(sum / wav->samples.size()), 0.01) << "the battle's music and engines are in it";
+    EXPECT_GT(std::sqrt(sum / wav->samples.size()), 0.01)
+        << "the battle's music and engines are in it";
 }
 
 }  // namespace

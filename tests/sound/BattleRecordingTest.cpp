@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float MUSIC_VOLUME = 0.4f;  // Map/BattleSound
+constexpr float MUSIC_VOLUME = 0.4f;   // Map/BattleSound
 constexpr float GLOBAL_VOLUME = 0.5f;  // the "music" level with nothing stored
 
 // Normalised correlation of a with b (b shifted by `at` into a), over b's length.
@@ -33,8 +33,8 @@ double Correlation(const std::vector<float>& a, size_t at, const std::vector<flo
 }
 
 // A clip as the mixer plays it (its rate, volume, pitch and the global volume), mono.
-std::vector<float> AsMixed(std::shared_ptr<const engine::AudioClip> clip, float volume, float pitch, size_t frames,
-                           bool loop) {
+std::vector<float> AsMixed(std::shared_ptr<const engine::AudioClip> clip, float volume, float pitch,
+                           size_t frames, bool loop) {
     engine::Mixer m;
     m.SetGlobalVolume(GLOBAL_VOLUME);
     m.Play(clip, volume, pitch, loop);
@@ -90,12 +90,14 @@ TEST_F(BattleRecordingTest, ShortBattleWithShellsHasMusicAndHits) {
     me->SetInput(std::make_unique<ScriptedTankInput>(*me));
     ScriptedTankInput& script = Script(*me);
     for (int frame = 1; frame < static_cast<int>(SECONDS / DT); ++frame) {
-        script.turretAngle = engine::math::AngleOfUp(target->transform().position().xy() - me->transform().position().xy());
+        script.turretAngle = engine::math::AngleOfUp(target->transform().position().xy() -
+                                                     me->transform().position().xy());
         script.fire = true;
         size_t before = audio.recording().size() / 2;
         engine.RunFrame(DT);
         for (ShellController* s : scene().FindObjectsOfType<ShellController>()) {
-            if (s->lastOutcome == ShellOutcome::None) seen.erase(s);  // a new shell where an old one was
+            if (s->lastOutcome == ShellOutcome::None)
+                seen.erase(s);  // a new shell where an old one was
             auto it = sourceOf.find(s->lastOutcome);
             if (it == sourceOf.end() || seen[s] == s->lastOutcome) continue;
             seen[s] = s->lastOutcome;
@@ -149,11 +151,13 @@ TEST_F(BattleRecordingTest, ShortBattleWithShellsHasMusicAndHits) {
     for (const Hit& hit : hits) {
         auto clip = engine::ClipLibrary::Of(engine).Find(hit.clip);
         ASSERT_TRUE(clip) << hit.clip;
-        size_t length = std::min<size_t>(engine::Mixer::SAMPLE_RATE / 5, left.size() - std::min(left.size(), hit.frame));
+        size_t length = std::min<size_t>(engine::Mixer::SAMPLE_RATE / 5,
+                                         left.size() - std::min(left.size(), hit.frame));
         if (length < engine::Mixer::SAMPLE_RATE / 20) continue;  // at the very end
         std::vector<float> expected = AsMixed(clip, hit.volume, hit.pitch, length, false);
         double there = Correlation(rest, hit.frame, expected);
-        double early = Correlation(rest, hit.frame > 4410 ? hit.frame - 4410 : hit.frame + 4410, expected);
+        double early =
+            Correlation(rest, hit.frame > 4410 ? hit.frame - 4410 : hit.frame + 4410, expected);
         EXPECT_GT(there, 0.3) << hit.clip << " at frame " << hit.frame;
         EXPECT_GT(there, std::fabs(early) + 0.2) << hit.clip << " at frame " << hit.frame;
         ++heard;

@@ -14,8 +14,10 @@ namespace {
 struct Levels {
     engine::Engine engine;
     float music = -1, transparent = -1;
-    rx::Subscription a = SoundManager::musicSubject(engine).Subscribe([this](const float& v) { music = v; });
-    rx::Subscription b = SoundManager::transparentSubject(engine).Subscribe([this](const float& v) { transparent = v; });
+    rx::Subscription a =
+        SoundManager::musicSubject(engine).Subscribe([this](const float& v) { music = v; });
+    rx::Subscription b = SoundManager::transparentSubject(engine).Subscribe(
+        [this](const float& v) { transparent = v; });
 
     void StartManager() {
         engine.scene().CreateObject("Sound").AddComponent<SoundManager>();

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <numeric>
 
@@ -22,10 +22,12 @@ namespace {
 
 constexpr int RATE = 22050;
 
-Song OneTrack(const std::string& instrument, const std::string& notes, double tempo = 120, int bars = 1) {
+Song OneTrack(const std::string& instrument, const std::string& notes, double tempo = 120,
+              int bars = 1) {
     std::string error;
-    auto song = ParseSong(R"({"tempo": )" + std::to_string(tempo) + R"(, "bars": )" + std::to_string(bars) +
-                              R"(, "tracks": [{"instrument": ")" + instrument + R"(", "notes": ")" + notes + R"("}]})",
+    auto song = ParseSong(R"({"tempo": )" + std::to_string(tempo) + R"(, "bars": )" +
+                              std::to_string(bars) + R"(, "tracks": [{"instrument": ")" +
+                              instrument + R"(", "notes": ")" + notes + R"("}]})",
                           "test", error);
     EXPECT_TRUE(song) << error;
     return song ? *song : Song{};
@@ -67,14 +69,17 @@ TEST(SongTest, NoteTextGivesPitchesLengthsChordsAndRests) {
     EXPECT_DOUBLE_EQ(length, 5);
     EXPECT_NEAR(MidiToHz(69), 440, 1e-9);
     EXPECT_NEAR(MidiToHz(57), 220, 1e-9);
-    for (const char* bad : {"H4", "C", "C4:", "C4:0", "C4:-1", "C4:1e9", "C4:nan", "C4+", "C44", "A9"}) {
+    for (const char* bad :
+         {"H4", "C", "C4:", "C4:0", "C4:-1", "C4:1e9", "C4:nan", "C4+", "C44", "A9"}) {
         EXPECT_FALSE(ParseNotes(bad, length, error)) << bad;
     }
-    for (const char* bad : {"[]", R"({"tracks": []})", R"({"tempo": 5000, "tracks": [{"instrument": "lead", "notes": "C4"}]})",
-                            R"({"bars": 1000000, "tracks": [{"instrument": "lead", "notes": "C4"}]})",
-                            R"({"tracks": [{"instrument": "kazoo", "notes": "C4"}]})",
-                            R"({"tracks": [{"instrument": "lead", "volume": 3, "notes": "C4"}]})",
-                            R"({"tracks": [{"instrument": "lead", "notes": ""}]})"}) {
+    for (const char* bad :
+         {"[]", R"({"tracks": []})",
+          R"({"tempo": 5000, "tracks": [{"instrument": "lead", "notes": "C4"}]})",
+          R"({"bars": 1000000, "tracks": [{"instrument": "lead", "notes": "C4"}]})",
+          R"({"tracks": [{"instrument": "kazoo", "notes": "C4"}]})",
+          R"({"tracks": [{"instrument": "lead", "volume": 3, "notes": "C4"}]})",
+          R"({"tracks": [{"instrument": "lead", "notes": ""}]})"}) {
         EXPECT_FALSE(ParseSong(bad, "song.json", error)) << bad;
         EXPECT_NE(error.find("song.json"), std::string::npos) << error;
     }
@@ -87,9 +92,11 @@ TEST(SongTest, RendersThePitchRepeatsShortTracksAndLoopsWithoutASeam) {
     EXPECT_TRUE(bass.seamlessLoop);
     const size_t beat = RATE / 2;
     double at110 = Tone(bass.samples, 0, beat, 110, RATE);
-    EXPECT_GT(at110, 5 * Tone(bass.samples, 0, beat, 131, RATE)) << "the note sounds at its own pitch";
+    EXPECT_GT(at110, 5 * Tone(bass.samples, 0, beat, 131, RATE))
+        << "the note sounds at its own pitch";
     EXPECT_GT(at110, 5 * Tone(bass.samples, 0, beat, 98, RATE));
-    EXPECT_LT(Rms(bass.samples, 2 * beat, 4 * beat), 1e-4) << "rests are silent once the release ended";
+    EXPECT_LT(Rms(bass.samples, 2 * beat, 4 * beat), 1e-4)
+        << "rests are silent once the release ended";
 
     // A note above what the rate can carry is left out, not folded back into a runaway tone.
     AudioClip high = RenderSong(OneTrack("brass", "C8:1 A4:2 r:1"), 4000);
@@ -101,7 +108,9 @@ TEST(SongTest, RendersThePitchRepeatsShortTracksAndLoopsWithoutASeam) {
     int hits = 0;
     for (int b = 0; b < 8; ++b) {
         size_t at = static_cast<size_t>(b) * beat;
-        if (Rms(kicks.samples, at, at + RATE / 50) > 5 * Rms(kicks.samples, at + beat - RATE / 50, at + beat)) ++hits;
+        if (Rms(kicks.samples, at, at + RATE / 50) >
+            5 * Rms(kicks.samples, at + beat - RATE / 50, at + beat))
+            ++hits;
     }
     EXPECT_EQ(hits, 8);
 
@@ -118,7 +127,8 @@ TEST(SongTest, RendersThePitchRepeatsShortTracksAndLoopsWithoutASeam) {
 TEST(SongTest, TheGamesThemesParseFillTheirBarsAndSound) {
     Engine e;
     for (const char* path : {"Music/MenuTheme", "Music/BattleTheme"}) {
-        auto text = e.resources().ReadAssetText(std::filesystem::path("resources") / (std::string(path) + ".json"));
+        auto text = e.resources().ReadAssetText(std::filesystem::path("resources") /
+                                                (std::string(path) + ".json"));
         ASSERT_TRUE(text) << path;
         std::string error;
         auto song = ParseSong(*text, path, error);
@@ -128,14 +138,17 @@ TEST(SongTest, TheGamesThemesParseFillTheirBarsAndSound) {
             const SongTrack& t = song->tracks[i];
             // A track that does not divide the song would be cut off mid-phrase at the loop.
             double repeats = song->lengthBeats() / t.lengthBeats;
-            EXPECT_DOUBLE_EQ(repeats, std::round(repeats)) << path << " track " << i << " is " << t.lengthBeats << " beats";
+            EXPECT_DOUBLE_EQ(repeats, std::round(repeats))
+                << path << " track " << i << " is " << t.lengthBeats << " beats";
         }
         auto clip = MusicPlayer::Load(e, path);
         ASSERT_TRUE(clip) << path;
         EXPECT_NEAR(clip->length(), song->lengthSeconds(), 0.01) << path;
         // Never silent for long: every half second of the loop has sound.
-        for (size_t at = 0; at + clip->sampleRate / 2 <= clip->samples.size(); at += clip->sampleRate / 2)
-            EXPECT_GT(Rms(clip->samples, at, at + clip->sampleRate / 2), 0.02) << path << " at " << at;
+        for (size_t at = 0; at + clip->sampleRate / 2 <= clip->samples.size();
+             at += clip->sampleRate / 2)
+            EXPECT_GT(Rms(clip->samples, at, at + clip->sampleRate / 2), 0.02)
+                << path << " at " << at;
         EXPECT_EQ(MusicPlayer::Load(e, path), clip) << "rendered once per engine";
     }
     LogCapture log;

@@ -40,7 +40,8 @@ TEST(WavFileTest, WritesAndReadsSixteenBitPcm) {
     bytes[43] = '\x7f';  // data size far past the end
     for (const std::string& bad : {std::string("RIFF"), bytes, std::string(44, 'x')}) {
         auto damaged = std::filesystem::path(testing::TempDir()) / "wav-bad.wav";
-        std::ofstream(damaged, std::ios::binary).write(bad.data(), static_cast<std::streamsize>(bad.size()));
+        std::ofstream(damaged, std::ios::binary)
+            .write(bad.data(), static_cast<std::streamsize>(bad.size()));
         EXPECT_FALSE(ReadWav(damaged, error));
     }
     std::filesystem::remove(file);

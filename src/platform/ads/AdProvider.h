@@ -14,10 +14,10 @@ enum class AdFormat { Rewarded, Interstitial };
 enum class AdEventType {
     Loaded,
     FailedToLoad,
-    Opening,       // the advertisement is on screen
+    Opening,  // the advertisement is on screen
     FailedToShow,
-    Rewarded,      // the viewer watched a rewarded advertisement to its end
-    Closed,        // the advertisement left the screen (after Rewarded, when there was one)
+    Rewarded,  // the viewer watched a rewarded advertisement to its end
+    Closed,    // the advertisement left the screen (after Rewarded, when there was one)
     LeftApplication,
 };
 

@@ -11,9 +11,13 @@
 
 namespace ads {
 
-TANKS_COMPONENT(AdScreen) { fields.Add("CountdownText", &AdScreen::CountdownText); }
+TANKS_COMPONENT(AdScreen) {
+    fields.Add("CountdownText", &AdScreen::CountdownText);
+}
 
-TANKS_OPERATIONS(AdScreen) { ops.Add("Close", &AdScreen::Close); }
+TANKS_OPERATIONS(AdScreen) {
+    ops.Add("Close", &AdScreen::Close);
+}
 
 void AdScreen::Start() {
     remaining_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
@@ -40,7 +44,9 @@ void AdScreen::ShowCountdown() {
     text->text = line;
 }
 
-void AdScreen::Close() { Finish(false); }
+void AdScreen::Close() {
+    Finish(false);
+}
 
 void AdScreen::OnDestroy() {
     // The scene went away under the advertisement: it was not watched to the end.

@@ -8,17 +8,26 @@
 
 namespace ads {
 
-const char* ToString(AdFormat format) { return format == AdFormat::Rewarded ? "rewarded" : "interstitial"; }
+const char* ToString(AdFormat format) {
+    return format == AdFormat::Rewarded ? "rewarded" : "interstitial";
+}
 
 const char* ToString(AdEventType type) {
     switch (type) {
-        case AdEventType::Loaded: return "loaded";
-        case AdEventType::FailedToLoad: return "failed to load";
-        case AdEventType::Opening: return "opening";
-        case AdEventType::FailedToShow: return "failed to show";
-        case AdEventType::Rewarded: return "rewarded";
-        case AdEventType::Closed: return "closed";
-        case AdEventType::LeftApplication: return "left the application";
+        case AdEventType::Loaded:
+            return "loaded";
+        case AdEventType::FailedToLoad:
+            return "failed to load";
+        case AdEventType::Opening:
+            return "opening";
+        case AdEventType::FailedToShow:
+            return "failed to show";
+        case AdEventType::Rewarded:
+            return "rewarded";
+        case AdEventType::Closed:
+            return "closed";
+        case AdEventType::LeftApplication:
+            return "left the application";
     }
     return "?";
 }
@@ -32,16 +41,21 @@ struct Advertising::State {
     void Deliver(const AdEvent& e) {
         bool& isLoaded = loaded[static_cast<int>(e.format)];
         switch (e.type) {
-            case AdEventType::Loaded: isLoaded = true; break;
+            case AdEventType::Loaded:
+                isLoaded = true;
+                break;
             case AdEventType::FailedToLoad:
             case AdEventType::Opening:
             case AdEventType::FailedToShow:
-            case AdEventType::Closed: isLoaded = false; break;
-            default: break;
+            case AdEventType::Closed:
+                isLoaded = false;
+                break;
+            default:
+                break;
         }
         if (e.type == AdEventType::FailedToLoad || e.type == AdEventType::FailedToShow)
-            engine::Log::Debug(std::string("advertisement (") + ToString(e.format) + ") " + ToString(e.type) +
-                               (e.message.empty() ? "" : ": " + e.message));
+            engine::Log::Debug(std::string("advertisement (") + ToString(e.format) + ") " +
+                               ToString(e.type) + (e.message.empty() ? "" : ": " + e.message));
         if (e.format == AdFormat::Interstitial && interstitialDone &&
             (e.type == AdEventType::Closed || e.type == AdEventType::FailedToShow)) {
             auto done = std::move(interstitialDone);
@@ -84,11 +98,21 @@ Advertising& Advertising::Of(engine::Engine& engine) {
     return *slot;
 }
 
-void Advertising::LoadRewarded(const std::string& unitId) { provider_->Load(AdFormat::Rewarded, unitId); }
-void Advertising::LoadInterstitial(const std::string& unitId) { provider_->Load(AdFormat::Interstitial, unitId); }
-bool Advertising::RewardedLoaded() const { return state_->loaded[static_cast<int>(AdFormat::Rewarded)]; }
-bool Advertising::InterstitialLoaded() const { return state_->loaded[static_cast<int>(AdFormat::Interstitial)]; }
-void Advertising::ShowRewarded() { provider_->Show(AdFormat::Rewarded); }
+void Advertising::LoadRewarded(const std::string& unitId) {
+    provider_->Load(AdFormat::Rewarded, unitId);
+}
+void Advertising::LoadInterstitial(const std::string& unitId) {
+    provider_->Load(AdFormat::Interstitial, unitId);
+}
+bool Advertising::RewardedLoaded() const {
+    return state_->loaded[static_cast<int>(AdFormat::Rewarded)];
+}
+bool Advertising::InterstitialLoaded() const {
+    return state_->loaded[static_cast<int>(AdFormat::Interstitial)];
+}
+void Advertising::ShowRewarded() {
+    provider_->Show(AdFormat::Rewarded);
+}
 
 void Advertising::ShowInterstitial(std::function<void(bool shown)> done) {
     if (!InterstitialLoaded()) {
@@ -99,6 +123,8 @@ void Advertising::ShowInterstitial(std::function<void(bool shown)> done) {
     provider_->Show(AdFormat::Interstitial);
 }
 
-rx::Observable<AdEvent> Advertising::Events() const { return state_->events.AsObservable(); }
+rx::Observable<AdEvent> Advertising::Events() const {
+    return state_->events.AsObservable();
+}
 
 }  // namespace ads

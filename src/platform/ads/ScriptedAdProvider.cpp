@@ -100,25 +100,28 @@ void ScriptedAdProvider::Flush() {
     core_->idle.wait(lock, [this] { return core_->queue.empty() && !core_->busy; });
 }
 
-std::thread::id ScriptedAdProvider::eventThread() const { return core_->eventThread; }
+std::thread::id ScriptedAdProvider::eventThread() const {
+    return core_->eventThread;
+}
 
 void ScriptedAdProvider::Load(AdFormat format, const std::string& unitId) {
     std::weak_ptr<Core> weak = core_;
     const bool fails = options.loadFails;
     // The answer comes on a later frame, as a real platform's does.
-    engine_.mainThread().Timers().Schedule(std::max(0.0, options.loadSeconds), [weak, format, unitId, fails] {
-        auto core = weak.lock();
-        if (!core) return;
-        const int i = static_cast<int>(format);
-        if (fails) {
-            core->loaded[i] = false;
-            core->Raise({format, AdEventType::FailedToLoad, unitId, LOAD_FAILED});
-            return;
-        }
-        core->loaded[i] = true;
-        core->unitId[i] = unitId;
-        core->Raise({format, AdEventType::Loaded, unitId, ""});
-    });
+    engine_.mainThread().Timers().Schedule(
+        std::max(0.0, options.loadSeconds), [weak, format, unitId, fails] {
+            auto core = weak.lock();
+            if (!core) return;
+            const int i = static_cast<int>(format);
+            if (fails) {
+                core->loaded[i] = false;
+                core->Raise({format, AdEventType::FailedToLoad, unitId, LOAD_FAILED});
+                return;
+            }
+            core->loaded[i] = true;
+            core->unitId[i] = unitId;
+            core->Raise({format, AdEventType::Loaded, unitId, ""});
+        });
 }
 
 void ScriptedAdProvider::Show(AdFormat format) {
@@ -131,7 +134,8 @@ void ScriptedAdProvider::Show(AdFormat format) {
     AdScreen* screen = screenObject ? screenObject->GetComponent<AdScreen>() : nullptr;
     if (!screen) {
         if (screenObject) engine_.scene().Destroy(screenObject);
-        core_->Raise({format, AdEventType::FailedToShow, core_->unitId[i], "no advertisement screen"});
+        core_->Raise(
+            {format, AdEventType::FailedToShow, core_->unitId[i], "no advertisement screen"});
         return;
     }
     core_->loaded[i] = false;  // one showing per load
@@ -142,7 +146,8 @@ void ScriptedAdProvider::Show(AdFormat format) {
     screen->finished = [weak, format, unitId](bool watched) {
         auto core = weak.lock();
         if (!core) return;
-        if (watched && format == AdFormat::Rewarded) core->Raise({format, AdEventType::Rewarded, unitId, ""});
+        if (watched && format == AdFormat::Rewarded)
+            core->Raise({format, AdEventType::Rewarded, unitId, ""});
         core->Raise({format, AdEventType::Closed, unitId, ""});
     };
     core_->Raise({format, AdEventType::Opening, unitId, ""});

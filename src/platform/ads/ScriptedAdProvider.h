@@ -19,10 +19,10 @@ class Engine;
 namespace ads {
 
 struct ScriptedAdOptions {
-    double loadSeconds = 1;   // game time from Load to Loaded (or FailedToLoad)
+    double loadSeconds = 1;  // game time from Load to Loaded (or FailedToLoad)
     bool loadFails = false;
-    double showSeconds = 5;   // how long the advertisement screen stays before it closes itself
-    bool offThread = true;    // raise events from the provider's own thread
+    double showSeconds = 5;  // how long the advertisement screen stays before it closes itself
+    bool offThread = true;   // raise events from the provider's own thread
 };
 
 class ScriptedAdProvider : public AdProvider {

@@ -62,7 +62,11 @@ void MusicPlayer::Stop() {
     voice_ = 0;
 }
 
-void MusicPlayer::OnDisable() { Stop(); }
-void MusicPlayer::OnDestroy() { Stop(); }
+void MusicPlayer::OnDisable() {
+    Stop();
+}
+void MusicPlayer::OnDestroy() {
+    Stop();
+}
 
 }  // namespace engine

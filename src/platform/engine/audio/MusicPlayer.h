@@ -13,7 +13,7 @@ namespace engine {
 
 class MusicPlayer : public Component {
 public:
-    std::string song;     // resource path, e.g. "Music/BattleTheme"
+    std::string song;      // resource path, e.g. "Music/BattleTheme"
     float volume = 0.35f;  // of the music bus; the loudest note of a song is at 0.9
 
     bool isPlaying() const { return voice_ != 0; }

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
 namespace {
 
 constexpr double TAU = 6.283185307179586;
-constexpr const char* INSTRUMENTS[] = {"lead", "brass", "bass", "pad", "pluck", "kick", "snare", "hat"};
+constexpr const char* INSTRUMENTS[] = {"lead",  "brass", "bass",  "pad",
+                                       "pluck", "kick",  "snare", "hat"};
 constexpr int DRUM_MIDI = 36;  // what "x" stands for; drums ignore the pitch
 
 // "C4", "F#3", "Bb2" → midi number; -1 when it is not a note name.
@@ -39,9 +39,12 @@ struct Envelope {
     double attack, decay, sustain, release;
     double At(double t, double held) const {
         double level;
-        if (t < attack) level = t / attack;
-        else if (t < attack + decay) level = 1 - (1 - sustain) * (t - attack) / decay;
-        else level = sustain;
+        if (t < attack)
+            level = t / attack;
+        else if (t < attack + decay)
+            level = 1 - (1 - sustain) * (t - attack) / decay;
+        else
+            level = sustain;
         if (t > held) {
             double atRelease = At(held, held + 1);
             double r = (t - held) / release;
@@ -65,7 +68,9 @@ double PolyBlep(double phase, double dt) {
     return 0;
 }
 
-double Saw(double phase, double dt) { return 2 * phase - 1 - PolyBlep(phase, dt); }
+double Saw(double phase, double dt) {
+    return 2 * phase - 1 - PolyBlep(phase, dt);
+}
 
 double Pulse(double phase, double dt, double duty) {
     double shifted = phase + (1 - duty);
@@ -73,7 +78,9 @@ double Pulse(double phase, double dt, double duty) {
     return Saw(phase, dt) - Saw(shifted, dt);
 }
 
-double Triangle(double phase) { return 4 * std::fabs(phase - 0.5) - 1; }
+double Triangle(double phase) {
+    return 4 * std::fabs(phase - 0.5) - 1;
+}
 
 // Advances an oscillator's phase by `step` cycles (step >= 0), kept in [0, 1).
 void Advance(double& phase, double step) {
@@ -90,8 +97,8 @@ Instrument InstrumentOf(const std::string& name) {
 }
 
 // One note of an instrument, written into `out` from sample `start`, wrapping past the end.
-void RenderNote(Instrument instrument, const Note& note, double secondsPerBeat, float volume, int rate,
-                std::minstd_rand& rng, std::vector<float>& out) {
+void RenderNote(Instrument instrument, const Note& note, double secondsPerBeat, float volume,
+                int rate, std::minstd_rand& rng, std::vector<float>& out) {
     const double held = note.beats * secondsPerBeat;
     const double hz = MidiToHz(note.midi);
     const size_t n = out.size();
@@ -101,17 +108,34 @@ void RenderNote(Instrument instrument, const Note& note, double secondsPerBeat, 
     Envelope env{0.01, 0.1, 0.7, 0.08};
     double tail = 0;  // seconds the instrument rings after the note's length
     switch (instrument) {
-        case Instrument::Lead: env = {0.01, 0.12, 0.65, 0.09}; break;
-        case Instrument::Brass: env = {0.05, 0.2, 0.75, 0.12}; break;
-        case Instrument::Bass: env = {0.005, 0.15, 0.8, 0.05}; break;
-        case Instrument::Pad: env = {0.35, 0.5, 0.8, 0.5}; break;
-        case Instrument::Pluck: tail = 0.6; break;
-        case Instrument::Kick: tail = 0.35; break;
-        case Instrument::Snare: tail = 0.25; break;
-        case Instrument::Hat: tail = 0.06; break;
+        case Instrument::Lead:
+            env = {0.01, 0.12, 0.65, 0.09};
+            break;
+        case Instrument::Brass:
+            env = {0.05, 0.2, 0.75, 0.12};
+            break;
+        case Instrument::Bass:
+            env = {0.005, 0.15, 0.8, 0.05};
+            break;
+        case Instrument::Pad:
+            env = {0.35, 0.5, 0.8, 0.5};
+            break;
+        case Instrument::Pluck:
+            tail = 0.6;
+            break;
+        case Instrument::Kick:
+            tail = 0.35;
+            break;
+        case Instrument::Snare:
+            tail = 0.25;
+            break;
+        case Instrument::Hat:
+            tail = 0.06;
+            break;
     }
     const bool percussive = tail > 0;
-    const bool drum = instrument == Instrument::Kick || instrument == Instrument::Snare || instrument == Instrument::Hat;
+    const bool drum = instrument == Instrument::Kick || instrument == Instrument::Snare ||
+                      instrument == Instrument::Hat;
     // A pitch the rate cannot carry would only fold back as noise: such a note is left out.
     if (!drum && hz >= rate / 2.0) return;
     const double total = percussive ? tail : held + env.release;
@@ -171,13 +195,17 @@ void RenderNote(Instrument instrument, const Note& note, double secondsPerBeat, 
 
 }  // namespace
 
-double MidiToHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
-
-bool IsInstrument(const std::string& name) {
-    return std::any_of(std::begin(INSTRUMENTS), std::end(INSTRUMENTS), [&](const char* i) { return name == i; });
+double MidiToHz(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
 }
 
-std::optional<std::vector<Note>> ParseNotes(const std::string& text, double& lengthBeats, std::string& error) {
+bool IsInstrument(const std::string& name) {
+    return std::any_of(std::begin(INSTRUMENTS), std::end(INSTRUMENTS),
+                       [&](const char* i) { return name == i; });
+}
+
+std::optional<std::vector<Note>> ParseNotes(const std::string& text, double& lengthBeats,
+                                            std::string& error) {
     std::vector<Note> notes;
     std::istringstream in(text);
     std::string token;
@@ -190,7 +218,8 @@ std::optional<std::vector<Note>> ParseNotes(const std::string& text, double& len
             std::string beats = token.substr(colon + 1);
             char* end = nullptr;
             double value = std::strtod(beats.c_str(), &end);
-            if (beats.empty() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > 64) {
+            if (beats.empty() || *end != '\0' || !std::isfinite(value) || value <= 0 ||
+                value > 64) {
                 error = "bad note length in \"" + token + "\"";
                 return std::nullopt;
             }
@@ -200,7 +229,8 @@ std::optional<std::vector<Note>> ParseNotes(const std::string& text, double& len
             std::vector<int> chord;
             for (size_t from = 0;;) {
                 size_t plus = pitch.find('+', from);
-                std::string part = pitch.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+                std::string part =
+                    pitch.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
                 int midi = part == "x" ? DRUM_MIDI : ParsePitch(part);
                 if (midi < 0) {
                     error = "bad pitch in \"" + token + "\"";
@@ -226,7 +256,8 @@ std::optional<std::vector<Note>> ParseNotes(const std::string& text, double& len
     return notes;
 }
 
-std::optional<Song> ParseSong(const std::string& text, const std::string& file, std::string& error) {
+std::optional<Song> ParseSong(const std::string& text, const std::string& file,
+                              std::string& error) {
     auto fail = [&](const std::string& why) {
         error = file + ": " + why;
         return std::nullopt;
@@ -242,10 +273,12 @@ std::optional<Song> ParseSong(const std::string& text, const std::string& file, 
     song.tempo = number("tempo", 120);
     double beatsPerBar = number("beatsPerBar", 4), bars = number("bars", 4);
     if (!(song.tempo >= MIN_TEMPO && song.tempo <= MAX_TEMPO)) return fail("tempo out of range");
-    if (!(beatsPerBar >= 1 && beatsPerBar <= 16) || !(bars >= 1 && bars <= MAX_BARS)) return fail("bars out of range");
+    if (!(beatsPerBar >= 1 && beatsPerBar <= 16) || !(bars >= 1 && bars <= MAX_BARS))
+        return fail("bars out of range");
     song.beatsPerBar = static_cast<int>(beatsPerBar);
     song.bars = static_cast<int>(bars);
-    if (song.lengthSeconds() > MAX_SONG_SECONDS) return fail("longer than " + std::to_string(int(MAX_SONG_SECONDS)) + " s");
+    if (song.lengthSeconds() > MAX_SONG_SECONDS)
+        return fail("longer than " + std::to_string(int(MAX_SONG_SECONDS)) + " s");
     auto tracks = j.find("tracks");
     if (tracks == j.end() || !tracks->is_array() || tracks->empty() || tracks->size() > MAX_TRACKS)
         return fail("needs 1 to " + std::to_string(MAX_TRACKS) + " tracks");
@@ -255,7 +288,8 @@ std::optional<Song> ParseSong(const std::string& text, const std::string& file, 
         if (!t.is_object()) return fail(where + "not an object");
         SongTrack track;
         track.instrument = t.value("instrument", std::string());
-        if (!IsInstrument(track.instrument)) return fail(where + "unknown instrument \"" + track.instrument + "\"");
+        if (!IsInstrument(track.instrument))
+            return fail(where + "unknown instrument \"" + track.instrument + "\"");
         auto volume = t.find("volume");
         if (volume != t.end()) {
             if (!volume->is_number() || !(volume->get<double>() >= 0 && volume->get<double>() <= 1))
@@ -291,7 +325,8 @@ AudioClip RenderSong(const Song& song, int sampleRate) {
             for (Note note : track.notes) {
                 note.beat += offset;
                 if (note.beat >= songBeats) break;
-                RenderNote(instrument, note, secondsPerBeat, track.volume, sampleRate, rng, clip.samples);
+                RenderNote(instrument, note, secondsPerBeat, track.volume, sampleRate, rng,
+                           clip.samples);
             }
         }
     }

@@ -54,7 +54,8 @@ inline constexpr size_t MAX_NOTES_PER_TRACK = 4096;
 bool IsInstrument(const std::string& name);
 
 // One track's note text; nullopt and `error` on a mistake.
-std::optional<std::vector<Note>> ParseNotes(const std::string& text, double& lengthBeats, std::string& error);
+std::optional<std::vector<Note>> ParseNotes(const std::string& text, double& lengthBeats,
+                                            std::string& error);
 // A whole song file; nullopt and `error` (naming `file`) on a mistake.
 std::optional<Song> ParseSong(const std::string& json, const std::string& file, std::string& error);
 

@@ -25,7 +25,8 @@ uint32_t Get32(const std::string& in, size_t at) {
     return v;
 }
 uint16_t Get16(const std::string& in, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(in[at]) | (static_cast<unsigned char>(in[at + 1]) << 8));
+    return static_cast<uint16_t>(static_cast<unsigned char>(in[at]) |
+                                 (static_cast<unsigned char>(in[at + 1]) << 8));
 }
 
 constexpr uint32_t MAX_DATA_BYTES = 0x7fffffff - 64;

@@ -14,7 +14,9 @@ struct WavData {
     int channels = 2;
     std::vector<float> samples;  // interleaved, in [-1, 1]
 
-    size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+    size_t frames() const {
+        return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0;
+    }
 };
 
 // Writes interleaved samples (clamped to [-1, 1]) as 16-bit PCM; false and `error` on failure.
