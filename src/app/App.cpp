@@ -13,6 +13,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/audio/AudioSystem.h"
+#include "platform/engine/audio/Mixer.h"
+#include "platform/engine/audio/WavFile.h"
 #include "platform/engine/render/Window.h"
 
 namespace app {
@@ -85,9 +87,11 @@ int RunApp(const CommandLine& options, const Setup& setup) {
         }
         e.AddSystem(window.get());
     }
-    // Screenshots and headless runs make no sound; the mixer still runs.
-    engine::AudioSystem audio(e, !eo.headless);
+    // Screenshots, headless runs and recordings make no sound; the mixer still runs.
+    const bool recording = !options.recordAudio.empty();
+    engine::AudioSystem audio(e, !eo.headless && !recording);
     e.AddSystem(&audio);
+    if (recording) audio.StartRecording(engine::AudioSystem::MAX_RECORDING_SECONDS);
 
     std::string scene = netOptions.scene;
     // A room's master loads the battle once both sides have a player; until then the window
@@ -100,10 +104,12 @@ int RunApp(const CommandLine& options, const Setup& setup) {
 
     int frames = options.frames;
     if (frames < 0 && offscreen) frames = 3;
+    if (frames < 0 && recording) frames = 300;
     const float fixedDt = 1.0f / 60.0f;
     auto last = std::chrono::steady_clock::now();
     for (int n = 0; (frames < 0 || n < frames) && !e.quitRequested() && !StopRequested(); ++n) {
-        if (offscreen) {
+        // A picture or a recording runs on the engine's clock alone: fixed frames, no waiting.
+        if (offscreen || recording) {
             e.RunFrame(fixedDt);
             continue;
         }
@@ -122,6 +128,20 @@ int RunApp(const CommandLine& options, const Setup& setup) {
         if (saved) std::printf("tanks: wrote %s\n", options.screenshot.c_str());
     }
     if (window) e.RemoveSystem(window.get());
+    if (recording) {
+        engine::WavData wav;
+        wav.sampleRate = engine::Mixer::SAMPLE_RATE;
+        wav.channels = engine::Mixer::CHANNELS;
+        wav.samples = audio.recording();
+        std::string error;
+        if (engine::WriteWav(options.recordAudio, wav, error)) {
+            std::printf("tanks: wrote %s (%.1f s)\n", options.recordAudio.c_str(),
+                        static_cast<double>(wav.frames()) / wav.sampleRate);
+        } else {
+            std::fprintf(stderr, "tanks: %s\n", error.c_str());
+            saved = false;
+        }
+    }
 
     // Quitting: the scene goes first, so its components save what they hold (the profile)
     // while the services still run; then those last requests get a moment to arrive, and the

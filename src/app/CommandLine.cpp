@@ -43,6 +43,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             }
         } else if (a == "--screenshot") {
             if (!value(cl.screenshot)) return std::nullopt;
+        } else if (a == "--record-audio") {
+            if (!value(cl.recordAudio)) return std::nullopt;
         } else if (a == "--frames") {
             std::string n;
             if (!value(n)) return std::nullopt;
@@ -94,6 +96,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         error = "--screenshot draws a picture; it cannot be combined with --headless";
         return std::nullopt;
     }
+    if (!cl.recordAudio.empty() && cl.bots > 0) {
+        error = "--record-audio records this program's own game; it cannot be combined with --bot";
+        return std::nullopt;
+    }
     return cl;
 }
 
@@ -103,7 +109,13 @@ std::string UsageText() {
            "  --headless          run without a window and without sound\n"
            "  --touch             use the touch controls (on-screen sticks)\n"
            "  --screenshot FILE   render off-screen and write the last frame as PNG, then exit\n"
-           "  --frames N          run N frames, then exit (default with --screenshot: 3)\n"
+           "  --record-audio FILE mix the sound without a sound card, at a fixed 60 frames a\n"
+           "                      second as fast as the machine runs, and write it as a WAV\n"
+           "                      file at the end (at most 120 s), e.g.\n"
+           "                        tanks --scene training-drill --headless --frames 300\n"
+           "                              --record-audio battle.wav\n"
+           "  --frames N          run N frames, then exit (default with --screenshot: 3, with\n"
+           "                      --record-audio: 300)\n"
            "  --size WxH          window or picture size in pixels (default 1280x720; 720x1280\n"
            "                      is a phone held upright)\n"
            "  --server HOST:PORT  play through this room service (default: one started inside\n"

@@ -4,6 +4,7 @@
 //   --headless          no window, no sound device; the scenes still run
 //   --touch             the phone controls (on-screen sticks) on the desktop
 //   --screenshot FILE   draw off-screen with the software renderer and write a PNG
+//   --record-audio FILE mix without a sound card at fixed frame times, write the mix as WAV
 //   --frames N          run N frames and stop (with --screenshot: the picture is the last one)
 //   --size WxH          the window's or the picture's size in pixels (1280x720; 720x1280 shows
 //                       a phone held upright)
@@ -30,6 +31,7 @@ struct CommandLine {
     bool headless = false;
     bool touch = false;
     std::string screenshot;
+    std::string recordAudio;  // --record-audio FILE
     int frames = -1;  // -1: until quit
     int width = 1280, height = 720;  // --size
     bool help = false;

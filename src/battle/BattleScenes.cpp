@@ -75,6 +75,8 @@ bool BuildBattleMap(engine::Scene& scene, const std::string& mapName) {
     // The screen canvas of the battle: overhead displays and the minimap.
     scene.Instantiate("Map/BattleCanvas", {0, 0, 0}, 0);
     scene.Instantiate("Map/Playground", {0, 0, 0}, 0);
+    // The stored sound levels and the battle's music.
+    scene.Instantiate("Map/BattleSound", {0, 0, 0}, 0);
     if (!builder.LoadAndBuild(scene, "maps/" + mapName + ".json", map, built)) return false;
     engine::Vector2 size = map.WorldSize();
     const std::string groundTemplate = [&] {

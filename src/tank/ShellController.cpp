@@ -10,6 +10,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/audio/AudioSource.h"
+#include "platform/engine/audio/ClipLibrary.h"
 #include "platform/engine/physics/Collider2D.h"
 #include "platform/engine/physics/Collision2D.h"
 #include "platform/engine/physics/PhysicsWorld.h"
@@ -95,6 +97,23 @@ void ShellController::Play(const std::vector<engine::Handle<engine::GameObject>>
         if (!effect) continue;
         if (auto* particles = effect->GetComponent<engine::ParticleSystem>()) particles->Play();
     }
+}
+
+void ShellController::PlaySound(const engine::Handle<engine::GameObject>& holder, bool randomisePitch) {
+    if (!holder) return;
+    auto* source = holder->GetComponent<engine::AudioSource>();
+    if (!source) return;
+    // Each sound of a shell plays once at most (the outcome stops the shell, a ricochet happens
+    // once), so scaling its pitch in place never drifts.
+    if (randomisePitch) source->pitch *= pitchRandomizer;
+    source->Play();
+    // The sound leaves the shell, which may reach its lifetime before the sound ends, and goes
+    // once it has played out.
+    if (!source->isPlaying()) return;
+    auto clip = engine::ClipLibrary::Of(engine()).Find(source->clip);
+    float seconds = clip && source->pitch > 0 ? clip->length() / source->pitch : 0.0f;
+    holder->transform().SetParent(nullptr, true);
+    scene().Destroy(holder.Get(), seconds + SOUND_TAIL_SECONDS);
 }
 
 void ShellController::Update() {
@@ -234,7 +253,7 @@ void ShellController::Penetrate() {
     lastOutcome = ShellOutcome::Penetrated;
     Play(penetrationParticles_);
     ReportDamage();
-    // AudioPenetrate plays at pitchRandomizer with the sounds.
+    PlaySound(AudioPenetrate, true);
     Stop();
 }
 
@@ -244,18 +263,21 @@ void ShellController::ExplodeOnArmor() {
     hePenetrationRatio = impactArmor != 0 ? rngPenF / impactArmor : 0.0f;
     Damage = static_cast<int>(hePenetrationRatio * static_cast<int>(Damage * 0.5f));
     ReportDamage();
+    PlaySound(AudioBounce, true);
     Stop();
 }
 
 void ShellController::Bounce() {
     lastOutcome = ShellOutcome::Bounced;
     Play(bounceParticles_);
+    PlaySound(AudioBounce, true);
     Stop();
 }
 
 void ShellController::Ricochet() {
     lastOutcome = ShellOutcome::Ricocheted;
     Play(ricochetParticles_);
+    PlaySound(AudioRicochet, true);
     damageGiven = true;
     targetHit = true;
 }
@@ -263,6 +285,7 @@ void ShellController::Ricochet() {
 void ShellController::HitGround() {
     lastOutcome = ShellOutcome::HitGround;
     Play(dustParticles_);
+    PlaySound(AudioHitGround, true);
     Stop();
 }
 
@@ -293,6 +316,7 @@ void ShellController::OnTriggerEnter2D(engine::Collider2D& other) {
     targetHit = true;
     lastOutcome = ShellOutcome::TrackHit;
     Play(penetrationParticles_);
+    PlaySound(AudioTrackHit, false);
     rngDmgF = engine().RandomRange(0.9f, 1.1f) * Damage;
     rngDmg = static_cast<int>(rngDmgF);
     if (Penetration < 0) Penetration = 0;

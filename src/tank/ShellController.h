@@ -30,6 +30,8 @@ class ShellController : public engine::Component {
 public:
     static constexpr float DECAY_PER_SECOND = 200;
     static constexpr float HULL_CLEARANCE = 2;  // units flown before hull armour can be hit
+    // A hit's sound outlives its shell by its own length and this much.
+    static constexpr float SOUND_TAIL_SECONDS = 0.1f;
 
     // --- template parameters ---
     int Caliber = 0;
@@ -100,6 +102,9 @@ private:
     engine::SpriteRenderer* VisualSprite() const;
     void SpawnEffects(const std::vector<std::string>& names, std::vector<engine::Handle<engine::GameObject>>& out);
     void Play(const std::vector<engine::Handle<engine::GameObject>>& effects);
+    // Plays the audio source on `holder` (if any), its pitch scaled by pitchRandomizer when asked;
+    // the holder leaves the shell and is destroyed when the sound has played out.
+    void PlaySound(const engine::Handle<engine::GameObject>& holder, bool randomisePitch);
 
     std::vector<engine::Handle<engine::GameObject>> penetrationParticles_, bounceParticles_, ricochetParticles_,
         dustParticles_;

@@ -2,11 +2,15 @@
 // against the overmatch threshold and its reduced damage, and the pass through a track.
 
 #include <cmath>
+#include <map>
 
 #include "TankFixture.h"
 #include "tank/ArmorController.h"
 #include "tank/ShellController.h"
+#include "platform/engine/audio/AudioSource.h"
+#include "platform/engine/audio/Mixer.h"
 #include "platform/engine/physics/Collider2D.h"
+#include "platform/engine/physics/Collision2D.h"
 
 namespace {
 
@@ -107,6 +111,107 @@ TEST_F(ShellPenetrationTest, TrackPassCostsTheTrackThicknessAndDamagesTheTrack) 
     EXPECT_EQ(tank.rTrackHp, hp);  // a fake shell damages no track
     Frames(1);
     EXPECT_TRUE(weak.stopped);
+}
+
+// Every outcome sounds through its own source of the shell, at the pitch randomiser of the
+// contact (a track hit keeps its pitch); a fake copy sounds the same; nothing else plays.
+TEST_F(ShellPenetrationTest, EachOutcomePlaysItsOwnSoundAtTheRandomisedPitch) {
+    TankController& tank = Spawn("Panzer III", {0, 20}, 0, "Enemy");
+    struct SoundCase {
+        const char* what;
+        ShellType type;
+        int penetration, thickness, plateAngle;
+        bool fake;
+        const char* source;  // child of the shell's "Audio" object that must play
+        bool randomised;
+    };
+    const SoundCase cases[] = {
+        {"penetration", ShellType::AP, 300, 40, 0, false, "Penetrate", true},
+        {"penetration of a fake copy", ShellType::AP, 300, 40, 0, true, "Penetrate", true},
+        {"bounce", ShellType::AP, 20, 60, 0, false, "Bounce", true},
+        {"HE exploding on armour", ShellType::HE, 30, 100, 0, false, "Bounce", true},
+        {"ricochet", ShellType::AP, 400, 20, 75, false, "Ricochet", true},
+        {"ground", ShellType::AP, 60, 0, 0, false, "HitGround", true},
+        {"track", ShellType::AP, 60, 0, 0, false, "TrackHit", false},
+    };
+    const char* all[] = {"Penetrate", "Bounce", "Ricochet", "HitGround", "TrackHit"};
+    for (const SoundCase& c : cases) {
+        ShellController& s = Shell(c.type, 45, c.penetration);
+        s.isFake = c.fake;
+        const std::map<std::string, engine::GameObject*> holders = {
+            {"Penetrate", s.AudioPenetrate.Get()}, {"Bounce", s.AudioBounce.Get()}, {"Ricochet", s.AudioRicochet.Get()},
+            {"HitGround", s.AudioHitGround.Get()}, {"TrackHit", s.AudioTrackHit.Get()}};
+        auto source = [&](const char* name) {
+            engine::GameObject* o = holders.at(name);
+            return o ? o->GetComponent<engine::AudioSource>() : nullptr;
+        };
+        ASSERT_NE(source(c.source), nullptr) << c.what;
+        float basePitch = source(c.source)->pitch;
+        s.pitchRandomizer = 1.07f;
+        if (std::string(c.source) == "HitGround") {
+            s.HitGround();
+        } else if (std::string(c.source) == "TrackHit") {
+            s.OnTriggerEnter2D(*tank.TrackFL->GetComponent<engine::Collider2D>());
+        } else {
+            ArmorController plate;
+            plate.ArmorThickness = c.thickness;
+            plate.ArmorAngle = c.plateAngle;
+            s.HitArmor(&tank, &plate, -s.bulletTransformUp);
+        }
+        for (const char* name : all) {
+            engine::AudioSource* a = source(name);
+            bool expected = std::string(name) == c.source;
+            EXPECT_EQ(a->isPlaying(), expected) << c.what << ": " << name;
+            if (expected) {
+                EXPECT_TRUE(engine::Mixer::Of(engine).IsPlaying(a->voice())) << c.what;
+                EXPECT_FLOAT_EQ(a->pitch, c.randomised ? basePitch * 1.07f : basePitch) << c.what;
+            }
+        }
+        scene().Destroy(&s.gameObject());
+    }
+}
+
+// A shell that hits just before its lifetime ends leaves its sound playing to the end.
+TEST_F(ShellPenetrationTest, AHitSoundOutlivesItsShell) {
+    ShellController& s = Shell(ShellType::AP, 45, 60);
+    s.timeExisted = s.Lifetime - 0.05f;
+    s.pitchRandomizer = 1;
+    s.HitGround();
+    engine::Handle<engine::GameObject> holder = s.AudioHitGround;
+    engine::AudioSource* a = holder->GetComponent<engine::AudioSource>();
+    int voice = a->voice();
+    engine::Handle<engine::GameObject> shell(&s.gameObject());
+    Frames(5);
+    EXPECT_FALSE(shell) << "the shell went at its lifetime";
+    ASSERT_TRUE(holder);
+    EXPECT_TRUE(a->isPlaying());
+    EXPECT_TRUE(engine::Mixer::Of(engine).IsPlaying(voice));
+    Seconds(1);  // the ground hit lasts 0.6 s
+    EXPECT_FALSE(holder) << "the sound's object goes once it has played out";
+    EXPECT_FALSE(engine::Mixer::Of(engine).IsPlaying(voice));
+}
+
+// A contact draws a new pitch in [0.9, 1.1] for the sound it plays.
+TEST_F(ShellPenetrationTest, ContactsDrawThePitchRandomiserWithinTenPercent) {
+    float lowest = 2, highest = 0;
+    for (int i = 0; i < 40; ++i) {
+        ShellController& s = Shell(ShellType::AP, 45, 60);
+        engine::GameObject& wall = scene().CreateObject("Wall");
+        auto& collider = wall.AddComponent<engine::BoxCollider2D>();
+        engine::Collision2D contact;
+        contact.collider = &collider;
+        s.OnCollisionEnter2D(contact);
+        ASSERT_EQ(s.lastOutcome, ShellOutcome::HitGround);
+        engine::AudioSource* a = s.AudioHitGround->GetComponent<engine::AudioSource>();
+        EXPECT_FLOAT_EQ(a->pitch, s.pitchRandomizer);
+        lowest = std::min(lowest, s.pitchRandomizer);
+        highest = std::max(highest, s.pitchRandomizer);
+        scene().Destroy(&s.gameObject());
+        scene().Destroy(&wall);
+    }
+    EXPECT_GE(lowest, 0.9f);
+    EXPECT_LE(highest, 1.1f);
+    EXPECT_GT(highest - lowest, 0.05f) << "the pitch varies from shell to shell";
 }
 
 TEST_F(ShellPenetrationTest, ShellFromTheHullOnlyBecomesHullLevelTwoUnitsOut) {

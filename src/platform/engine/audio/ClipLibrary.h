@@ -24,6 +24,8 @@ public:
     std::shared_ptr<const AudioClip> Find(const std::string& name);
     // Makes a clip available under a name (tests, game-made sounds).
     void Add(std::shared_ptr<const AudioClip> clip);
+    // Whether a clip of that name was made or added already (no synthesis, no log line).
+    bool Has(const std::string& name) const { return clips_.count(name) != 0; }
     static bool IsBuiltIn(const std::string& name);
 
 private:

@@ -7,11 +7,21 @@
 
 namespace engine {
 
+float Mixer::SoftLimit(float x) {
+    // Unchanged up to the knee; above it a smooth curve toward full scale, so that a volley of
+    // shots over an explosion grows louder without the hard edges of clipping.
+    constexpr float KNEE = 0.5f;
+    const float a = std::fabs(x);
+    if (!(a > KNEE)) return std::isfinite(x) ? x : 0.0f;
+    const float limited = KNEE + (1 - KNEE) * std::tanh((a - KNEE) / (1 - KNEE));
+    return x < 0 ? -limited : limited;
+}
+
 Mixer& Mixer::Of(Engine& engine) {
     return *engine.resources().Cached<Mixer>("engine:audio-mixer", [] { return std::make_shared<Mixer>(); });
 }
 
-int Mixer::Play(std::shared_ptr<const AudioClip> clip, float volume, float pitch, bool loop) {
+int Mixer::Play(std::shared_ptr<const AudioClip> clip, float volume, float pitch, bool loop, AudioBus bus) {
     if (!clip || clip->samples.empty()) return 0;
     std::lock_guard lock(mutex_);
     Voice v;
@@ -21,6 +31,7 @@ int Mixer::Play(std::shared_ptr<const AudioClip> clip, float volume, float pitch
     v.volume = volume;
     v.pitch = pitch;
     v.loop = loop;
+    v.bus = bus;
     voices_.push_back(std::move(v));
     return voices_.back().id;
 }
@@ -69,12 +80,32 @@ int Mixer::voiceCount() const {
 
 void Mixer::SetGlobalVolume(float volume) {
     std::lock_guard lock(mutex_);
-    globalVolume_ = std::clamp(volume, 0.0f, 1.0f);
+    globalVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
 }
 
 float Mixer::globalVolume() const {
     std::lock_guard lock(mutex_);
     return globalVolume_;
+}
+
+void Mixer::SetBusVolume(AudioBus bus, float volume) {
+    std::lock_guard lock(mutex_);
+    busVolume_[static_cast<int>(bus)] = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+}
+
+float Mixer::busVolume(AudioBus bus) const {
+    std::lock_guard lock(mutex_);
+    return busVolume_[static_cast<int>(bus)];
+}
+
+void Mixer::SetOutputAttached(bool attached) {
+    std::lock_guard lock(mutex_);
+    outputs_ = std::max(0, outputs_ + (attached ? 1 : -1));
+}
+
+bool Mixer::outputAttached() const {
+    std::lock_guard lock(mutex_);
+    return outputs_ > 0;
 }
 
 void Mixer::Mix(float* out, int frames) {
@@ -85,7 +116,7 @@ void Mixer::Mix(float* out, int frames) {
         const double n = static_cast<double>(s.size());
         // Pitch and the clip's own rate both change how fast we walk through it.
         const double step = std::max(0.0f, v.pitch) * v.clip->sampleRate / static_cast<double>(SAMPLE_RATE);
-        const float gain = std::max(0.0f, v.volume);
+        const float gain = std::max(0.0f, v.volume) * busVolume_[static_cast<int>(v.bus)];
         for (int f = 0; f < frames; ++f) {
             if (v.position >= n) {
                 if (!v.loop) break;
@@ -104,7 +135,7 @@ void Mixer::Mix(float* out, int frames) {
                                  [](const Voice& v) { return !v.loop && v.position >= static_cast<double>(v.clip->samples.size()); }),
                   voices_.end());
     const float master = globalVolume_;
-    for (size_t k = 0; k < static_cast<size_t>(frames) * CHANNELS; ++k) out[k] = std::clamp(out[k] * master, -1.0f, 1.0f);
+    for (size_t k = 0; k < static_cast<size_t>(frames) * CHANNELS; ++k) out[k] = SoftLimit(out[k] * master);
 }
 
 void Mixer::MixToBuffer(int frames) {

@@ -16,6 +16,10 @@ namespace engine {
 
 class Engine;
 
+// Which level a voice sounds under besides the global volume: effects (shots, engines, the
+// interface) or music.
+enum class AudioBus { Effects = 0, Music = 1 };
+
 class Mixer {
 public:
     static constexpr int SAMPLE_RATE = 44100;
@@ -25,7 +29,8 @@ public:
     static Mixer& Of(Engine& engine);
 
     // Starts a voice; returns its id (never 0). A null clip starts nothing and returns 0.
-    int Play(std::shared_ptr<const AudioClip> clip, float volume, float pitch, bool loop);
+    int Play(std::shared_ptr<const AudioClip> clip, float volume, float pitch, bool loop,
+             AudioBus bus = AudioBus::Effects);
     void SetVolume(int voice, float volume);
     void SetPitch(int voice, float pitch);
     void SetLoop(int voice, bool loop);
@@ -37,6 +42,18 @@ public:
     // Master volume in [0, 1] (the "music" setting / 100).
     void SetGlobalVolume(float volume);
     float globalVolume() const;
+    // Level of one bus in [0, 1], under the global volume.
+    void SetBusVolume(AudioBus bus, float volume);
+    float busVolume(AudioBus bus) const;
+
+    // Whether something takes the mixer's output (the sound card or the headless frame pull):
+    // music is rendered and started only then, so engines nobody listens to (bots) skip it.
+    void SetOutputAttached(bool attached);
+    bool outputAttached() const;
+
+    // The output stage: samples up to 0.5 pass unchanged, louder ones bend smoothly toward
+    // full scale and never reach past it.
+    static float SoftLimit(float x);
 
     // Mixes `frames` stereo frames into `out` (interleaved L, R), replacing its contents, and
     // advances every voice. Finished non-looping voices end.
@@ -52,12 +69,15 @@ private:
         double position = 0;  // in clip samples
         float volume = 1, pitch = 1;
         bool loop = false;
+        AudioBus bus = AudioBus::Effects;
     };
     Voice* FindLocked(int id);
     mutable std::mutex mutex_;
     std::vector<Voice> voices_;
     int nextId_ = 1;
     float globalVolume_ = 1;
+    float busVolume_[2] = {1, 1};
+    int outputs_ = 0;
     std::vector<float> lastOutput_;
 };
 
