@@ -62,7 +62,7 @@ TEST_P(TankSmokeTest, SpawnsAndStartsCleanly) {
 TEST_P(TankSmokeTest, CarriesHullAndTurretArmourAndFiresItsShellIntoATankAhead) {
     TankController& tank = Spawn(GetParam(), {0, 0});
     engine::GameObject& object = tank.gameObject();
-    // The plates the specification panel and the shells read: front, two sides and rear of the
+    // The plates the hangar's figures panel and the shells read: front, two sides and rear of the
     // hull and of the turret, each with a thickness; four tracks.
     for (const char* collision : {"HullCollision", "Turret/TurretCollision"}) {
         engine::GameObject* plates = object.Find(collision);
