@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "TankFixture.h"
-#include "battle/ArmorController.h"
-#include "battle/ShellController.h"
+#include "tank/ArmorController.h"
+#include "tank/ShellController.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
