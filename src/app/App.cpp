@@ -57,6 +57,7 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     NetworkOptions netOptions;
     netOptions.server = options.server;
     netOptions.room = options.room;
+    netOptions.spectate = options.spectate;
     netOptions.nickName = options.nickName.empty() ? e.preferences().GetString("name") : options.nickName;
     if (netOptions.nickName.empty()) netOptions.nickName = "Игрок " + std::to_string(1000 + e.random()() % 9000);
     netOptions.scene = StartScene(e, options);

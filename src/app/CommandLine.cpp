@@ -30,6 +30,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(cl.server)) return std::nullopt;
         } else if (a == "--room") {
             if (!value(cl.room)) return std::nullopt;
+        } else if (a == "--spectate") {
+            if (!value(cl.room)) return std::nullopt;
+            cl.spectate = true;
         } else if (a == "--accounts") {
             if (!value(cl.accounts)) return std::nullopt;
         } else if (a == "--name") {
@@ -122,6 +125,8 @@ std::string UsageText() {
            "                      this program on loopback)\n"
            "  --room NAME         join or create the room NAME and play the start scene there\n"
            "                      (e.g. two windows: tanks --scene training --room duel)\n"
+           "  --spectate NAME     watch the battle of the room NAME on --server: Tab (or a\n"
+           "                      click) follows the next tank, M shows the whole map\n"
            "  --name NICK         the name other players see\n"
            "  --accounts HOST:PORT  the accounts service (default: port 8080 of the --server\n"
            "                      host, else one started inside this program)\n"

@@ -10,6 +10,7 @@
 //                       a phone held upright)
 //   --server HOST:PORT  the room service to play through (default: one inside this process)
 //   --room NAME         join or create this room and play the start scene there
+//   --spectate NAME     watch the battle of the room NAME
 //   --name NICK         the name other players see
 //   --accounts HOST:PORT the accounts service (default: the --server host, else one inside
 //                        this process)
@@ -37,6 +38,7 @@ struct CommandLine {
     bool help = false;
     std::string server;
     std::string room;
+    bool spectate = false;  // --spectate ROOM: watch the room instead of playing in it
     std::string nickName;
     std::string accounts;
     int bots = 0;  // --bot N

@@ -64,6 +64,10 @@ bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
 }
 
 void NetworkSession::OnConnectedToMaster() {
+    if (options_.spectate) {
+        client_->SpectateRoom(options_.room);
+        return;
+    }
     mp::RoomOptions room;
     room.maxPlayers = ROOM_MAX_PLAYERS;
     client_->JoinOrCreateRoom(options_.room, room);
@@ -71,7 +75,7 @@ void NetworkSession::OnConnectedToMaster() {
 
 void NetworkSession::OnJoinedRoom() {
     engine::Log::Info("joined room \"" + options_.room + "\" as " + client_->NickName() +
-                      (client_->IsMasterClient() ? " (master)" : ""));
+                      (client_->IsSpectator() ? " (watching)" : client_->IsMasterClient() ? " (master)" : ""));
     sceneLoaded_ = false;
     AssignTeams();
     LoadSceneWhenReady();

@@ -26,6 +26,8 @@ struct NetworkOptions {
     // Players started by the same host (a bot host's bots): as master, the battle waits for a
     // player who is not one of them, so bots never fight a battle nobody came to.
     std::vector<std::string> hostPlayers;
+    // Watch the room's battle instead of playing in it.
+    bool spectate = false;
 };
 
 class NetworkSession : private mp::ClientListener {

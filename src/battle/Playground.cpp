@@ -6,6 +6,7 @@
 #include "account/AppState.h"
 #include "battle/CapController.h"
 #include "battle/ChatBox.h"
+#include "battle/SpectatorView.h"
 #include "battle/TeamRoster.h"
 #include "battle/chatMsg.h"
 #include "battle/killBarController.h"
@@ -166,9 +167,14 @@ void Playground::Start() {
     // The room of one outlives the drills played in it: a new battle starts from 0 : 0.
     if (newBattle && c && c->IsOffline() && IsMaster()) WriteScores(0, 0);
 
-    if (spawnMyTank) engine::DelayedCalls::DelayedCall(gameObject(), SPAWN_DELAY, [self] {
-        if (Playground* p = self.Get()) p->SpawnMyTank();
-    });
+    // A spectator has no tank: it watches the others'.
+    if (c && c->IsSpectator()) {
+        if (!gameObject().GetComponent<SpectatorView>()) gameObject().AddComponent<SpectatorView>();
+    } else if (spawnMyTank) {
+        engine::DelayedCalls::DelayedCall(gameObject(), SPAWN_DELAY, [self] {
+            if (Playground* p = self.Get()) p->SpawnMyTank();
+        });
+    }
     if (IsMaster()) CheckEmptyTeam();
     for (auto* text : {TextOf(teammatesAliveText), TextOf(enemyAliveText)})
         if (text) text->text = " ";
@@ -319,6 +325,7 @@ void Playground::PayReward(TankController& shooter, float increment) {
 
 engine::GameObject* Playground::SpawnMyTank() {
     mp::Client* c = client();
+    if (c && c->IsSpectator()) return nullptr;
     const std::shared_ptr<User>& user = AppState::Of(engine()).currentUser;
     std::string name = user ? user->SelectedTank() : std::string();
     if (name.empty()) name = tankPrefab;

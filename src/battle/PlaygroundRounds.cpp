@@ -272,6 +272,9 @@ void Playground::BattleFinished() {
     if (battleFinished_) return;
     battleFinished_ = true;
     RefreshScore();
+    mp::Client* watching = client();
+    // A spectator's battle pays nobody.
+    if (watching && watching->IsSpectator()) TeamRoster::Last(engine()).reset();
     if (roster && roster->MyTeamWon())
         if (RosterEntry* me = roster->Me()) me->reward *= WIN_REWARD_FACTOR;
     engine::Handle<Playground> self(this);

@@ -14,6 +14,7 @@
 
 #include "tank/ArmorController.h"
 #include "battle/Playground.h"
+#include "battle/SpectatorView.h"
 #include "platform/engine/Log.h"
 #include "net/TankStateStream.h"
 #include "battle/killBarController.h"
@@ -478,6 +479,43 @@ TEST_F(OnlineBattleTest, TheMasterLeavingDuringTheRoundEndPauseStillGetsOneNextR
             << p->nick;
         EXPECT_EQ(Score(*p, "r"), 1) << p->nick;
     }
+}
+
+// A spectator of the battle of A and B sees both tanks and follows one, has no tank of its
+// own, is in nobody's roster or player list, and of what it sends only its chat arrives.
+TEST_F(OnlineBattleTest, ASpectatorSeesTheBattleAndIsInNoTeam) {
+    ASSERT_NO_FATAL_FAILURE(StartBattle("watched"));
+    BattlePeer& watcher = Connect("W", Team::none);
+    watcher.engine->LoadSceneNow(BATTLE_SCENE);
+    watcher.playground = watcher.engine->scene().FindObjectOfType<Playground>();
+    ASSERT_TRUE(watcher.client->SpectateRoom("watched"));
+    ASSERT_TRUE(PumpUntil([&] {
+        return watcher.client->InRoom() && watcher.playground->FindTank("A") && watcher.playground->FindTank("B");
+    }));
+    PumpSeconds(Playground::SPAWN_DELAY + 0.5f);
+    EXPECT_TRUE(watcher.client->IsSpectator());
+    EXPECT_FALSE(watcher.playground->myTank);
+    EXPECT_EQ(watcher.playground->tanks.size(), 2u);
+    auto* view = watcher.engine->scene().FindObjectOfType<SpectatorView>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->watched, "A");
+    view->FollowNext();
+    EXPECT_EQ(view->Caption(), "Наблюдение: B");
+    for (BattlePeer* p : {master, other}) {
+        EXPECT_EQ(p->client->PlayerList().size(), 2u) << p->nick;
+        EXPECT_EQ(p->playground->roster->Find("W"), nullptr) << p->nick;
+        EXPECT_EQ(p->playground->tanks.size(), 2u) << p->nick;
+    }
+
+    master->events.codes.clear();
+    watcher.client->RaiseEvent(NetworkHub::TIME_IS_OVER_EVENT_CODE, {}, {mp::Receivers::All, true});
+    watcher.client->RaiseEvent(NetworkHub::CHAT_MESSAGE_EVENT_CODE, protocol::Value(std::string("смотрю")),
+                               {mp::Receivers::All, true});
+    ASSERT_TRUE(PumpUntil([&] { return master->events.Has(NetworkHub::CHAT_MESSAGE_EVENT_CODE); }));
+    PumpSeconds(0.3f);
+    EXPECT_FALSE(master->events.Has(NetworkHub::TIME_IS_OVER_EVENT_CODE));
+    EXPECT_FALSE(master->playground->roundIsFinished);
+    EXPECT_GE(server->Stats().spectatorRefusals, 1u);
 }
 
 // Both players on red: the master ends the battle at its start for want of opponents, and

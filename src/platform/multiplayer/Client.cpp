@@ -190,7 +190,9 @@ std::vector<const Player*> Client::PlayerListOthers() const {
 bool Client::SetLocalPlayerProperties(const protocol::Table& properties) {
   protocol::Table merged = localProperties_;
   merged.Merge(properties);
-  if (localActor_ != 0) {
+  if (spectating_) {
+    // Nobody sees a spectator: its properties stay here (and go out with a later room).
+  } else if (localActor_ != 0) {
     if (!Transmit(protocol::SetPlayerProperties{localActor_, properties}, true)) return false;
   } else if (!protocol::Encode(protocol::SetPlayerProperties{1, merged}, checkBuffer_)) {
     // Kept for the connection's first message of properties, which must be sendable.

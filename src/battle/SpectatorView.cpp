@@ -1,0 +1,101 @@
+#include "battle/SpectatorView.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "battle/Playground.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/ComponentType.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/ui/Text.h"
+#include "tank/TankController.h"
+#include "tank/cameras/CameraController.h"
+#include "tank/cameras/CameraConstantWidth.h"
+
+TANKS_COMPONENT(SpectatorView) {}
+
+namespace {
+
+bool Alive(const TankController& tank) { return !tank.IsExploded && tank.Health > 0 && !tank.destroyed(); }
+
+}  // namespace
+
+void SpectatorView::Start() {
+    playground_ = scene().FindObjectOfType<Playground>();
+    caption_ = scene().Find("Canvas/SpectatorCaption");
+    if (caption_) caption_->SetActive(true);
+    FollowNext();
+}
+
+void SpectatorView::Update() {
+    if (input().GetKeyDown(engine::Key::M)) ShowWholeMap(!wholeMap);
+    if (input().GetKeyDown(engine::Key::Tab) || input().GetMouseButtonDown(0)) {
+        ShowWholeMap(false);
+        FollowNext();
+    }
+    // The tank followed is gone (destroyed, left): on to the next.
+    if (!wholeMap) {
+        Playground* battle = playground_.Get();
+        TankController* tank = battle ? battle->FindTank(watched) : nullptr;
+        if (!tank || !Alive(*tank)) FollowNext();
+    }
+    if (caption_)
+        if (auto* text = caption_->GetComponent<engine::Text>()) text->text = Caption();
+}
+
+void SpectatorView::FollowNext() {
+    Playground* battle = playground_.Get();
+    if (!battle) return;
+    std::vector<std::string> names;
+    for (auto& handle : battle->tanks)
+        if (TankController* t = handle.Get(); t && Alive(*t) && !t->nickName.empty()) names.push_back(t->nickName);
+    std::sort(names.begin(), names.end());
+    if (names.empty()) {
+        watched.clear();
+        return;
+    }
+    auto next = std::upper_bound(names.begin(), names.end(), watched);
+    watched = next == names.end() ? names.front() : *next;
+    Point();
+}
+
+void SpectatorView::ShowWholeMap(bool on) {
+    if (on == wholeMap) return;
+    wholeMap = on;
+    engine::Camera* camera = engine::Camera::main(scene());
+    if (!camera) return;
+    // The constant-width fit would undo the map view's size every frame.
+    if (auto* fit = camera->gameObject().GetComponent<CameraConstantWidth>()) fit->SetEnabled(!on);
+    if (on) {
+        followSize_ = camera->orthographicSize;
+        camera->orthographicSize = WHOLE_MAP_SIZE;
+        engine::Vector3 centre{};
+        int count = 0;
+        for (const char* tag : {Playground::RED_SPAWN_TAG, Playground::BLUE_SPAWN_TAG})
+            for (engine::GameObject* point : scene().FindGameObjectsWithTag(tag)) {
+                centre = centre + point->transform().position();
+                ++count;
+            }
+        if (count > 0) centre = centre * (1.0f / static_cast<float>(count));
+        camera->transform().SetPosition({centre.x, centre.y, camera->transform().position().z});
+    } else if (followSize_ > 0) {
+        camera->orthographicSize = followSize_;
+    }
+    Point();
+}
+
+void SpectatorView::Point() {
+    CameraController* follow = scene().FindObjectOfType<CameraController>();
+    if (!follow) return;
+    Playground* battle = playground_.Get();
+    TankController* tank = battle && !wholeMap ? battle->FindTank(watched) : nullptr;
+    follow->target = tank ? &tank->gameObject() : nullptr;
+}
+
+std::string SpectatorView::Caption() const {
+    if (wholeMap) return WHOLE_MAP_TEXT;
+    return watched.empty() ? std::string() : WATCHING_TEXT + watched;
+}

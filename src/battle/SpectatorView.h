@@ -1,0 +1,37 @@
+#pragma once
+// What a spectator of a battle sees: the camera follows one tank after another (Tab or a left
+// click moves to the next living tank, by nick name), or shows the whole map (M), with a line
+// at the top that says which. Added by the battle controller when its client only watches.
+
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+#include "platform/engine/Math.h"
+
+class Playground;
+
+class SpectatorView : public engine::Component {
+public:
+    static constexpr const char* WATCHING_TEXT = "Наблюдение: ";
+    static constexpr const char* WHOLE_MAP_TEXT = "Наблюдение: вся карта";
+    static constexpr float WHOLE_MAP_SIZE = 28;  // half the height the map view shows
+
+    std::string watched;   // nick name of the tank followed; empty: none yet
+    bool wholeMap = false;
+
+    void Start() override;
+    void Update() override;
+
+    // The next living tank after the one followed, by nick name (wrapping round).
+    void FollowNext();
+    void ShowWholeMap(bool on);
+    std::string Caption() const;
+
+private:
+    void Point();
+
+    engine::Handle<Playground> playground_;
+    engine::Handle<engine::GameObject> caption_;
+    float followSize_ = 0;  // the camera's size before the map view
+};
