@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,8 @@ struct Player {
   std::string gameVersion;
   protocol::Table properties;
   Room* room = nullptr;
+  size_t storedBytes = 0;             // its objects in its room (StorageBudget)
+  bool storageRefusalLogged = false;  // a flood of refusals is logged once per player
 };
 
 }  // namespace rooms
