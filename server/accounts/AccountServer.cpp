@@ -95,7 +95,9 @@ void AccountServer::Impl::Routes() {
 
   http_.Get("/v1/health", Wrap([&s](const httplib::Request&) { return s.Health(); }));
   http_.Get("/v1/config", Wrap([&s](const httplib::Request&) { return s.GetConfig(); }));
-  http_.Post("/v1/signup", Wrap([&s](const httplib::Request& req) { return s.Signup(req.body); }));
+  http_.Post("/v1/signup", Wrap([&s](const httplib::Request& req) { 
+    return s.Signup(req.body, req.remote_addr);
+  }));
   http_.Post("/v1/login", Wrap([&s](const httplib::Request& req) {
     return s.Login(req.body, req.remote_addr);
   }));

@@ -40,11 +40,25 @@ struct AccountServerOptions {
   // Hashes computed at the same time; each takes hashMemLimit bytes (64 MiB by default).
   int maxConcurrentHashes = 4;
 
-  // Failed logins tolerated before further attempts get 429; the allowance refills evenly
-  // over the window. 0 turns a limit off.
+  // Failed logins. Per account and client address together: after loginFailuresPerAccount
+  // failures the next attempt must wait loginBackoffBaseSeconds, each further failure doubles
+  // the wait up to loginBackoffMaxSeconds, and the count is forgotten after a quiet
+  // loginFailureWindowSeconds (at least the longest wait). Guesses from one address never
+  // hold the owner out from another. Per address: loginFailuresPerAddress failures over any
+  // account fill a bucket that drains evenly over the window; a full bucket gets 429.
+  // 0 turns a limit off.
   int loginFailuresPerAccount = 10;
+  int loginBackoffBaseSeconds = 2;
+  int loginBackoffMaxSeconds = 900;
   int loginFailuresPerAddress = 100;
   int loginFailureWindowSeconds = 60;
+
+  // Sign-ups (each costs a password hash and a stored account) per client address and for
+  // the whole service, each a bucket that drains evenly over signupWindowSeconds; past them
+  // sign-up answers 429 with Retry-After. 0 turns a limit off.
+  int signupsPerAddress = 10;
+  int signupsTotal = 2000;
+  int signupWindowSeconds = 3600;
 
   // Records kept in memory for reads; every write goes to SQLite first.
   std::size_t cacheEntries = 50000;
