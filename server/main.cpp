@@ -40,8 +40,10 @@ void PrintHelp() {
         "                          (default 262144); past it instantiations are refused\n"
         "  --room-object-bytes N   the same for one room (default 2097152)\n"
         "  --server-object-bytes N the same for the whole relay (default 268435456)\n"
+        "  --http-connections-per-address N  open HTTP connections one IP address may hold\n"
+        "                          (default 32); raise it behind a proxy that hides addresses\n"
         "  --db PATH               SQLite database of the accounts (default ./tanks-accounts.db;\n"
-        "                          created with mode 0600 when missing)\n"
+        "                          created with mode 0600, narrowed to it when wider)\n"
         "  --config FILE           configuration seeded into a fresh database\n"
         "                          (default: the game's assets/config.json)\n"
         "  --admin-token-file F    file (chmod 600) holding the operators' token; without it the\n"
@@ -131,6 +133,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--server-object-bytes") {
             if (!ParseCount(value("--server-object-bytes"), 1L << 40, count)) return BadCount("--server-object-bytes", 1L << 40);
             roomOptions.storedBytesPerServer = static_cast<size_t>(count);
+        } else if (arg == "--http-connections-per-address") {
+            if (!ParseCount(value("--http-connections-per-address"), 65535, count)) return BadCount("--http-connections-per-address", 65535);
+            accountOptions.maxConnectionsPerAddress = static_cast<size_t>(count);
         } else if (arg == "--db") {
             accountOptions.dbPath = value("--db");
         } else if (arg == "--config") {

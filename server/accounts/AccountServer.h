@@ -7,7 +7,8 @@
 
 namespace accounts {
 
-// The accounts service: HTTP with JSON bodies on a background thread, records in SQLite.
+// The accounts service: HTTP with JSON bodies (an event-driven front, see HttpFront, and a
+// pool of workers), records in SQLite.
 //
 // Public routes (clients):
 //   GET  /v1/health                      {"status":"ok"}

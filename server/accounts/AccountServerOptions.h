@@ -22,10 +22,22 @@ struct AccountServerOptions {
   std::string adminToken;      // empty = operator endpoints disabled; else at least 16 characters
   std::string seedConfigPath;  // assets/config.json; copied to "config" when that node is empty
 
-  // HTTP worker threads. cpp-httplib holds one thread per open keep-alive connection, so this
-  // bounds the number of clients served at the same time.
-  int threads = 96;
-  int keepAliveTimeoutSeconds = 5;
+  // HTTP. One event thread accepts connections and reads requests; a worker thread runs a
+  // request only once it has fully arrived, so slow and idle clients hold no worker. Complete
+  // requests wait in a queue of at most maxQueuedRequests (past it: 503). A request's line
+  // and headers must arrive within headerTimeoutMs of its first byte, its body within
+  // bodyTimeoutMs after them (else 408); a keep-alive connection idle for keepAliveTimeoutMs
+  // or past keepAliveMaxRequests requests is closed. Open connections are capped per client
+  // address (past it: 429) and overall (503).
+  int threads = 32;
+  std::size_t maxQueuedRequests = 512;
+  int headerTimeoutMs = 5000;
+  int bodyTimeoutMs = 10000;
+  int writeTimeoutMs = 5000;
+  int keepAliveTimeoutMs = 5000;
+  std::size_t keepAliveMaxRequests = 100;
+  std::size_t maxConnections = 4096;
+  std::size_t maxConnectionsPerAddress = 32;
   int listenBacklog = 512;
 
   // Bounds on what a request may carry.

@@ -49,9 +49,11 @@ inline AccountServerOptions FastOptions(const std::filesystem::path& dir) {
   options.hashMemLimit = crypto_pwhash_MEMLIMIT_MIN;
   options.maxConcurrentHashes = 8;
   options.threads = 64;
-  // Tests sign up many accounts from 127.0.0.1; the sign-up limits have a test of their own.
+  // Tests sign up many accounts from 127.0.0.1, some at once; the sign-up and connection
+  // limits have tests of their own.
   options.signupsPerAddress = 0;
   options.signupsTotal = 0;
+  options.maxConnectionsPerAddress = 256;
   return options;
 }
 
