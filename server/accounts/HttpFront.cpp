@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,9 +76,17 @@ class Routes : public httplib::Server {
   }
 };
 
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 // Case-insensitive search for a header's value in a raw header block; false when absent.
-// Sets `count` to how many times it appears.
-bool FindHeader(std::string_view head, std::string_view name, std::string_view* value, int* count) {
+// Sets `count` to how many times it appears and `at` (when given) to where the last one's
+// name starts.
+bool FindHeader(std::string_view head, std::string_view name, std::string_view* value, int* count,
+                size_t* at = nullptr) {
   *count = 0;
   size_t line = head.find("\r\n");  // skip the request line
   while (line != std::string_view::npos && line + 2 < head.size()) {
@@ -86,10 +95,8 @@ bool FindHeader(std::string_view head, std::string_view name, std::string_view* 
     if (end == std::string_view::npos || end == start) break;
     const std::string_view text = head.substr(start, end - start);
     const size_t colon = text.find(':');
-    if (colon == name.size() &&
-        std::equal(name.begin(), name.end(), text.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        })) {
+    if (colon == name.size() && SameLetters(text.substr(0, colon), name)) {
+      if (at) *at = start;
       std::string_view v = text.substr(colon + 1);
       while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
       while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
@@ -116,8 +123,7 @@ class HttpFront::Impl {
  private:
   enum class State { Reading, Working, Writing };
   // Owned by the event thread, except while Working: then the worker running its request
-  // owns it, until it hands it back (finished_) or, when the answer went out at once and
-  // nothing is buffered, sets it Reading again and re-arms it.
+  // owns it, until it hands it back through finished_.
   struct Connection {
     int fd = -1;
     std::string ip;
@@ -144,12 +150,12 @@ class HttpFront::Impl {
   void Refuse(Connection& c, int status, const char* extraHeaders = "");
   void StartWriting(Connection& c);
   void Close(Connection& c);
-  // Arms the one event wanted next (descriptors are one-shot: a connection being worked on
-  // gets no events, and a worker may re-arm it).
+  // Arms the one event wanted next (descriptors are one-shot, so a connection being worked
+  // on gets no events).
   void Watch(Connection& c, uint32_t events);
-  // The worker's side: writes what it can of the answer at once; true when it handed the
-  // connection back to reading itself.
-  bool FinishInWorker(Connection& c);
+  // The worker's side: writes what the socket takes of the answer at once, sparing the event
+  // thread that work; the event thread writes the rest, if any.
+  void WriteInWorker(Connection& c);
   void Sweep(Clock::time_point now);
   void CollectFinished();
   std::string ErrorResponse(int status, const char* extraHeaders) const;
@@ -166,6 +172,7 @@ class HttpFront::Impl {
   std::vector<std::thread> workers_;
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;  // by fd, event thread only
   std::unordered_map<std::string, size_t> perAddress_;                // event thread only
+  bool acceptPaused_ = false;  // out of descriptors: the listening socket waits for a close
 
   std::mutex mutex_;
   std::condition_variable jobsChanged_;
@@ -219,6 +226,12 @@ bool HttpFront::Impl::Start(const std::string& host, int port, std::string* erro
 
   stopping_ = false;
   running_ = true;
+  // Never promise more connections than the process may open descriptors.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const size_t room = files.rlim_cur > 128 ? files.rlim_cur - 128 : 16;
+    limits_.maxConnections = std::min(limits_.maxConnections, room);
+  }
   for (int i = 0; i < std::max(1, limits_.workers); ++i) workers_.emplace_back([this] { WorkerLoop(); });
   loop_ = std::thread([this] { Loop(); });
   return true;
@@ -264,19 +277,21 @@ void HttpFront::Impl::WorkerLoop() {
     BufferStream stream(c->request, c->out, c->ip, c->port);
     const bool ok = Routes::Run(routes_, stream, lastAllowed, closed);
     c->closeAfterWrite = closed || lastAllowed || !ok;
-    if (FinishInWorker(*c)) continue;
+    WriteInWorker(*c);
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
+      wake = finished_.empty();  // else the event thread has been woken for the batch already
       finished_.push_back(c);
     }
-    const uint64_t one = 1;
-    [[maybe_unused]] auto ignored = ::write(wakeFd_, &one, sizeof one);
+    if (wake) {
+      const uint64_t one = 1;
+      [[maybe_unused]] auto ignored = ::write(wakeFd_, &one, sizeof one);
+    }
   }
 }
 
-bool HttpFront::Impl::FinishInWorker(Connection& c) {
-  // Closing, a pipelined request waiting, or a slow reader: the event thread goes on.
-  if (c.closeAfterWrite || !c.in.empty()) return false;
+void HttpFront::Impl::WriteInWorker(Connection& c) {
   while (c.written < c.out.size()) {
     const ssize_t n = ::send(c.fd, c.out.data() + c.written, c.out.size() - c.written, MSG_NOSIGNAL);
     if (n > 0) {
@@ -284,18 +299,9 @@ bool HttpFront::Impl::FinishInWorker(Connection& c) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      return false;
+      return;  // the socket's buffer is full (or it failed): the event thread goes on
     }
   }
-  ++c.served;
-  c.out.clear();
-  c.request.clear();
-  c.written = 0;
-  c.started = false;
-  c.deadline = Clock::now() + std::chrono::milliseconds(limits_.keepAliveTimeoutMs);
-  c.state.store(State::Reading, std::memory_order_release);
-  Watch(c, EPOLLIN);  // from here on the event thread owns it again
-  return true;
 }
 
 void HttpFront::Impl::Loop() {
@@ -348,7 +354,15 @@ void HttpFront::Impl::Accept() {
     socklen_t length = sizeof peer;
     const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length,
                              SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // EAGAIN, or out of descriptors: the next round tries again
+    if (fd < 0) {
+      // Out of descriptors: stop listening for connections until one closes, rather than be
+      // woken for the same waiting connection over and over.
+      if (errno == EMFILE || errno == ENFILE) {
+        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
+        acceptPaused_ = true;
+      }
+      return;
+    }
     char ip[INET6_ADDRSTRLEN] = "";
     int port = 0;
     if (peer.ss_family == AF_INET6) {
@@ -388,7 +402,9 @@ void HttpFront::Impl::Watch(Connection& c, uint32_t events) {
   epoll_event e{};
   e.events = events | EPOLLONESHOT;
   e.data.fd = c.fd;
-  if (::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &e) != 0) ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, c.fd, &e);
+  if (::epoll_ctl(epollFd_, EPOLL_CTL_MOD, e.data.fd, &e) != 0 && errno == ENOENT) {
+    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, e.data.fd, &e);
+  }
 }
 
 void HttpFront::Impl::OnReadable(Connection& c) {
@@ -436,6 +452,16 @@ void HttpFront::Impl::Advance(Connection& c) {
     }
     c.requestBytes = headBytes + bodyBytes;
     c.deadline = Clock::now() + std::chrono::milliseconds(limits_.bodyTimeoutMs);
+    size_t expectAt = 0;
+    if (FindHeader(head, "Expect", &value, &count, &expectAt) && SameLetters(value, "100-continue")) {
+      // The client waits for a go-ahead before its body: give it here, where the body is
+      // read, and hide the header from the routes so that they do not give it again.
+      if (c.in.size() < c.requestBytes) {
+        static constexpr std::string_view GO_ON = "HTTP/1.1 100 Continue\r\n\r\n";
+        [[maybe_unused]] auto ignored = ::send(c.fd, GO_ON.data(), GO_ON.size(), MSG_NOSIGNAL);
+      }
+      c.in.replace(expectAt, 6, "X-Seen");
+    }
   }
   if (c.in.size() < c.requestBytes) return Watch(c, EPOLLIN);
 
@@ -539,6 +565,13 @@ void HttpFront::Impl::Close(Connection& c) {
   if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
   ::close(fd);
   connections_.erase(fd);
+  if (acceptPaused_) {
+    acceptPaused_ = false;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = listenFd_;
+    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &e);
+  }
 }
 
 HttpFront::HttpFront(httplib::Server& routes, HttpFrontLimits limits,

@@ -29,9 +29,10 @@ struct HttpFrontLimits {
 
 // Accepts HTTP connections on one thread with epoll and reads each request there, without
 // blocking, until it is complete (request line, headers and the whole Content-Length body);
-// only then does a worker thread run it through the cpp-httplib server's routes, and the
-// answer is written back by the event thread. A slow or idle client thus holds a socket and a
-// buffer but never a worker: a request must arrive within the header and body timeouts, an
+// only then does a worker thread run it through the cpp-httplib server's routes and write
+// what the socket takes of the answer; the event thread writes any rest and reads the next
+// request. A client waiting for "100 Continue" gets it from the front. A slow or idle client
+// thus holds a socket and a buffer but never a worker: a request must arrive within the header and body timeouts, an
 // idle keep-alive connection is closed after its timeout and after its request allowance, and
 // connections are capped per client address and overall. Refusals made here (408, 411, 413,
 // 429, 431, 503) carry the same short JSON error body as the service's own.

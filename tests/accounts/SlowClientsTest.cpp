@@ -176,6 +176,18 @@ TEST_F(AccountServiceTest, OversizedRequestsAreRefusedBeforeTheyArrive) {
   }
 }
 
+TEST_F(AccountServiceTest, AClientWaitingToSendItsBodyHearsContinueOnce) {
+  const std::string body = R"({"name":"ghost","password":"pw"})";
+  RawConnection connection(server_->Port(), "127.0.0.2");
+  ASSERT_TRUE(connection.Send("POST /v1/login HTTP/1.1\r\nHost: accounts\r\nExpect: 100-continue\r\n"
+                              "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(connection.ReadResponse(), "HTTP/1.1 100 Continue\r\n\r\n");
+  ASSERT_TRUE(connection.Send(body));
+  const std::string rest = connection.ReadToEnd();
+  EXPECT_EQ(StatusOf(rest), 401) << rest;
+  EXPECT_EQ(rest.find("100 Continue"), std::string::npos) << rest;
+}
+
 TEST_F(AccountServiceTest, ConnectionsPerAddressAreCapped) {
   AccountServerOptions options = FastOptions(dir_.Path());
   options.maxConnectionsPerAddress = 4;
