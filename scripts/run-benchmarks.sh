@@ -74,6 +74,15 @@ for phase in saves reads; do
     "$(awk -v p="$phase @goal" 'index($0, p) == 1 { for (i = 1; i < NF; ++i) if ($i == "p99") { print $(i + 1); exit } }' <<<"$accounts")" le 10 ms
 done
 
+slow=$("$bench/accounts/accounts_slow_clients" --seconds 5 2>&1 || true)
+echo "$slow"
+goal "accounts: /v1/health p99 during 200 slowloris connections" \
+  "$(awk '/^health latency/ { for (i = 1; i < NF; ++i) if ($i == "p99") { print $(i + 1); exit } }' <<<"$slow")" le 100 ms
+
+# The object flood ran above: 48 players each instantiating 512 objects of 8 KB.
+goal "relay: resident growth under the object flood" \
+  "$(awk '/^relay resident/ { v = $9; sub(/^\+/, "", v); print v; exit }' "$log")" le 32 MB
+
 # The battle's resident memory ran above (off-screen and in a window): the larger peak.
 goal "battle resident memory (peak)" \
   "$(awk '/^  (off-screen|window)/ { for (i = 1; i < NF; ++i) if ($i == "peak") print $(i + 1) }' "$log" | sort -n | tail -1)" le 150 MB

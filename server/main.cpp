@@ -36,8 +36,14 @@ void PrintHelp() {
         "                          burst (default 32), refilled at that many per 10 seconds\n"
         "  --half-open-timeout MS  how long a connection request that was answered but never\n"
         "                          acknowledged (as forged ones are) holds its slot (default 3000)\n"
+        "  --player-object-bytes N  bytes of networked objects the relay keeps for one player\n"
+        "                          (default 262144); past it instantiations are refused\n"
+        "  --room-object-bytes N   the same for one room (default 2097152)\n"
+        "  --server-object-bytes N the same for the whole relay (default 268435456)\n"
+        "  --http-connections-per-address N  open HTTP connections one IP address may hold\n"
+        "                          (default 32); raise it behind a proxy that hides addresses\n"
         "  --db PATH               SQLite database of the accounts (default ./tanks-accounts.db;\n"
-        "                          created with mode 0600 when missing)\n"
+        "                          created with mode 0600, narrowed to it when wider)\n"
         "  --config FILE           configuration seeded into a fresh database\n"
         "                          (default: the game's assets/config.json)\n"
         "  --admin-token-file F    file (chmod 600) holding the operators' token; without it the\n"
@@ -81,6 +87,7 @@ int main(int argc, char** argv) {
     accountOptions.seedConfigPath = TANKS_DEFAULT_CONFIG;
 #endif
     accountOptions.log = [](const std::string& line) { std::fprintf(stderr, "[accounts] %s\n", line.c_str()); };
+    roomOptions.log = [](const std::string& line) { std::fprintf(stderr, "[rooms] %s\n", line.c_str()); };
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -117,6 +124,18 @@ int main(int argc, char** argv) {
         } else if (arg == "--half-open-timeout") {
             if (!ParseCount(value("--half-open-timeout"), 60000, count)) return BadCount("--half-open-timeout", 60000);
             roomOptions.halfOpenTimeoutMs = static_cast<uint32_t>(count);
+        } else if (arg == "--player-object-bytes") {
+            if (!ParseCount(value("--player-object-bytes"), 1L << 30, count)) return BadCount("--player-object-bytes", 1L << 30);
+            roomOptions.storedBytesPerPlayer = static_cast<size_t>(count);
+        } else if (arg == "--room-object-bytes") {
+            if (!ParseCount(value("--room-object-bytes"), 1L << 32, count)) return BadCount("--room-object-bytes", 1L << 32);
+            roomOptions.storedBytesPerRoom = static_cast<size_t>(count);
+        } else if (arg == "--server-object-bytes") {
+            if (!ParseCount(value("--server-object-bytes"), 1L << 40, count)) return BadCount("--server-object-bytes", 1L << 40);
+            roomOptions.storedBytesPerServer = static_cast<size_t>(count);
+        } else if (arg == "--http-connections-per-address") {
+            if (!ParseCount(value("--http-connections-per-address"), 65535, count)) return BadCount("--http-connections-per-address", 65535);
+            accountOptions.maxConnectionsPerAddress = static_cast<size_t>(count);
         } else if (arg == "--db") {
             accountOptions.dbPath = value("--db");
         } else if (arg == "--config") {

@@ -66,6 +66,10 @@ void PinTo(const std::vector<int>& cpus) {
   accounts::AccountServerOptions options;
   options.dbPath = dir + "/accounts.db";
   options.threads = 128;
+  // Every client comes from 127.0.0.1 and signs up: no sign-up limits.
+  options.signupsPerAddress = 0;
+  options.signupsTotal = 0;
+  options.maxConnectionsPerAddress = 4096;
   // The figure for logins uses the production cost (libsodium's interactive limits).
   accounts::AccountServer server(options);
   std::string error;

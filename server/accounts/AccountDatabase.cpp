@@ -2,17 +2,22 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <future>
 #include <unordered_map>
+
+#include "server/accounts/UserNames.h"
 
 namespace accounts {
 namespace {
 
 constexpr const char* SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS documents(path TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS credentials(name TEXT PRIMARY KEY, hash TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS credentials(name TEXT PRIMARY KEY, hash TEXT NOT NULL, name_key TEXT)
+    WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, name TEXT NOT NULL,
                                     created INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS sessions_by_name ON sessions(name, created);
@@ -67,6 +72,22 @@ void Exec(sqlite3* db, const char* sql) {
     std::string text = message ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
     throw DatabaseError(text);
+  }
+}
+
+// The file and its -wal and -shm companions hold password and token hashes: anything wider
+// than owner read/write is narrowed, and said so.
+void NarrowFileModes(const std::string& path, const AccountDatabase::Log& log) {
+  for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || (info.st_mode & 0177) == 0) continue;
+    const bool narrowed = ::chmod(file.c_str(), 0600) == 0;
+    if (log) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+      log(std::string("warning: database file ") + file + " had mode " + mode +
+          (narrowed ? ", narrowed to 0600" : ", and it could not be narrowed to 0600"));
+    }
   }
 }
 
@@ -127,7 +148,7 @@ std::unique_ptr<AccountDatabase::Connection> AccountDatabase::OpenConnection(std
   return connection;
 }
 
-bool AccountDatabase::Open(const std::string& path, std::string* error) {
+bool AccountDatabase::Open(const std::string& path, std::string* error, const Log& log) {
   Close();
   path_ = path;
   cache_.Clear();
@@ -139,11 +160,13 @@ bool AccountDatabase::Open(const std::string& path, std::string* error) {
     return false;
   }
   ::close(fd);
+  NarrowFileModes(path, log);
   writer_ = OpenConnection(error);
   if (!writer_) return false;
   try {
     Exec(writer_->db, "PRAGMA journal_mode=WAL;");
     Exec(writer_->db, SCHEMA);
+    AddNameKeys(log);
   } catch (const DatabaseError& e) {
     *error = e.what();
     writer_.reset();
@@ -152,6 +175,51 @@ bool AccountDatabase::Open(const std::string& path, std::string* error) {
   stopping_ = false;
   writerThread_ = std::thread([this] { WriterLoop(); });
   return true;
+}
+
+// Files from before name keys have credentials without the name_key column: add it, fill it
+// for every account and index it. Names that already share a key keep their accounts (the
+// first in name order holds the key, the others stay without one and are logged).
+void AccountDatabase::AddNameKeys(const Log& log) {
+  Connection& c = *writer_;
+  bool hasColumn = false;
+  {
+    Statement s = c.Prepare("SELECT name FROM pragma_table_info('credentials')");
+    while (s.Step()) hasColumn = hasColumn || s.Text(0) == "name_key";
+  }
+  if (!hasColumn) {
+    std::size_t keyed = 0;
+    Exec(c.db, "BEGIN IMMEDIATE");
+    try {
+      Exec(c.db, "ALTER TABLE credentials ADD COLUMN name_key TEXT");
+      std::vector<std::string> names;
+      {
+        Statement s = c.Prepare("SELECT name FROM credentials ORDER BY name");
+        while (s.Step()) names.push_back(s.Text(0));
+      }
+      std::unordered_map<std::string, std::string> holders;
+      for (const std::string& name : names) {
+        const auto key = CanonicalNameKey(name);
+        if (!key) continue;
+        const auto [held, fresh] = holders.emplace(*key, name);
+        if (!fresh) {
+          if (log) log("warning: account " + name + " looks the same as " + held->second);
+          continue;
+        }
+        c.Prepare("UPDATE credentials SET name_key = ?1 WHERE name = ?2")
+            .Bind(1, *key)
+            .Bind(2, name)
+            .Run();
+        ++keyed;
+      }
+      Exec(c.db, "COMMIT");
+    } catch (...) {
+      sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+    if (log) log("database: added name keys to " + std::to_string(keyed) + " accounts");
+  }
+  Exec(c.db, "CREATE UNIQUE INDEX IF NOT EXISTS credentials_by_key ON credentials(name_key)");
 }
 
 void AccountDatabase::Close() {
@@ -338,15 +406,25 @@ bool AccountDatabase::CreateAccount(const std::string& name, const std::string& 
                                     const std::string& passwordHash, const std::string& tokenHash,
                                     std::int64_t now) {
   const std::string path = "users/" + name;
+  const auto key = CanonicalNameKey(name);
+  if (!key) return false;
   bool created = false;
   Write(
       [&](Connection& c) {
+        {
+          // Another account whose name looks the same holds the key: the name is taken.
+          Statement s = c.Prepare("SELECT 1 FROM credentials WHERE name_key = ?1 AND name <> ?2");
+          s.Bind(1, *key).Bind(2, name);
+          if (s.Step()) return;
+        }
         c.Prepare(INSERT_DOCUMENT).Bind(1, path).Bind(2, record).Run();
         if (sqlite3_changes(c.db) == 0) return;  // taken
-        c.Prepare("INSERT INTO credentials(name, hash) VALUES(?1, ?2) "
-                  "ON CONFLICT(name) DO UPDATE SET hash = excluded.hash")
+        c.Prepare("INSERT INTO credentials(name, hash, name_key) VALUES(?1, ?2, ?3) "
+                  "ON CONFLICT(name) DO UPDATE SET hash = excluded.hash, "
+                  "name_key = excluded.name_key")
             .Bind(1, name)
             .Bind(2, passwordHash)
+            .Bind(3, *key)
             .Run();
         // Sessions left from an earlier account of the same name must not open the new one.
         c.Prepare("DELETE FROM sessions WHERE name = ?1").Bind(1, name).Run();

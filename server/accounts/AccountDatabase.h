@@ -41,8 +41,10 @@ class AccountDatabase {
   AccountDatabase(const AccountDatabase&) = delete;
   AccountDatabase& operator=(const AccountDatabase&) = delete;
 
-  // Opens (creating with mode 0600 when missing) and prepares the schema.
-  bool Open(const std::string& path, std::string* error);
+  using Log = std::function<void(const std::string&)>;
+  // Opens (creating with mode 0600 when missing, narrowing a wider mode to 0600) and prepares
+  // the schema, adding what older files lack. Warnings go to `log`.
+  bool Open(const std::string& path, std::string* error, const Log& log = {});
   void Close();
 
   std::optional<std::string> Get(const std::string& path);
@@ -60,7 +62,8 @@ class AccountDatabase {
   std::optional<std::string> Modify(const std::string& path, const Change& change);
 
   // Creates an account: the record at "users/<name>", its password hash and a first session,
-  // all or nothing. Returns false when the name is taken.
+  // all or nothing. Returns false when the name is taken, also by a name that differs only in
+  // case or Unicode composition (see UserNames.h).
   bool CreateAccount(const std::string& name, const std::string& record,
                      const std::string& passwordHash, const std::string& tokenHash,
                      std::int64_t now);
@@ -81,6 +84,7 @@ class AccountDatabase {
   struct Job;
 
   std::unique_ptr<Connection> OpenConnection(std::string* error);
+  void AddNameKeys(const Log& log);
   std::unique_ptr<Connection> AcquireReader();
   void ReleaseReader(std::unique_ptr<Connection> connection);
   template <class F>

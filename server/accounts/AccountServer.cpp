@@ -1,13 +1,9 @@
 #include "server/accounts/AccountServer.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "server/accounts/AccountService.h"
+#include "server/accounts/HttpFront.h"
 
 namespace accounts {
 namespace {
@@ -20,10 +16,13 @@ const char* ReasonOf(int status) {
     case 404: return "not found";
     case 405: return "method not allowed";
     case 408: return "request timeout";
+    case 411: return "length required";
     case 413: return "request too large";
     case 414: return "URI too long";
     case 415: return "unsupported media type";
     case 429: return "too many requests";
+    case 431: return "request headers too large";
+    case 503: return "busy, try again";
     default: return status >= 500 ? "internal error" : "request refused";
   }
 }
@@ -69,9 +68,8 @@ class AccountServer::Impl {
 
   AccountServerOptions options_;
   AccountService service_;
-  httplib::Server http_;
-  std::thread thread_;
-  std::atomic<int> listenSocket_{-1};
+  httplib::Server http_;  // the routes; connections are the front's
+  std::unique_ptr<HttpFront> front_;
   int port_ = 0;
   bool started_ = false;
   bool used_ = false;
@@ -95,7 +93,9 @@ void AccountServer::Impl::Routes() {
 
   http_.Get("/v1/health", Wrap([&s](const httplib::Request&) { return s.Health(); }));
   http_.Get("/v1/config", Wrap([&s](const httplib::Request&) { return s.GetConfig(); }));
-  http_.Post("/v1/signup", Wrap([&s](const httplib::Request& req) { return s.Signup(req.body); }));
+  http_.Post("/v1/signup", Wrap([&s](const httplib::Request& req) { 
+    return s.Signup(req.body, req.remote_addr);
+  }));
   http_.Post("/v1/login", Wrap([&s](const httplib::Request& req) {
     return s.Login(req.body, req.remote_addr);
   }));
@@ -159,7 +159,7 @@ void AccountServer::Impl::Routes() {
 }
 
 bool AccountServer::Impl::Start(std::string* error) {
-  // cpp-httplib's server cannot listen again once stopped, so a service runs once.
+  // The database and the routes are set up once, so a service runs once.
   if (used_) {
     *error = "an accounts service starts only once";
     return false;
@@ -168,46 +168,30 @@ bool AccountServer::Impl::Start(std::string* error) {
   if (!service_.Open(error)) return false;
   Routes();
 
-  const int threads = std::max(2, options_.threads);
-  http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http_.set_payload_max_length(options_.maxBodyBytes);
-  http_.set_keep_alive_max_count(100000);
-  http_.set_keep_alive_timeout(options_.keepAliveTimeoutSeconds);
-  http_.set_read_timeout(5);
-  http_.set_write_timeout(5);
-  http_.set_tcp_nodelay(true);
-  // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second process bind the
-  // same port and take a share of the connections.
-  http_.set_socket_options([this](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listenSocket_ = sock;
-  });
+  // Only the Keep-Alive header the routes write uses these; the front enforces them.
+  http_.set_keep_alive_max_count(options_.keepAliveMaxRequests);
+  http_.set_keep_alive_timeout(std::max(1, options_.keepAliveTimeoutMs / 1000));
 
-  bool bound = false;
-  if (options_.port == 0) {
-    port_ = http_.bind_to_any_port(options_.bind);
-    bound = port_ > 0;
-  } else {
-    bound = http_.bind_to_port(options_.bind, options_.port);
-    port_ = options_.port;
-  }
-  if (!bound) {
-    port_ = 0;
+  HttpFrontLimits limits;
+  limits.workers = std::max(2, options_.threads);
+  limits.maxQueuedRequests = options_.maxQueuedRequests;
+  limits.maxConnections = options_.maxConnections;
+  limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+  limits.maxBodyBytes = options_.maxBodyBytes;
+  limits.headerTimeoutMs = options_.headerTimeoutMs;
+  limits.bodyTimeoutMs = options_.bodyTimeoutMs;
+  limits.keepAliveTimeoutMs = options_.keepAliveTimeoutMs;
+  limits.writeTimeoutMs = options_.writeTimeoutMs;
+  limits.keepAliveMaxRequests = std::max<std::size_t>(1, options_.keepAliveMaxRequests);
+  limits.listenBacklog = options_.listenBacklog;
+  front_ = std::make_unique<HttpFront>(http_, limits, [](int status) { return std::string(ReasonOf(status)); });
+  if (!front_->Start(options_.bind, options_.port, error)) {
+    front_.reset();
     service_.Close();
-    *error = "cannot listen on " + options_.bind + ":" + std::to_string(options_.port);
     return false;
   }
-  // The library listens with a backlog of 5, which drops connections when many clients
-  // connect at once; listening again on the bound socket raises it.
-  if (listenSocket_ >= 0) ::listen(listenSocket_, options_.listenBacklog);
-
-  thread_ = std::thread([this] { http_.listen_after_bind(); });
-  // Stop() only works once the accept loop runs.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!http_.is_running() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  port_ = front_->Port();
   started_ = true;
   Log("accounts service on " + options_.bind + ":" + std::to_string(port_));
   return true;
@@ -216,12 +200,8 @@ bool AccountServer::Impl::Start(std::string* error) {
 void AccountServer::Impl::Stop() {
   if (!started_) return;
   started_ = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (thread_.joinable() && !http_.is_running() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  http_.stop();
-  if (thread_.joinable()) thread_.join();
+  front_->Stop();
+  front_.reset();
   service_.Close();
   port_ = 0;
 }

@@ -7,15 +7,20 @@
 
 namespace accounts {
 
-// The accounts service: HTTP with JSON bodies on a background thread, records in SQLite.
+// The accounts service: HTTP with JSON bodies (an event-driven front, see HttpFront, and a
+// pool of workers), records in SQLite.
 //
 // Public routes (clients):
 //   GET  /v1/health                      {"status":"ok"}
 //   GET  /v1/config                      the "config" record; 404 when there is none
-//   POST /v1/signup {"name","password"}  201 {"token","user"}; 409 name taken; 400 bad input
+//   POST /v1/signup {"name","password"}  201 {"token","user"}; 409 name taken, also by a name
+//                                        that differs only in case or Unicode composition;
+//                                        400 bad input (invisible characters included);
+//                                        429 too many sign-ups from the address or overall
 //   POST /v1/login  {"name","password"}  200 {"token","user"}; 403 banned (tested before the
 //                                        password); 401 wrong password or no such account
-//                                        (same body); 429 too many failed attempts
+//                                        (same body); 429 too many failed attempts from the
+//                                        address (for that account, or overall)
 //   POST /v1/logout                      ends the session of the bearer token
 //   GET  /v1/users/<name>                the caller's own record   (Authorization: Bearer token)
 //   PUT  /v1/users/<name>                saves the caller's own record; the stored password and
@@ -24,7 +29,7 @@ namespace accounts {
 // Operator routes (Authorization: Bearer <admin token>; 403 while no admin token is set):
 //   GET|PUT /v1/admin/config
 //   GET     /v1/admin/users/<name>
-//   POST    /v1/admin/users/<name>/ban | /unban | /revoke
+//   POST    /v1/admin/users/<name>/ban | /unban | /revoke      (a ban also ends its sessions)
 //   PUT|DELETE /v1/admin/users/<name>/groups/<group>
 //   PUT|DELETE /v1/admin/blocked/<device id>
 // Every refusal is a 4xx with {"error": "..."} and changes nothing. The "password" member of a

@@ -22,10 +22,22 @@ struct AccountServerOptions {
   std::string adminToken;      // empty = operator endpoints disabled; else at least 16 characters
   std::string seedConfigPath;  // assets/config.json; copied to "config" when that node is empty
 
-  // HTTP worker threads. cpp-httplib holds one thread per open keep-alive connection, so this
-  // bounds the number of clients served at the same time.
-  int threads = 96;
-  int keepAliveTimeoutSeconds = 5;
+  // HTTP. One event thread accepts connections and reads requests; a worker thread runs a
+  // request only once it has fully arrived, so slow and idle clients hold no worker. Complete
+  // requests wait in a queue of at most maxQueuedRequests (past it: 503). A request's line
+  // and headers must arrive within headerTimeoutMs of its first byte, its body within
+  // bodyTimeoutMs after them (else 408); a keep-alive connection idle for keepAliveTimeoutMs
+  // or past keepAliveMaxRequests requests is closed. Open connections are capped per client
+  // address (past it: 429) and overall (503).
+  int threads = 32;
+  std::size_t maxQueuedRequests = 512;
+  int headerTimeoutMs = 5000;
+  int bodyTimeoutMs = 10000;
+  int writeTimeoutMs = 5000;
+  int keepAliveTimeoutMs = 5000;
+  std::size_t keepAliveMaxRequests = 100;
+  std::size_t maxConnections = 4096;
+  std::size_t maxConnectionsPerAddress = 32;
   int listenBacklog = 512;
 
   // Bounds on what a request may carry.
@@ -40,11 +52,25 @@ struct AccountServerOptions {
   // Hashes computed at the same time; each takes hashMemLimit bytes (64 MiB by default).
   int maxConcurrentHashes = 4;
 
-  // Failed logins tolerated before further attempts get 429; the allowance refills evenly
-  // over the window. 0 turns a limit off.
+  // Failed logins. Per account and client address together: after loginFailuresPerAccount
+  // failures the next attempt must wait loginBackoffBaseSeconds, each further failure doubles
+  // the wait up to loginBackoffMaxSeconds, and the count is forgotten after a quiet
+  // loginFailureWindowSeconds (at least the longest wait). Guesses from one address never
+  // hold the owner out from another. Per address: loginFailuresPerAddress failures over any
+  // account fill a bucket that drains evenly over the window; a full bucket gets 429.
+  // 0 turns a limit off.
   int loginFailuresPerAccount = 10;
+  int loginBackoffBaseSeconds = 2;
+  int loginBackoffMaxSeconds = 900;
   int loginFailuresPerAddress = 100;
   int loginFailureWindowSeconds = 60;
+
+  // Sign-ups (each costs a password hash and a stored account) per client address and for
+  // the whole service, each a bucket that drains evenly over signupWindowSeconds; past them
+  // sign-up answers 429 with Retry-After. 0 turns a limit off.
+  int signupsPerAddress = 10;
+  int signupsTotal = 2000;
+  int signupWindowSeconds = 3600;
 
   // Records kept in memory for reads; every write goes to SQLite first.
   std::size_t cacheEntries = 50000;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "server/accounts/AdminTokenFile.h"
+#include "server/accounts/UserNames.h"
 
 namespace accounts {
 namespace {
@@ -92,10 +93,16 @@ AccountService::AccountService(const AccountServerOptions& options)
     : options_(options),
       db_(options.cacheEntries),
       sessions_(db_, options.maxSessionsPerUser),
-      accountThrottle_(options.loginFailuresPerAccount,
-                       std::chrono::seconds(options.loginFailureWindowSeconds)),
+      accountBackoff_(options.loginFailuresPerAccount,
+                      std::chrono::seconds(options.loginBackoffBaseSeconds),
+                      std::chrono::seconds(options.loginBackoffMaxSeconds),
+                      std::chrono::seconds(options.loginFailureWindowSeconds)),
       addressThrottle_(options.loginFailuresPerAddress,
-                       std::chrono::seconds(options.loginFailureWindowSeconds)) {}
+                       std::chrono::seconds(options.loginFailureWindowSeconds)),
+      signupAddressThrottle_(options.signupsPerAddress,
+                             std::chrono::seconds(options.signupWindowSeconds)),
+      signupTotalThrottle_(options.signupsTotal,
+                           std::chrono::seconds(options.signupWindowSeconds)) {}
 
 void AccountService::Log(const std::string& line) const {
   if (options_.log) options_.log(line);
@@ -117,7 +124,7 @@ bool AccountService::Open(std::string* error) {
     }
     adminTokenHash_ = DigestHex(options_.adminToken);
   }
-  if (!db_.Open(options_.dbPath, error)) return false;
+  if (!db_.Open(options_.dbPath, error, options_.log)) return false;
   try {
     sessions_.Load();
     if (!SeedConfig(error)) return false;
@@ -180,15 +187,30 @@ Reply AccountService::GetConfig() {
   return Stored(std::move(*text));
 }
 
-Reply AccountService::Signup(const std::string& body) {
+Reply AccountService::Signup(const std::string& body, const std::string& address) {
   std::string name, password;
   if (auto refused = ReadCredentials(body, options_.maxJsonDepth, &name, &password)) {
     return *refused;
   }
-  if (!rules::IsValidNewUserName(name)) return Error(400, "bad name");
+  if (!rules::IsValidNewUserName(name) || HasInvisibleCharacters(name)) {
+    return Error(400, "bad name");
+  }
   if (password.empty()) return Error(400, "empty password");
   // Cheap answer for a taken name before paying for a hash; the insert below decides.
   if (db_.Get(UserPath(name))) return Error(409, "name taken");
+
+  // Every attempt that gets this far costs a hash: count it per address and overall.
+  const auto attempted = LoginThrottle::Clock::now();
+  const int wait = std::max(signupAddressThrottle_.RetryAfter(address, attempted),
+                            signupTotalThrottle_.RetryAfter("", attempted));
+  if (wait > 0) {
+    Reply reply = Error(429, "too many sign-ups, try later");
+    reply.retryAfterSeconds = wait;
+    Log("sign-up refused for " + address + ": too many sign-ups");
+    return reply;
+  }
+  signupAddressThrottle_.RecordFailure(address, attempted);
+  signupTotalThrottle_.RecordFailure("", attempted);
 
   const auto hash = hasher_->Hash(password);
   if (!hash) return Error(503, "busy, try again");
@@ -215,9 +237,10 @@ Reply AccountService::Login(const std::string& body, const std::string& address)
   if (!rules::IsValidUserName(name)) return Error(401, WRONG_LOGIN);
 
   const auto now = LoginThrottle::Clock::now();
-  const std::string accountKey = name;
+  // The name's length is bounded, so the pair cannot be confused with another.
+  const std::string accountKey = address + '\n' + name;
   const std::string addressKey = address;
-  const int wait = std::max(accountThrottle_.RetryAfter(accountKey, now),
+  const int wait = std::max(accountBackoff_.RetryAfter(accountKey, now),
                             addressThrottle_.RetryAfter(addressKey, now));
   if (wait > 0) {
     Reply reply = Error(429, "too many failed attempts, try later");
@@ -238,10 +261,11 @@ Reply AccountService::Login(const std::string& body, const std::string& address)
   }
   if (!accepted) {
     const auto failedAt = LoginThrottle::Clock::now();
-    accountThrottle_.RecordFailure(accountKey, failedAt);
+    accountBackoff_.RecordFailure(accountKey, failedAt);
     addressThrottle_.RecordFailure(addressKey, failedAt);
     return Error(401, WRONG_LOGIN);
   }
+  accountBackoff_.RecordSuccess(accountKey);
   const std::string token = sessions_.Open(name);
   return Ok(Json{{"token", token}, {"user", rules::ClientView(std::move(record))}});
 }
@@ -349,6 +373,10 @@ Reply AccountService::AdminSetGroup(const std::string& authorization, const std:
   if (!stored) return Error(404, "no such user");
   Log(std::string("operator ") + (member ? "added " : "removed ") + name + " " +
       (member ? "to" : "from") + " group " + group);
+  // A ban also ends the sessions the player already has, not only the next login.
+  if (member && group == "banned") {
+    Log("ended " + std::to_string(sessions_.RevokeAll(name)) + " sessions of banned " + name);
+  }
   return Ok(rules::ClientView(ParseStored(*stored)));
 }
 

@@ -5,6 +5,7 @@
 
 #include "server/accounts/AccountDatabase.h"
 #include "server/accounts/AccountServerOptions.h"
+#include "server/accounts/LoginBackoff.h"
 #include "server/accounts/LoginThrottle.h"
 #include "server/accounts/PasswordHasher.h"
 #include "server/accounts/RecordRules.h"
@@ -33,7 +34,7 @@ class AccountService {
 
   Reply Health() const;
   Reply GetConfig();
-  Reply Signup(const std::string& body);
+  Reply Signup(const std::string& body, const std::string& address);
   Reply Login(const std::string& body, const std::string& address);
   Reply Logout(const std::string& authorization);
   Reply GetUser(const std::string& name, const std::string& authorization);
@@ -65,8 +66,10 @@ class AccountService {
   AccountDatabase db_;
   SessionStore sessions_;
   std::unique_ptr<PasswordHasher> hasher_;
-  LoginThrottle accountThrottle_;
+  LoginBackoff accountBackoff_;  // keyed by address and account name
   LoginThrottle addressThrottle_;
+  LoginThrottle signupAddressThrottle_;
+  LoginThrottle signupTotalThrottle_;
 };
 
 }  // namespace accounts

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,8 @@ struct Player {
   protocol::Table properties;
   Room* room = nullptr;
   bool spectator = false;  // watches `room` without playing in it
+  size_t storedBytes = 0;             // its objects in its room (StorageBudget)
+  bool storageRefusalLogged = false;  // a flood of refusals is logged once per player
 };
 
 }  // namespace rooms

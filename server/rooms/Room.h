@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@ struct Player;
 struct NetObject {
   int32_t owner = 0;
   std::vector<uint8_t> instantiated;
+  size_t storedBytes = 0;  // charged to the owner, the room and the server (StorageBudget)
 };
 
 struct Room {
@@ -31,6 +33,7 @@ struct Room {
   std::string sceneName;
   int32_t sceneLoadId = 0;
   std::map<int32_t, NetObject> objects;  // by view id
+  size_t storedBytes = 0;                 // what the objects cost, all owners together
 
   bool IsFull() const { return players.size() >= maxPlayers; }
   bool IsLobbyProperty(const std::string& key) const {

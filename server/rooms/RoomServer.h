@@ -28,6 +28,7 @@
 #include "server/rooms/Player.h"
 #include "server/rooms/Room.h"
 #include "server/rooms/RoomServerOptions.h"
+#include "server/rooms/StorageBudget.h"
 #include "server/rooms/RoomServerStats.h"
 
 typedef struct _ENetHost ENetHost;
@@ -128,6 +129,8 @@ class RoomServer {
 
   // Refusal answered with OperationFailed; penalty points (0 for ordinary failures).
   void Refuse(Player& p, uint8_t request, protocol::ReturnCode code, const char* why, double penalty);
+  // Gives back what a stored object was charged (StorageBudget); call before erasing it.
+  void ReleaseObject(Room& room, const NetObject& object);
   // Counts a dropped message and adds penalty points; may disconnect the peer.
   void Offence(Player& p, double penalty);
   // Ends a connection now or gracefully, cleaning the player up at once.
@@ -157,6 +160,7 @@ class RoomServer {
   ConnectionGuard connectionGuard;
   FragmentTracker fragmentTracker;
   FragmentList datagramFragments;  // the fragments of the datagram being checked
+  StorageBudget storage;           // the bytes of every room's objects
   struct BrokenReassembly {
     uint16_t slot;
     uint32_t connectId;

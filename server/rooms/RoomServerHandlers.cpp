@@ -19,6 +19,13 @@ constexpr uint8_t Code() {
 constexpr int32_t VIEWS_PER_ACTOR = 1000;
 }  // namespace
 
+// Gives an object's bytes back to its owner (a member of the room), the room and the server.
+void RoomServer::ReleaseObject(Room& room, const NetObject& object) {
+  if (Player* owner = FindInRoom(room, object.owner)) owner->storedBytes -= std::min(owner->storedBytes, object.storedBytes);
+  room.storedBytes -= std::min(room.storedBytes, object.storedBytes);
+  storage.Release(object.storedBytes);
+}
+
 void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
   if (p.spectator && !SpectatorMay(message)) {
     counters->spectatorRefusals.fetch_add(1, std::memory_order_relaxed);
@@ -217,17 +224,22 @@ void RoomServer::RemoveFromRoom(Player& p) {
     return;
   }
   room->players.erase(std::remove(room->players.begin(), room->players.end(), &p), room->players.end());
-  if (room->players.empty()) return DeleteRoom(*room);
+  if (room->players.empty()) {
+    p.storedBytes = 0;  // its objects go with the room
+    return DeleteRoom(*room);
+  }
 
   SendToRoom(*room, PlayerLeft{p.actor}, Receivers::All, nullptr);
   for (auto it = room->objects.begin(); it != room->objects.end();) {
     if (it->second.owner == p.actor) {
       SendToRoom(*room, ObjectDestroyed{0, it->first}, Receivers::All, nullptr);
+      ReleaseObject(*room, it->second);
       it = room->objects.erase(it);
     } else {
       ++it;
     }
   }
+  p.storedBytes = 0;  // no longer a member, so ReleaseObject left its share alone
   if (room->master == p.actor) {
     int32_t lowest = room->players.front()->actor;
     for (Player* other : room->players) lowest = std::min(lowest, other->actor);
@@ -248,6 +260,7 @@ void RoomServer::DeleteRoom(Room& room) {
     Send(*watcher, LeftRoom{});
   }
   room.spectators.clear();
+  storage.Release(room.storedBytes);
   roomOrder.erase(std::remove(roomOrder.begin(), roomOrder.end(), &room), roomOrder.end());
   roomsByName.erase(room.name);
 }
@@ -323,6 +336,22 @@ void RoomServer::OnInstantiate(Player& p, const Instantiate& m) {
   NetObject object;
   object.owner = p.actor;
   if (!Encode(made, object.instantiated)) return Refuse(p, request, ReturnCode::LimitReached, "too large", 0);
+  object.storedBytes = StorageBudget::CostOf(object.instantiated.size());
+  const StorageLimits limits{options.storedBytesPerPlayer, options.storedBytesPerRoom, options.storedBytesPerServer};
+  if (const auto over = storage.Check(limits, p.storedBytes, room.storedBytes, object.storedBytes);
+      over != StorageBudget::Over::Nothing) {
+    const char* why = over == StorageBudget::Over::Player ? "over the player's object budget"
+                      : over == StorageBudget::Over::Room ? "over the room's object budget"
+                                                          : "over the server's object budget";
+    if (options.log && !p.storageRefusalLogged) {
+      p.storageRefusalLogged = true;
+      options.log("actor " + std::to_string(p.actor) + " in room " + room.name + ": instantiation refused, " +
+                  why + " (player " + std::to_string(p.storedBytes) + " B, room " +
+                  std::to_string(room.storedBytes) + " B, server " + std::to_string(storage.Total()) + " B)");
+    }
+    return Refuse(p, request, ReturnCode::LimitReached, why, 0);
+  }
+  storage.Charge(p.storedBytes, room.storedBytes, object.storedBytes);
   room.objects.emplace(viewId, std::move(object));
   // Everyone, the owner included: it learns the view id the server chose.
   SendToRoom(room, made, Receivers::All, &p);
@@ -335,6 +364,7 @@ void RoomServer::OnDestroy(Player& p, const Destroy& m) {
   if (it == p.room->objects.end()) return Refuse(p, request, ReturnCode::UnknownTarget, "no such view", 0);
   if (it->second.owner != p.actor && p.room->master != p.actor)
     return Refuse(p, request, ReturnCode::NotAllowed, "not the owner", PENALTY_REFUSED);
+  ReleaseObject(*p.room, it->second);
   p.room->objects.erase(it);
   SendToRoom(*p.room, ObjectDestroyed{p.actor, m.viewId}, Receivers::All, &p);
 }
@@ -375,6 +405,9 @@ void RoomServer::OnLoadScene(Player& p, const LoadScene& m) {
   room.sceneLoadId = room.sceneLoadId == INT32_MAX ? 1 : room.sceneLoadId + 1;
   // Loading a scene destroys its objects on every client; later joiners must not get them.
   room.objects.clear();
+  storage.Release(room.storedBytes);
+  room.storedBytes = 0;
+  for (Player* member : room.players) member->storedBytes = 0;
   SendToRoom(room, SceneLoadRequested{p.actor, room.sceneName, room.sceneLoadId}, Receivers::Others, &p);
 }
 

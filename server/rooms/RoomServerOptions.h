@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace rooms {
@@ -66,6 +67,16 @@ struct RoomServerOptions {
   size_t playerPropertiesBytes = 256;
   static constexpr size_t BYTES_PER_VALUE = 4;
   uint32_t lobbyStatsIntervalMs = 2000;    // pushes to players outside rooms; 0 = never
+
+  // Byte budgets of the networked objects the server keeps (encoded instantiations plus
+  // StorageBudget::OVERHEAD_BYTES each): per owner, per room and for the whole server. An
+  // instantiation past any of them is refused with OperationFailed (LimitReached).
+  size_t storedBytesPerPlayer = 256 * 1024;
+  size_t storedBytesPerRoom = 2 * 1024 * 1024;
+  size_t storedBytesPerServer = 256 * 1024 * 1024;
+
+  // Plain log lines (refusals worth an operator's eye); none when empty.
+  std::function<void(const std::string&)> log;
 };
 
 }  // namespace rooms

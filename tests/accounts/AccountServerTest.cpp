@@ -136,11 +136,11 @@ TEST_F(AccountServiceTest, ClientWriteKeepsPasswordAndGroupsButMayAddBan) {
   EXPECT_EQ(client_->Login("carl", "pw").status, 403);
 }
 
-TEST_F(AccountServiceTest, OperatorBanSurvivesAClientWriteWithoutGroups) {
+TEST_F(AccountServiceTest, OperatorGroupsAndBanSurviveAClientWriteWithoutGroups) {
   const std::string token = NewAccount("dora");
   Json record = client_->Get("/v1/users/dora", token).body;  // no groups member yet
   ASSERT_FALSE(record.contains("groups"));
-  ASSERT_EQ(client_->Post("/v1/admin/users/dora/ban", Json::object(), ADMIN_TOKEN).status, 200);
+  ASSERT_EQ(client_->Send("PUT", "/v1/admin/users/dora/groups/single", "", ADMIN_TOKEN).status, 200);
   // The client writes UserFB in its order, with security before version.
   Json sent = Json::object();
   for (const auto& item : record.items()) {
@@ -149,11 +149,17 @@ TEST_F(AccountServiceTest, OperatorBanSurvivesAClientWriteWithoutGroups) {
   }
   ASSERT_EQ(client_->Put("/v1/users/dora", sent, token).status, 200);
   const Json stored = client_->Get("/v1/users/dora", token).body;
-  EXPECT_EQ(stored["groups"], Json::array({"banned"}));
+  EXPECT_EQ(stored["groups"], Json::array({"single"}));
   // Put where UserFB has it: after "tanks", before "security".
   std::vector<std::string> expected = USER_MEMBERS;
   expected.insert(expected.begin() + 10, {"groups", "security"});
   EXPECT_EQ(MemberNames(stored), expected);
+
+  // A ban ends the session, so the same stale write cannot drop it.
+  ASSERT_EQ(client_->Post("/v1/admin/users/dora/ban", Json::object(), ADMIN_TOKEN).status, 200);
+  EXPECT_EQ(client_->Put("/v1/users/dora", sent, token).status, 401);
+  EXPECT_EQ(client_->Get("/v1/admin/users/dora", ADMIN_TOKEN).body["groups"],
+            Json::array({"single", "banned"}));
 }
 
 TEST_F(AccountServiceTest, RecordsKeepExtraAndMissingMembersAsWritten) {

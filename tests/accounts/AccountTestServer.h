@@ -49,6 +49,11 @@ inline AccountServerOptions FastOptions(const std::filesystem::path& dir) {
   options.hashMemLimit = crypto_pwhash_MEMLIMIT_MIN;
   options.maxConcurrentHashes = 8;
   options.threads = 64;
+  // Tests sign up many accounts from 127.0.0.1, some at once; the sign-up and connection
+  // limits have tests of their own.
+  options.signupsPerAddress = 0;
+  options.signupsTotal = 0;
+  options.maxConnectionsPerAddress = 256;
   return options;
 }
 
@@ -61,9 +66,12 @@ struct Answer {
 // A plain HTTP client of the service on loopback.
 class Client {
  public:
-  explicit Client(int port) : http_("127.0.0.1", port) {
+  // `from` is the loopback address the client connects from (any of 127.0.0.0/8), so that
+  // tests can play clients at different addresses.
+  explicit Client(int port, const std::string& from = "") : http_("127.0.0.1", port) {
     http_.set_connection_timeout(5);
     http_.set_read_timeout(10);
+    if (!from.empty()) http_.set_interface(from);
   }
 
   Answer Send(const std::string& method, const std::string& path, const std::string& body = "",

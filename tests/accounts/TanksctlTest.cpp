@@ -80,12 +80,16 @@ TEST_F(TanksctlTest, SetsTheConfigurationFromAFile) {
 }
 
 TEST_F(TanksctlTest, BansGroupsBlocksAndRevokes) {
-  const std::string token = NewAccount("Игрок 1", "pw");
+  const std::string banned = NewAccount("Игрок 1", "pw");
   const std::string path = "/v1/users/" + Client::Escape("Игрок 1");
 
   EXPECT_EQ(Tanksctl({"ban", "Игрок 1"}).exitCode, 0);
   EXPECT_EQ(client_->Login("Игрок 1", "pw").status, 403);
+  EXPECT_EQ(client_->Get(path, banned).status, 401);  // the ban ended the session
   EXPECT_EQ(Tanksctl({"unban", "Игрок 1"}).exitCode, 0);
+  const Answer again = client_->Login("Игрок 1", "pw");
+  ASSERT_EQ(again.status, 200);
+  const std::string token = again.body["token"];
   EXPECT_EQ(Tanksctl({"group", "add", "Игрок 1", "single"}).exitCode, 0);
   const ToolRun shown = Tanksctl({"user", "show", "Игрок 1"});
   ASSERT_EQ(shown.exitCode, 0) << shown.output;
