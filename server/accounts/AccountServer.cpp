@@ -52,7 +52,8 @@ void Send(httplib::Response& res, const Reply& reply) {
 
 class AccountServer::Impl {
  public:
-  explicit Impl(AccountServerOptions options) : options_(std::move(options)), service_(options_) {}
+  explicit Impl(AccountServerOptions options)
+      : options_(std::move(options)), service_(options_), server_(MakeServer(options_)), http_(*server_) {}
 
   bool Start(std::string* error);
   void Stop();
@@ -67,9 +68,16 @@ class AccountServer::Impl {
     if (options_.log) options_.log(line);
   }
 
+  // An HTTPS server when the options name a certificate and a key.
+  static std::unique_ptr<httplib::Server> MakeServer(const AccountServerOptions& options) {
+    if (options.tlsCertFile.empty() && options.tlsKeyFile.empty()) return std::make_unique<httplib::Server>();
+    return std::make_unique<httplib::SSLServer>(options.tlsCertFile.c_str(), options.tlsKeyFile.c_str());
+  }
+
   AccountServerOptions options_;
   AccountService service_;
-  httplib::Server http_;
+  std::unique_ptr<httplib::Server> server_;
+  httplib::Server& http_;
   std::thread thread_;
   std::atomic<int> listenSocket_{-1};
   int port_ = 0;
@@ -107,6 +115,23 @@ void AccountServer::Impl::Routes() {
   http_.Put(R"(/v1/users/([^/]+))", Wrap([&s, auth](const httplib::Request& req) {
     return s.PutUser(req.matches[1], auth(req), req.body);
   }));
+  http_.Post(R"(/v1/users/([^/]+)/purchase)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.Purchase(req.matches[1], auth(req), req.body);
+  }));
+  http_.Post(R"(/v1/users/([^/]+)/sale)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.Sale(req.matches[1], auth(req), req.body);
+  }));
+  http_.Post(R"(/v1/users/([^/]+)/exchange)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.Exchange(req.matches[1], auth(req), req.body);
+  }));
+  http_.Post(R"(/v1/users/([^/]+)/hero-steps)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.ClaimHeroSteps(req.matches[1], auth(req));
+  }));
+  http_.Post(R"(/v1/users/([^/]+)/ad-reward)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.AdReward(req.matches[1], auth(req));
+  }));
+  http_.Post("/v1/tickets",
+             Wrap([&s, auth](const httplib::Request& req) { return s.IssueTicket(auth(req)); }));
   http_.Get(R"(/v1/blocked/([^/]+))",
             Wrap([&s](const httplib::Request& req) { return s.IsBlocked(req.matches[1]); }));
 
@@ -127,6 +152,15 @@ void AccountServer::Impl::Routes() {
   }));
   http_.Post(R"(/v1/admin/users/([^/]+)/revoke)", Wrap([&s, auth](const httplib::Request& req) {
     return s.AdminRevoke(auth(req), req.matches[1]);
+  }));
+  http_.Post(R"(/v1/admin/users/([^/]+)/grant)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.AdminGrant(auth(req), req.matches[1], req.body);
+  }));
+  http_.Get(R"(/v1/admin/users/([^/]+)/operations)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.AdminOperations(auth(req), req.matches[1]);
+  }));
+  http_.Post("/v1/admin/bot-credentials", Wrap([&s, auth](const httplib::Request& req) {
+    return s.AdminBotCredential(auth(req), req.body);
   }));
   http_.Put(R"(/v1/admin/users/([^/]+)/groups/([^/]+))",
             Wrap([&s, auth](const httplib::Request& req) {
@@ -165,6 +199,14 @@ bool AccountServer::Impl::Start(std::string* error) {
     return false;
   }
   used_ = true;
+  if (options_.tlsCertFile.empty() != options_.tlsKeyFile.empty()) {
+    *error = "HTTPS needs both a certificate and a key";
+    return false;
+  }
+  if (!http_.is_valid()) {
+    *error = "cannot load the TLS certificate " + options_.tlsCertFile + " and key " + options_.tlsKeyFile;
+    return false;
+  }
   if (!service_.Open(error)) return false;
   Routes();
 
@@ -209,7 +251,8 @@ bool AccountServer::Impl::Start(std::string* error) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   started_ = true;
-  Log("accounts service on " + options_.bind + ":" + std::to_string(port_));
+  Log(std::string("accounts service on ") + (options_.tlsCertFile.empty() ? "http://" : "https://") +
+      options_.bind + ":" + std::to_string(port_));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "account/DatabaseGateway.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "account/AppState.h"
@@ -69,7 +70,86 @@ AccountAnswer WithOutcome(AccountAnswer::Outcome outcome) {
     return answer;
 }
 
+template <class T>
+rx::Observable<T> Just(T value) {
+    return rx::Observable<T>::Create([value](rx::Observer<T> o) -> rx::Subscription {
+        o.OnNext(value);
+        o.OnCompleted();
+        return {};
+    });
+}
+
+// Installs the stored record of an answer in the current user, when it is still that user's.
+void InstallAnswer(const HttpResponse& r) {
+    const std::shared_ptr<User> user = AppState::currentUser;
+    if (!user || !r.ok()) return;
+    const auto record = UserFB::Parse(r.body);
+    if (record && record->name == user->name) user->InstallStored(*record);
+}
+
+// An economy operation of the current user: the request, then the answer installed on the
+// main thread.
+rx::Observable<bool> Operate(const std::shared_ptr<AccountsClient>& client,
+                             const std::function<rx::Observable<HttpResponse>(AccountsClient&, const std::string& name,
+                                                                              const std::string& token)>& send) {
+    const std::shared_ptr<User> user = AppState::currentUser;
+    if (!user || AppState::sessionToken.empty()) return Just(false);
+    return send(*client, user->name, AppState::sessionToken)
+        .ObserveOnMainThread()
+        .Select([](const HttpResponse& r) {
+            if (!r.ok()) {
+                engine::Log::Warning("the accounts service refused the operation: " +
+                                     (r.reached() ? "status " + std::to_string(r.status) + " " + r.body : r.error));
+                return false;
+            }
+            InstallAnswer(r);
+            return true;
+        });
+}
+
 }  // namespace
+
+rx::Observable<bool> DatabaseGateway::BuyTank(const std::string& tank) const {
+    return Operate(Client(), [tank](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.Purchase(name, token, tank);
+    });
+}
+
+rx::Observable<bool> DatabaseGateway::SellTank(const std::string& tank) const {
+    return Operate(Client(), [tank](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.Sale(name, token, tank);
+    });
+}
+
+rx::Observable<bool> DatabaseGateway::ExchangeGold(int offer) const {
+    return Operate(Client(), [offer](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.Exchange(name, token, offer);
+    });
+}
+
+rx::Observable<bool> DatabaseGateway::ClaimHeroSteps() const {
+    return Operate(Client(), [](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.ClaimHeroSteps(name, token);
+    });
+}
+
+rx::Observable<bool> DatabaseGateway::ClaimAdReward() const {
+    return Operate(Client(), [](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.ClaimAdReward(name, token);
+    });
+}
+
+rx::Observable<std::optional<std::string>> DatabaseGateway::FetchRoomTicket() const {
+    const std::string token = AppState::sessionToken;
+    if (token.empty()) return Just(std::optional<std::string>());
+    return Client()->RequestTicket(token).Select([](const HttpResponse& r) -> std::optional<std::string> {
+        if (!r.ok()) return std::nullopt;
+        const auto body = record_json::Parse(r.body);
+        const record_json::Json* ticket = body ? record_json::Member(*body, "ticket") : nullptr;
+        if (!ticket || !ticket->is_string()) return std::nullopt;
+        return ticket->get<std::string>();
+    });
+}
 
 std::shared_ptr<AccountsClient> DatabaseGateway::Client() const {
     return client ? client : AccountsClient::DefaultInstance();
@@ -171,7 +251,10 @@ void DatabaseGateway::SaveUser() {
                 if (!r.ok()) {
                     engine::Log::Warning("saving the account " + name + " failed: " +
                                          (r.reached() ? "status " + std::to_string(r.status) : r.error));
+                    return;
                 }
+                // The service kept its own balances, cups and tanks: they are the truth.
+                InstallAnswer(r);
             },
             [](rx::Error e) { engine::Log::Warning("saving the account failed: " + rx::ErrorMessage(e)); });
 }

@@ -47,6 +47,10 @@ public:
     bool IsBanned() const { return HasGroup(BANNED_GROUP); }
     bool IsSingle() const { return HasGroup(SINGLE_GROUP); }
 
+    // Takes the balances, cups, owned tanks and selection of a record the accounts service
+    // answered with; announces the tank list (and so the user) only when something changed.
+    void InstallStored(const UserFB& record);
+
     // A new stored record of this profile, with a fresh Security taken from AppState.
     UserFB ToRecord() const;
 
