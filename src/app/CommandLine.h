@@ -10,8 +10,10 @@
 //   --server HOST:PORT  the room service to play through (default: one inside this process)
 //   --room NAME         join or create this room and play the start scene there
 //   --name NICK         the name other players see
-//   --accounts HOST:PORT the accounts service (default: the --server host, else one inside
-//                        this process)
+//   --accounts [https://]HOST:PORT the accounts service (default: the --server host, else one
+//                        inside this process); plain HTTP goes to loopback only
+//   --insecure          allow plain HTTP to an accounts service off loopback
+//   --bot-credential FILE  the bot credential bots join a ticket-checking room service with
 //   --bot N             N computer players without window in the room (see BotRunner.h)
 //   --log LEVEL         debug, info (default), warning or error
 //   --help
@@ -37,6 +39,8 @@ struct CommandLine {
     std::string room;
     std::string nickName;
     std::string accounts;
+    bool insecure = false;       // --insecure
+    std::string botCredential;   // --bot-credential FILE
     int bots = 0;  // --bot N
     std::string logLevel;  // empty: the default
 };
