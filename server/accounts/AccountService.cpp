@@ -383,6 +383,7 @@ Reply AccountService::Operate(const std::string& name, const std::string& kind, 
           refused = Error(outcome.status, outcome.error);
           return std::nullopt;
         }
+        if (!outcome.changed) return std::nullopt;  // answered with the stored record as it is
         *operation = AccountDatabase::Operation{NowMs(), name, kind, outcome.detail};
         return record.dump();
       });

@@ -65,9 +65,9 @@ void RemoveTank(Json& record, const std::string& tank) {
   record[TANKS] = std::move(kept);
 }
 
-Outcome Refuse(int status, std::string error) { return Outcome{status, std::move(error), {}}; }
+Outcome Refuse(int status, std::string error) { return Outcome{status, std::move(error), {}, false}; }
 
-Outcome Done(Json detail) { return Outcome{200, {}, detail.dump()}; }
+Outcome Done(const Json& detail) { return Outcome{200, {}, detail.dump(), true}; }
 
 // Pays for the tank and adds and selects it; refuses when the money is short. Ownership is
 // the caller's question.
@@ -290,7 +290,9 @@ Outcome ClaimHeroSteps(Json& record, const Catalog& catalog) {
         break;
     }
   }
-  return Done(Json{{"cups", cups}, {"granted", std::move(granted)}});
+  Outcome outcome = Done(Json{{"cups", cups}, {"granted", granted}});
+  outcome.changed = !granted.empty();
+  return outcome;
 }
 
 Outcome AdReward(Json& record, const Json& config, int rewardsToday, int perDay) {

@@ -71,6 +71,7 @@ struct Outcome {
   int status = 200;
   std::string error;
   std::string detail;  // JSON text describing the change (logged with the operation)
+  bool changed = true;  // false: a success that changed nothing (nothing to store or log)
 
   bool ok() const { return status == 200; }
 };
@@ -89,7 +90,7 @@ Outcome Exchange(Json& record, const Json& config, std::int64_t offer);
 // not, in order, raising the maximum to the cups first (so nothing is granted twice). A tank
 // step adds the tank's silver and then buys it as a purchase would, paying again for a tank
 // already owned (a silver tank thus costs nothing); a gold tank short of gold keeps the silver.
-// Granting nothing is a success too.
+// Granting nothing is a success too, one that changes nothing.
 Outcome ClaimHeroSteps(Json& record, const Catalog& catalog);
 // The configuration's price.gold_ads, unless `rewardsToday` already reached `perDay` (429).
 Outcome AdReward(Json& record, const Json& config, int rewardsToday, int perDay);

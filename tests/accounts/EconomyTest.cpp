@@ -336,6 +336,10 @@ TEST_F(EconomyServiceTest, HeroStepsPayOnceFromTheStoredCups) {
   claim = Op("hero", "hero-steps", Json::object(), token);
   EXPECT_EQ(claim.body["_gold"], 550) << "granted once";
   EXPECT_EQ(claim.body["_silver"], 5000);
+  // Only the claim that granted something is an operation.
+  const Answer ops = client_->Get("/v1/admin/users/hero/operations", ADMIN_TOKEN);
+  ASSERT_EQ(ops.body["operations"].size(), 1u);
+  EXPECT_EQ(ops.body["operations"][0]["detail"]["granted"].size(), 3u);
 }
 
 TEST_F(EconomyServiceTest, AdvertisementRewardsStopAtTheDailyLimit) {
