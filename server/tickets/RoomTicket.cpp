@@ -25,6 +25,7 @@ std::string ToBase64(const unsigned char* data, std::size_t size) {
 }
 
 std::optional<std::vector<unsigned char>> FromBase64(std::string_view text) {
+  if (text.empty()) return std::nullopt;
   std::vector<unsigned char> out(text.size());
   std::size_t length = 0;
   const char* end = nullptr;
