@@ -51,7 +51,8 @@ bool AccountsSession::Start(const std::string& accountsAddress, const std::strin
                 address = address.substr(std::char_traits<char>::length(scheme));
             }
         }
-        if (!SplitHostPort(address, endpoint.host, endpoint.port)) {
+        // Another scheme ("ftp://") or a path would otherwise pass for part of the host.
+        if (address.find('/') != std::string::npos || !SplitHostPort(address, endpoint.host, endpoint.port)) {
             error = "--accounts needs [https://]HOST:PORT, not \"" + accountsAddress + "\"";
             return false;
         }
@@ -63,6 +64,8 @@ bool AccountsSession::Start(const std::string& accountsAddress, const std::strin
             return false;
         }
         endpoint.port = accounts::DEFAULT_HTTP_PORT;
+        // Off this machine the service is expected to speak HTTPS (tanks-server --tls-cert).
+        endpoint.https = !database::AccountsClient::IsLoopbackHost(endpoint.host) && !insecure;
     } else {
         accounts::AccountServerOptions options;
         options.bind = "127.0.0.1";

@@ -1,6 +1,7 @@
 #pragma once
 // Where the game's accounts live for one run of `tanks`: the service named by --accounts
-// [https://]HOST:PORT, else the accounts service of the --server host (port 8080), else one
+// [https://]HOST:PORT, else the accounts service of the --server host (port 8080, HTTPS
+// unless that host is loopback or `insecure`), else one
 // started inside this process on loopback with its database and its room-ticket key in the
 // user's data folder. Plain HTTP goes to loopback only, unless `insecure`.
 
