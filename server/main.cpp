@@ -163,6 +163,18 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A public server without tickets or TLS works, but the operator should know what it gives away.
+    if (roomOptions.bind.rfind("127.", 0) != 0) {
+        if (!roomOptions.ticketKey) {
+            std::fprintf(stderr, "tanks-server: warning: no --ticket-key-file: anyone may join the rooms under any name\n");
+        }
+        if (accountOptions.tlsCertFile.empty()) {
+            std::fprintf(stderr,
+                         "tanks-server: warning: no --tls-cert/--tls-key: passwords and sessions travel unencrypted "
+                         "(players need --insecure)\n");
+        }
+    }
+
     std::string error;
     rooms::RoomServer roomServer(roomOptions);
     if (!roomServer.Start(&error)) {
