@@ -19,6 +19,7 @@ inline constexpr size_t RELAY_HEADROOM_BYTES = 16;      // what relaying adds (8
 inline constexpr size_t MAX_CLIENT_MESSAGE_BYTES = MAX_MESSAGE_BYTES - RELAY_HEADROOM_BYTES;
 inline constexpr size_t MAX_STRING_BYTES = 4096;        // any string (chat, property values)
 inline constexpr size_t MAX_NAME_BYTES = 64;            // nick, room, template, method, keys
+inline constexpr size_t MAX_TICKET_BYTES = 256;         // a room ticket or bot credential
 inline constexpr size_t MAX_BYTE_ARRAY = 8192;          // byte arrays, state streams included
 inline constexpr size_t MAX_INT_ARRAY = 1024;           // elements of an int array
 inline constexpr size_t MAX_ARRAY_ELEMENTS = 256;       // elements of a value array

@@ -17,7 +17,7 @@
 //     Table      := count:u16 (key:string Value)[count]  (<= MAX_TABLE_ENTRIES, keys unique,
 //                                                    keys <= MAX_NAME_BYTES)
 //     StringList := count:u16 string[count]         (<= MAX_LIST_ELEMENTS)
-//     PlayerInfo := actor:i32 nickName:string properties:Table
+//     PlayerInfo := actor:i32 nickName:string properties:Table isBot:bool
 //     PlayerList := count:u16 PlayerInfo[count]     (<= MAX_LIST_ELEMENTS)
 //   Value bodies by type code:
 //     '*' null: nothing          'o' bool: u8 0/1      'b' byte: u8
@@ -45,6 +45,7 @@ namespace {
 #define NON_NEGATIVE ((v) >= 0)
 #define NAME ((v).size() <= MAX_NAME_BYTES)
 #define NONEMPTY_NAME (!(v).empty() && (v).size() <= MAX_NAME_BYTES)
+#define TICKET ((v).size() <= MAX_TICKET_BYTES)
 #define NAMES (NamesFit(v))
 #define FINITE (std::isfinite((v).x) && std::isfinite((v).y) && std::isfinite((v).z) && std::isfinite((v).w))
 
@@ -113,6 +114,7 @@ void Put(Encoder& e, const PlayerInfo& p) {
   Put(e, p.actor);
   Put(e, p.nickName);
   Put(e, p.properties);
+  Put(e, p.isBot);
 }
 void Put(Encoder& e, const PlayerList& list) {
   e.Length(list.size(), MAX_LIST_ELEMENTS);
@@ -239,6 +241,7 @@ void Get(Decoder& d, PlayerInfo& p) {
   Get(d, p.actor);
   GetString(d, p.nickName, MAX_NAME_BYTES);
   Get(d, p.properties);
+  Get(d, p.isBot);
   if (d.r.Ok() && p.actor <= 0) d.r.Fail(DecodeError::OutOfRange);
 }
 void Get(Decoder& d, PlayerList& list) {

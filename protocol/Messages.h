@@ -68,6 +68,7 @@ struct PlayerInfo {
   int32_t actor = 0;
   std::string nickName;
   Table properties;
+  bool isBot = false;  // joined with a bot credential
   friend bool operator==(const PlayerInfo&, const PlayerInfo&) = default;
 };
 using PlayerList = std::vector<PlayerInfo>;
@@ -76,9 +77,13 @@ using PlayerList = std::vector<PlayerInfo>;
 #define TANKS_MESSAGES(MESSAGE, FIELD, END)                                                    \
   /* ---- client to server ---- */                                                           \
   /* First message of a connection; answered by Welcome. */                                  \
+  /* ticket: a room ticket of the accounts service (the player's nick name is the one it  */ \
+  /* names) or a bot credential (the bot keeps its nick and is marked as a bot); a service  */ \
+  /* without a ticket key takes the nick as sent. */                                         \
   MESSAGE(0x01, Hello, ToServer)                                                             \
     FIELD(std::string, gameVersion, NONEMPTY_NAME)                                           \
     FIELD(std::string, nickName, NAME)                                                       \
+    FIELD(std::string, ticket, TICKET)                                                       \
   END(Hello)                                                                                 \
   /* clientTime: the client's own clock, echoed in Pong so it can measure the round trip. */ \
   MESSAGE(0x02, Ping, ToServer)                                                              \

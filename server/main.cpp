@@ -13,6 +13,7 @@
 #include "server/accounts/AccountServer.h"
 #include "server/accounts/AdminTokenFile.h"
 #include "server/rooms/RoomServer.h"
+#include "server/tickets/RoomTicket.h"
 
 namespace {
 
@@ -48,9 +49,21 @@ void PrintHelp() {
         "                          (default: the game's assets/config.json)\n"
         "  --admin-token-file F    file (chmod 600) holding the operators' token; without it the\n"
         "                          operator endpoints (and tanksctl) are disabled\n"
+        "  --ticket-key-file F     file (chmod 600) holding the key of the room tickets (64 hex\n"
+        "                          digits; created with a fresh key when missing). With it the\n"
+        "                          accounts service issues tickets (POST /v1/tickets) and bot\n"
+        "                          credentials (tanksctl bot-credential), and the room relay\n"
+        "                          admits only players with a valid ticket, under the ticket's\n"
+        "                          name, and bots with a credential. Without it anyone joins the\n"
+        "                          relay under any name: give it to every public server\n"
+        "  --tls-cert FILE         PEM certificate (chain) of the accounts service; with\n"
+        "  --tls-key FILE          its PEM private key the service speaks only HTTPS\n"
+        "  --assets DIR            the game's assets, read for the tank prices and the hero way\n"
+        "                          (default: the folder of --config)\n"
+        "  --ad-rewards-per-day N  advertisement rewards paid per account and day (default %d)\n"
         "  --help                  this text\n\n"
         "Stop with Ctrl+C (SIGINT) or SIGTERM.\n",
-        DEFAULT_ROOMS_PORT, accounts::DEFAULT_HTTP_PORT);
+        DEFAULT_ROOMS_PORT, accounts::DEFAULT_HTTP_PORT, accounts::AccountServerOptions{}.adRewardsPerDay);
 }
 
 bool ParsePort(const char* text, int& out) {
@@ -146,9 +159,38 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tanks-server: %s\n", error.c_str());
                 return 2;
             }
+        } else if (arg == "--ticket-key-file") {
+            std::string error;
+            tickets::Key key{};
+            if (!tickets::LoadOrCreateKeyFile(value("--ticket-key-file"), &key, &error)) {
+                std::fprintf(stderr, "tanks-server: %s\n", error.c_str());
+                return 2;
+            }
+            roomOptions.ticketKey = accountOptions.ticketKey = key;
+        } else if (arg == "--tls-cert") {
+            accountOptions.tlsCertFile = value("--tls-cert");
+        } else if (arg == "--tls-key") {
+            accountOptions.tlsKeyFile = value("--tls-key");
+        } else if (arg == "--assets") {
+            accountOptions.assetDir = value("--assets");
+        } else if (arg == "--ad-rewards-per-day") {
+            if (!ParseCount(value("--ad-rewards-per-day"), 1000, count)) return BadCount("--ad-rewards-per-day", 1000);
+            accountOptions.adRewardsPerDay = static_cast<int>(count);
         } else {
             std::fprintf(stderr, "tanks-server: unknown option %s (see --help)\n", arg.c_str());
             return 2;
+        }
+    }
+
+    // A public server without tickets or TLS works, but the operator should know what it gives away.
+    if (roomOptions.bind.rfind("127.", 0) != 0) {
+        if (!roomOptions.ticketKey) {
+            std::fprintf(stderr, "tanks-server: warning: no --ticket-key-file: anyone may join the rooms under any name\n");
+        }
+        if (accountOptions.tlsCertFile.empty()) {
+            std::fprintf(stderr,
+                         "tanks-server: warning: no --tls-cert/--tls-key: passwords and sessions travel unencrypted "
+                         "(players need --insecure)\n");
         }
     }
 
@@ -165,9 +207,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     roomServer.RunInThread();
-    std::printf("tanks-server: rooms on udp://%s:%u, accounts on http://%s:%d%s\n", roomOptions.bind.c_str(),
-                roomServer.Port(), accountOptions.bind.c_str(), accountServer.Port(),
-                accountOptions.adminToken.empty() ? " (operator endpoints disabled)" : "");
+    std::printf("tanks-server: rooms on udp://%s:%u%s, accounts on %s://%s:%d%s\n", roomOptions.bind.c_str(),
+                roomServer.Port(), roomOptions.ticketKey ? "" : " (no tickets: any name joins)",
+                accountOptions.tlsCertFile.empty() ? "http" : "https", accountOptions.bind.c_str(),
+                accountServer.Port(), accountOptions.adminToken.empty() ? " (operator endpoints disabled)" : "");
     std::fflush(stdout);
 
     std::signal(SIGINT, OnSignal);

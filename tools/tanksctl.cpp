@@ -44,6 +44,13 @@ Commands:
   block DEVICE             block a device id: logins from it are refused
   unblock DEVICE           lift the block of a device id
   revoke NAME              end every session of NAME (saved logins must sign in again)
+  grant NAME gold|silver N give NAME N gold or silver (logged as an operation)
+  take NAME gold|silver N  take N gold or silver from NAME (never below 0; logged)
+  operations NAME          the latest purchases, sales, exchanges, rewards and grants of NAME
+  bot-credential NAME [DAYS]  a credential (valid DAYS days, default 365) that lets a bot
+                           host's bots into a room service checking tickets: store it in a
+                           file only the bot host can read and pass it to
+                           tanks --bot N --bot-credential FILE
 
 Exit status: 0 done, 1 refused by the service or no connection, 2 bad command line or file.
 )";
@@ -137,6 +144,43 @@ std::optional<Request> BuildRequest(const std::vector<std::string>& words, std::
     if (!need(2, (command + " DEVICE").c_str())) return std::nullopt;
     return Request{command == "block" ? "PUT" : "DELETE",
                    "/v1/admin/blocked/" + EscapeSegment(words[1]), ""};
+  }
+  if (command == "grant" || command == "take") {
+    const std::string form = command + " NAME gold|silver AMOUNT";
+    if (!need(4, form.c_str())) return std::nullopt;
+    if (words[2] != "gold" && words[2] != "silver") {
+      *problem = "the currency is gold or silver, not '" + words[2] + "'";
+      return std::nullopt;
+    }
+    char* end = nullptr;
+    const long long amount = std::strtoll(words[3].c_str(), &end, 10);
+    if (words[3].empty() || *end != '\0' || amount < 1 || amount > 1000000000) {
+      *problem = "the amount is a whole number from 1 to 1000000000, not '" + words[3] + "'";
+      return std::nullopt;
+    }
+    const Json body{{"currency", words[2]}, {"amount", command == "grant" ? amount : -amount}};
+    return Request{"POST", "/v1/admin/users/" + EscapeSegment(words[1]) + "/grant", body.dump()};
+  }
+  if (command == "operations") {
+    if (!need(2, "operations NAME")) return std::nullopt;
+    return Request{"GET", "/v1/admin/users/" + EscapeSegment(words[1]) + "/operations", ""};
+  }
+  if (command == "bot-credential") {
+    if (words.size() != 2 && words.size() != 3) {
+      *problem = "usage: tanksctl bot-credential NAME [DAYS]";
+      return std::nullopt;
+    }
+    Json body{{"name", words[1]}};
+    if (words.size() == 3) {
+      char* end = nullptr;
+      const long days = std::strtol(words[2].c_str(), &end, 10);
+      if (words[2].empty() || *end != '\0' || days < 1 || days > 3650) {
+        *problem = "DAYS is a whole number from 1 to 3650, not '" + words[2] + "'";
+        return std::nullopt;
+      }
+      body["days"] = days;
+    }
+    return Request{"POST", "/v1/admin/bot-credentials", body.dump()};
   }
   *problem = "unknown command '" + command + "'";
   return std::nullopt;

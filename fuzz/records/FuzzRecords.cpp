@@ -5,7 +5,8 @@
 //  - The accounts service's checks of a request body, called the way PUT /v1/users calls them:
 //    size bound, depth-bounded parse, member types, then the merge with the stored record.
 //    Whatever passes must leave a stored record that still passes the checks, keeps the
-//    stored name, groups and an empty password, and that the client can read.
+//    stored name, groups, balances, cups and tanks and an empty password, selects only an
+//    owned or default tank, and that the client can read.
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "account/ConfigFB.h"
 #include "account/UserFB.h"
 #include "server/accounts/AccountServerOptions.h"
+#include "server/accounts/Economy.h"
 #include "server/accounts/RecordRules.h"
 
 namespace {
@@ -67,8 +69,17 @@ void ServicePutUser(std::string_view body) {
 
   rules::Json stored = rules::NewUserRecord(name, accounts::NEW_RECORD_VERSION, "2024-05-01");
   stored["groups"] = rules::Json::array({"tester"});
-  const rules::Json merged = rules::MergeClientWrite(stored, std::move(*incoming));
+  stored["_gold"] = 500;
+  stored["tanks"] = rules::Json::array({"SU-76M"});
+  const rules::Json merged = accounts::economy::MergeClientSettings(stored, std::move(*incoming));
   Check(rules::CheckUserRecord(merged).empty());
+  // The balances, cups and tanks are the stored ones whatever the client sent; the selection
+  // is empty, a default tank or an owned one.
+  for (const char* kept : {"_gold", "_silver", "_cups", "_maxCupsCount", "tanks"}) Check(merged.at(kept) == stored.at(kept));
+  if (const auto selected = merged.find("_selectedTank"); selected != merged.end()) {
+    const std::string tank = selected->get<std::string>();
+    Check(tank.empty() || tank == "SU-76M" || accounts::economy::IsDefaultTank(tank));
+  }
   Check(merged.at("name") == name);
   Check(!merged.contains("password") || merged.at("password") == "");
   const auto groups = merged.find("groups");

@@ -21,6 +21,9 @@ CREATE TABLE IF NOT EXISTS credentials(name TEXT PRIMARY KEY, hash TEXT NOT NULL
 CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, name TEXT NOT NULL,
                                     created INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS sessions_by_name ON sessions(name, created);
+CREATE TABLE IF NOT EXISTS operations(id INTEGER PRIMARY KEY, name TEXT NOT NULL, at INTEGER NOT NULL,
+                                      kind TEXT NOT NULL, detail TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS operations_by_name ON operations(name, kind, at);
 )sql";
 
 // A prepared statement borrowed from a connection's cache; reset when it goes out of scope.
@@ -52,6 +55,7 @@ class Statement {
     return false;
   }
   void Run() { while (Step()) {} }
+  sqlite3_stmt* Raw() const { return stmt_; }
   std::string Text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
@@ -400,6 +404,53 @@ std::optional<std::string> AccountDatabase::Modify(const std::string& path, cons
       },
       [&] { cache_.Set(path, current); });
   return current;
+}
+
+std::optional<std::string> AccountDatabase::ModifyLogged(const std::string& path,
+                                                         const LoggedChange& change) {
+  std::optional<std::string> current;
+  Write(
+      [&](Connection& c) {
+        current.reset();
+        {
+          Statement s = c.Prepare(SELECT_DOCUMENT);
+          s.Bind(1, path);
+          if (s.Step()) current = s.Text(0);
+        }
+        const OperationCount count = [&c, &path](const std::string& kind, std::int64_t since) {
+          Statement s = c.Prepare(
+              "SELECT count(*) FROM operations WHERE name = ?1 AND kind = ?2 AND at >= ?3");
+          s.Bind(1, path.substr(path.find('/') + 1)).Bind(2, kind).Bind(3, since);
+          return s.Step() ? sqlite3_column_int(s.Raw(), 0) : 0;
+        };
+        Operation operation;
+        std::optional<std::string> next = change(current, count, &operation);
+        if (next) {
+          c.Prepare(UPSERT_DOCUMENT).Bind(1, path).Bind(2, *next).Run();
+          c.Prepare("INSERT INTO operations(name, at, kind, detail) VALUES(?1, ?2, ?3, ?4)")
+              .Bind(1, operation.name)
+              .Bind(2, operation.at)
+              .Bind(3, operation.kind)
+              .Bind(4, operation.detail)
+              .Run();
+          current = std::move(next);
+        }
+      },
+      [&] { cache_.Set(path, current); });
+  return current;
+}
+
+std::vector<AccountDatabase::Operation> AccountDatabase::Operations(const std::string& name, int limit) {
+  return WithReader([&](Connection& c) {
+    std::vector<Operation> all;
+    Statement s = c.Prepare(
+        "SELECT at, kind, detail FROM operations WHERE name = ?1 ORDER BY id DESC LIMIT ?2");
+    s.Bind(1, name).Bind(2, static_cast<std::int64_t>(limit));
+    while (s.Step()) {
+      all.push_back(Operation{sqlite3_column_int64(s.Raw(), 0), name, s.Text(1), s.Text(2)});
+    }
+    return all;
+  });
 }
 
 bool AccountDatabase::CreateAccount(const std::string& name, const std::string& record,

@@ -61,6 +61,23 @@ class AccountDatabase {
   using Change = std::function<std::optional<std::string>(const std::optional<std::string>&)>;
   std::optional<std::string> Modify(const std::string& path, const Change& change);
 
+  // One entry of the operations table: what changed a player's balances or tanks.
+  struct Operation {
+    std::int64_t at = 0;  // Unix milliseconds
+    std::string name;     // the player
+    std::string kind;     // "purchase", "sale", "exchange", "hero-steps", "ad-reward", "grant"
+    std::string detail;   // JSON text
+  };
+  // Counts the name's operations of a kind since a time (inside the running transaction).
+  using OperationCount = std::function<int(const std::string& kind, std::int64_t since)>;
+  // Like Modify, and when the change stores a value it also records `*operation` (which the
+  // change fills), all in one transaction: a balance never changes without its entry.
+  using LoggedChange = std::function<std::optional<std::string>(const std::optional<std::string>&,
+                                                                const OperationCount&, Operation*)>;
+  std::optional<std::string> ModifyLogged(const std::string& path, const LoggedChange& change);
+  // The name's latest operations, newest first.
+  std::vector<Operation> Operations(const std::string& name, int limit);
+
   // Creates an account: the record at "users/<name>", its password hash and a first session,
   // all or nothing. Returns false when the name is taken, also by a name that differs only in
   // case or Unicode composition (see UserNames.h).

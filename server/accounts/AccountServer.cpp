@@ -1,6 +1,12 @@
 #include "server/accounts/AccountServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "server/accounts/AccountService.h"
 #include "server/accounts/HttpFront.h"
@@ -51,9 +57,11 @@ void Send(httplib::Response& res, const Reply& reply) {
 
 class AccountServer::Impl {
  public:
-  explicit Impl(AccountServerOptions options) : options_(std::move(options)), service_(options_) {}
+  explicit Impl(AccountServerOptions options)
+      : options_(std::move(options)), service_(options_), server_(MakeServer(options_)), http_(*server_) {}
 
   bool Start(std::string* error);
+  bool StartTls(std::string* error);
   void Stop();
   int Port() const { return port_; }
 
@@ -66,10 +74,21 @@ class AccountServer::Impl {
     if (options_.log) options_.log(line);
   }
 
+  // An HTTPS server when the options name a certificate and a key.
+  static std::unique_ptr<httplib::Server> MakeServer(const AccountServerOptions& options) {
+    if (options.tlsCertFile.empty() && options.tlsKeyFile.empty()) return std::make_unique<httplib::Server>();
+    return std::make_unique<httplib::SSLServer>(options.tlsCertFile.c_str(), options.tlsKeyFile.c_str());
+  }
+
   AccountServerOptions options_;
   AccountService service_;
-  httplib::Server http_;  // the routes; connections are the front's
+  std::unique_ptr<httplib::Server> server_;  // the routes (an SSLServer for HTTPS)
+  httplib::Server& http_;
+  // Plain HTTP: connections are the event-driven front's, which holds no worker for a slow
+  // or idle client. HTTPS: the library's own accept loop on thread_, with its read timeouts.
   std::unique_ptr<HttpFront> front_;
+  std::thread thread_;
+  std::atomic<int> listenSocket_{-1};
   int port_ = 0;
   bool started_ = false;
   bool used_ = false;
@@ -107,6 +126,23 @@ void AccountServer::Impl::Routes() {
   http_.Put(R"(/v1/users/([^/]+))", Wrap([&s, auth](const httplib::Request& req) {
     return s.PutUser(req.matches[1], auth(req), req.body);
   }));
+  http_.Post(R"(/v1/users/([^/]+)/purchase)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.Purchase(req.matches[1], auth(req), req.body);
+  }));
+  http_.Post(R"(/v1/users/([^/]+)/sale)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.Sale(req.matches[1], auth(req), req.body);
+  }));
+  http_.Post(R"(/v1/users/([^/]+)/exchange)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.Exchange(req.matches[1], auth(req), req.body);
+  }));
+  http_.Post(R"(/v1/users/([^/]+)/hero-steps)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.ClaimHeroSteps(req.matches[1], auth(req));
+  }));
+  http_.Post(R"(/v1/users/([^/]+)/ad-reward)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.AdReward(req.matches[1], auth(req));
+  }));
+  http_.Post("/v1/tickets",
+             Wrap([&s, auth](const httplib::Request& req) { return s.IssueTicket(auth(req)); }));
   http_.Get(R"(/v1/blocked/([^/]+))",
             Wrap([&s](const httplib::Request& req) { return s.IsBlocked(req.matches[1]); }));
 
@@ -127,6 +163,15 @@ void AccountServer::Impl::Routes() {
   }));
   http_.Post(R"(/v1/admin/users/([^/]+)/revoke)", Wrap([&s, auth](const httplib::Request& req) {
     return s.AdminRevoke(auth(req), req.matches[1]);
+  }));
+  http_.Post(R"(/v1/admin/users/([^/]+)/grant)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.AdminGrant(auth(req), req.matches[1], req.body);
+  }));
+  http_.Get(R"(/v1/admin/users/([^/]+)/operations)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.AdminOperations(auth(req), req.matches[1]);
+  }));
+  http_.Post("/v1/admin/bot-credentials", Wrap([&s, auth](const httplib::Request& req) {
+    return s.AdminBotCredential(auth(req), req.body);
   }));
   http_.Put(R"(/v1/admin/users/([^/]+)/groups/([^/]+))",
             Wrap([&s, auth](const httplib::Request& req) {
@@ -165,6 +210,14 @@ bool AccountServer::Impl::Start(std::string* error) {
     return false;
   }
   used_ = true;
+  if (options_.tlsCertFile.empty() != options_.tlsKeyFile.empty()) {
+    *error = "HTTPS needs both a certificate and a key";
+    return false;
+  }
+  if (!http_.is_valid()) {
+    *error = "cannot load the TLS certificate " + options_.tlsCertFile + " and key " + options_.tlsKeyFile;
+    return false;
+  }
   if (!service_.Open(error)) return false;
   Routes();
 
@@ -173,6 +226,15 @@ bool AccountServer::Impl::Start(std::string* error) {
   http_.set_keep_alive_max_count(options_.keepAliveMaxRequests);
   http_.set_keep_alive_timeout(std::max(1, options_.keepAliveTimeoutMs / 1000));
 
+  if (!options_.tlsCertFile.empty()) {
+    if (!StartTls(error)) {
+      service_.Close();
+      return false;
+    }
+    started_ = true;
+    Log("accounts service on https://" + options_.bind + ":" + std::to_string(port_));
+    return true;
+  }
   HttpFrontLimits limits;
   limits.workers = std::max(2, options_.threads);
   limits.maxQueuedRequests = options_.maxQueuedRequests;
@@ -193,15 +255,59 @@ bool AccountServer::Impl::Start(std::string* error) {
   }
   port_ = front_->Port();
   started_ = true;
-  Log("accounts service on " + options_.bind + ":" + std::to_string(port_));
+  Log("accounts service on http://" + options_.bind + ":" + std::to_string(port_));
+  return true;
+}
+
+bool AccountServer::Impl::StartTls(std::string* error) {
+  const int threads = std::max(2, options_.threads);
+  http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  http_.set_read_timeout(std::max(1, options_.headerTimeoutMs / 1000));
+  http_.set_write_timeout(std::max(1, options_.writeTimeoutMs / 1000));
+  http_.set_tcp_nodelay(true);
+  // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second process bind the
+  // same port and take a share of the connections.
+  http_.set_socket_options([this](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenSocket_ = sock;
+  });
+  bool bound = false;
+  if (options_.port == 0) {
+    port_ = http_.bind_to_any_port(options_.bind);
+    bound = port_ > 0;
+  } else {
+    bound = http_.bind_to_port(options_.bind, options_.port);
+    port_ = options_.port;
+  }
+  if (!bound) {
+    port_ = 0;
+    *error = "cannot listen on " + options_.bind + ":" + std::to_string(options_.port);
+    return false;
+  }
+  // The library listens with a backlog of 5; listening again on the bound socket raises it.
+  if (listenSocket_ >= 0) ::listen(listenSocket_, options_.listenBacklog);
+  thread_ = std::thread([this] { http_.listen_after_bind(); });
+  // Stop() only works once the accept loop runs.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!http_.is_running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 
 void AccountServer::Impl::Stop() {
   if (!started_) return;
   started_ = false;
-  front_->Stop();
-  front_.reset();
+  if (front_) {
+    front_->Stop();
+    front_.reset();
+  } else {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (thread_.joinable() && !http_.is_running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
   service_.Close();
   port_ = 0;
 }

@@ -24,13 +24,28 @@ namespace accounts {
 //   POST /v1/logout                      ends the session of the bearer token
 //   GET  /v1/users/<name>                the caller's own record   (Authorization: Bearer token)
 //   PUT  /v1/users/<name>                saves the caller's own record; the stored password and
-//                                        groups are kept (a client may add "banned" only)
+//                                        groups are kept (a client may add "banned" only); the
+//                                        balances, cups and tanks keep their stored values and
+//                                        the selection must name an owned or a default tank
+//   POST /v1/users/<name>/purchase {"tank"}   buys a tank at its template's price
+//   POST /v1/users/<name>/sale {"tank"}       sells an owned tank for silver / 2
+//   POST /v1/users/<name>/exchange {"offer"}  gold for silver at offer N of the configuration
+//   POST /v1/users/<name>/hero-steps          grants the hero-way steps the cups newly reach
+//   POST /v1/users/<name>/ad-reward           the advertisement reward, a few a day
+//        (each economy route answers with the whole new record; 409 not enough money or
+//        already owned / not owned, 404 unknown tank, 400 bad body or offer, 429 no more
+//        rewards today)
+//   POST /v1/tickets                     {"ticket","name","expiresAt"}: a room ticket of the
+//                                        caller, good for about a minute; 503 without a key
 //   GET  /v1/blocked/<device id>         {"blocked": true|false}
 // Operator routes (Authorization: Bearer <admin token>; 403 while no admin token is set):
 //   GET|PUT /v1/admin/config
 //   GET     /v1/admin/users/<name>
 //   POST    /v1/admin/users/<name>/ban | /unban | /revoke      (a ban also ends its sessions)
 //   PUT|DELETE /v1/admin/users/<name>/groups/<group>
+//   POST    /v1/admin/users/<name>/grant {"currency": "gold"|"silver", "amount": N}
+//   GET     /v1/admin/users/<name>/operations
+//   POST    /v1/admin/bot-credentials {"name", "days"}   a bot credential for the room service
 //   PUT|DELETE /v1/admin/blocked/<device id>
 // Every refusal is a 4xx with {"error": "..."} and changes nothing. The "password" member of a
 // user record is always "" on the wire and in the stored record; the hash is kept apart.

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "server/tickets/RoomTicket.h"
 
 namespace accounts {
 
@@ -18,9 +21,21 @@ constexpr int NEW_RECORD_VERSION = 19;
 struct AccountServerOptions {
   std::string bind = "127.0.0.1";
   int port = 0;  // 0 = an ephemeral port, read it back with AccountServer::Port()
+  // HTTPS: both files (PEM) set = the service speaks only HTTPS; both empty = plain HTTP.
+  std::string tlsCertFile;
+  std::string tlsKeyFile;
   std::string dbPath;          // SQLite file; created (mode 0600) when missing
   std::string adminToken;      // empty = operator endpoints disabled; else at least 16 characters
   std::string seedConfigPath;  // assets/config.json; copied to "config" when that node is empty
+  // The game's assets, read at start for the tank prices and the hero way's steps; empty means
+  // the folder of seedConfigPath.
+  std::string assetDir;
+  // Advertisement rewards paid per account and UTC day.
+  int adRewardsPerDay = 10;
+
+  // The key room tickets and bot credentials are signed with, shared with the room service;
+  // none = POST /v1/tickets answers 503.
+  std::optional<tickets::Key> ticketKey;
 
   // HTTP. One event thread accepts connections and reads requests; a worker thread runs a
   // request only once it has fully arrived, so slow and idle clients hold no worker. Complete

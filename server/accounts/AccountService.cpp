@@ -2,6 +2,10 @@
 
 #include <sodium.h>
 
+#include <chrono>
+#include <climits>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -87,6 +91,36 @@ std::optional<Reply> ReadCredentials(const std::string& body, int maxDepth, std:
   return std::nullopt;
 }
 
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr std::int64_t DAY_MS = 24 * 60 * 60 * 1000;
+constexpr int OPERATIONS_SHOWN = 100;
+
+// The string member `key` of a JSON object body.
+std::optional<Reply> ReadString(const std::string& body, int maxDepth, const char* key, std::string* out) {
+  std::string error;
+  const auto parsed = rules::ParseObject(body, maxDepth, &error);
+  if (!parsed) return Error(400, error);
+  const auto it = parsed->find(key);
+  if (it == parsed->end() || !it->is_string()) return Error(400, std::string(key) + " must be a string");
+  *out = it->get<std::string>();
+  return std::nullopt;
+}
+
+std::optional<Reply> ReadInteger(const Json& body, const char* key, std::int64_t* out) {
+  const auto it = body.find(key);
+  if (it == body.end() || !it->is_number_integer()) return Error(400, std::string(key) + " must be a whole number");
+  if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+    return Error(400, std::string(key) + " out of range");
+  }
+  *out = it->get<std::int64_t>();
+  return std::nullopt;
+}
+
 }  // namespace
 
 AccountService::AccountService(const AccountServerOptions& options)
@@ -131,6 +165,15 @@ bool AccountService::Open(std::string* error) {
   } catch (const DatabaseError& e) {
     *error = std::string("database: ") + e.what();
     return false;
+  }
+  std::filesystem::path assets = options_.assetDir;
+  if (assets.empty() && !options_.seedConfigPath.empty()) {
+    assets = std::filesystem::path(options_.seedConfigPath).parent_path();
+  }
+  if (!assets.empty() && !catalog_.Load(assets, error)) return false;
+  if (!assets.empty()) {
+    Log("economy: " + std::to_string(catalog_.TankCount()) + " tank templates, " +
+        std::to_string(catalog_.HeroSteps().size()) + " hero-way steps from " + assets.string());
   }
   hasher_ = std::make_unique<PasswordHasher>(options_.hashOpsLimit, options_.hashMemLimit,
                                              options_.maxConcurrentHashes);
@@ -214,7 +257,9 @@ Reply AccountService::Signup(const std::string& body, const std::string& address
 
   const auto hash = hasher_->Hash(password);
   if (!hash) return Error(503, "busy, try again");
-  const Json record = rules::NewUserRecord(name, NEW_RECORD_VERSION, rules::LocalDate());
+  Json record = rules::NewUserRecord(name, NEW_RECORD_VERSION, rules::LocalDate());
+  // The registration gift is the service's to give, once, with the new record.
+  record["_gold"] = economy::RegistrationGift(Config());
   const std::string token = SessionStore::NewToken();
   const std::string tokenHash = SessionStore::HashOf(token);
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -312,7 +357,7 @@ Reply AccountService::PutUser(const std::string& name, const std::string& author
       unreadable = true;
       return std::nullopt;
     }
-    return rules::MergeClientWrite(before, std::move(*incoming)).dump();
+    return economy::MergeClientSettings(before, std::move(*incoming)).dump();
   });
   if (unreadable) return Error(500, "stored record is unreadable");
   if (!stored) return Error(404, "no such user");
@@ -324,6 +369,170 @@ Reply AccountService::IsBlocked(const std::string& deviceId) {
   // Presence alone blocks: a stored false or 0 blocks as well.
   const bool blocked = db_.Get(BLOCKED_PREFIX + deviceId).has_value();
   return Ok(Json{{"blocked", blocked}});
+}
+
+Json AccountService::Config() {
+  const auto text = db_.Get(CONFIG_PATH);
+  Json config = text ? ParseStored(*text) : Json();
+  return config.is_object() ? config : Json::object();
+}
+
+std::optional<Reply> AccountService::RefuseCaller(const std::string& name,
+                                                  const std::string& authorization) const {
+  if (!rules::IsValidUserName(name)) return Error(400, "bad name");
+  const auto caller = SessionUser(authorization);
+  if (!caller) return Error(401, "not signed in");
+  if (*caller != name) return Error(403, "not your record");
+  return std::nullopt;
+}
+
+Reply AccountService::Operate(const std::string& name, const std::string& kind, const Rule& rule) {
+  std::optional<Reply> refused;
+  const auto stored = db_.ModifyLogged(
+      UserPath(name),
+      [&](const std::optional<std::string>& current, const AccountDatabase::OperationCount& count,
+          AccountDatabase::Operation* operation) -> std::optional<std::string> {
+        refused.reset();  // the writer may run the change again after a failed batch
+        if (!current) {
+          refused = Error(404, "no such user");
+          return std::nullopt;
+        }
+        Json record = ParseStored(*current);
+        if (!record.is_object()) {
+          refused = Error(500, "stored record is unreadable");
+          return std::nullopt;
+        }
+        const economy::Outcome outcome = rule(record, count);
+        if (!outcome.ok()) {
+          refused = Error(outcome.status, outcome.error);
+          return std::nullopt;
+        }
+        if (!outcome.changed) return std::nullopt;  // answered with the stored record as it is
+        *operation = AccountDatabase::Operation{NowMs(), name, kind, outcome.detail};
+        return record.dump();
+      });
+  if (refused) return *refused;
+  if (!stored) return Error(404, "no such user");
+  return Stored(*stored);
+}
+
+Reply AccountService::Purchase(const std::string& name, const std::string& authorization,
+                               const std::string& body) {
+  if (auto refused = RefuseCaller(name, authorization)) return *refused;
+  std::string tank;
+  if (auto refused = ReadString(body, options_.maxJsonDepth, "tank", &tank)) return *refused;
+  return Operate(name, "purchase", [&](Json& record, const AccountDatabase::OperationCount&) {
+    return economy::Purchase(record, catalog_, tank);
+  });
+}
+
+Reply AccountService::Sale(const std::string& name, const std::string& authorization,
+                           const std::string& body) {
+  if (auto refused = RefuseCaller(name, authorization)) return *refused;
+  std::string tank;
+  if (auto refused = ReadString(body, options_.maxJsonDepth, "tank", &tank)) return *refused;
+  return Operate(name, "sale", [&](Json& record, const AccountDatabase::OperationCount&) {
+    return economy::Sale(record, catalog_, tank);
+  });
+}
+
+Reply AccountService::Exchange(const std::string& name, const std::string& authorization,
+                               const std::string& body) {
+  if (auto refused = RefuseCaller(name, authorization)) return *refused;
+  std::string error;
+  const auto parsed = rules::ParseObject(body, options_.maxJsonDepth, &error);
+  if (!parsed) return Error(400, error);
+  std::int64_t offer = 0;
+  if (auto refused = ReadInteger(*parsed, "offer", &offer)) return *refused;
+  const Json config = Config();
+  return Operate(name, "exchange", [&](Json& record, const AccountDatabase::OperationCount&) {
+    return economy::Exchange(record, config, offer);
+  });
+}
+
+Reply AccountService::ClaimHeroSteps(const std::string& name, const std::string& authorization) {
+  if (auto refused = RefuseCaller(name, authorization)) return *refused;
+  return Operate(name, "hero-steps", [&](Json& record, const AccountDatabase::OperationCount&) {
+    return economy::ClaimHeroSteps(record, catalog_);
+  });
+}
+
+Reply AccountService::AdReward(const std::string& name, const std::string& authorization) {
+  if (auto refused = RefuseCaller(name, authorization)) return *refused;
+  const Json config = Config();
+  const std::int64_t now = NowMs();
+  return Operate(name, "ad-reward", [&](Json& record, const AccountDatabase::OperationCount& count) {
+    const int today = count("ad-reward", now - now % DAY_MS);
+    return economy::AdReward(record, config, today, options_.adRewardsPerDay);
+  });
+}
+
+Reply AccountService::IssueTicket(const std::string& authorization) {
+  const auto caller = SessionUser(authorization);
+  if (!caller) return Error(401, "not signed in");
+  if (!options_.ticketKey) return Error(503, "this service issues no room tickets");
+  // A banned account gets no ticket either.
+  const auto text = db_.Get(UserPath(*caller));
+  const Json record = text ? ParseStored(*text) : Json();
+  if (!record.is_object()) return Error(404, "no such user");
+  if (HasGroup(record, "banned")) return Error(403, "banned");
+  const tickets::Ticket ticket{tickets::Kind::Player, *caller, NowMs() + tickets::PLAYER_TICKET_MS};
+  return Ok(Json{{"ticket", tickets::Issue(*options_.ticketKey, ticket)},
+                 {"name", ticket.name},
+                 {"expiresAt", ticket.expiresAtMs}});
+}
+
+Reply AccountService::AdminBotCredential(const std::string& authorization, const std::string& body) {
+  if (auto refused = RefuseAdmin(authorization)) return *refused;
+  if (!options_.ticketKey) return Error(503, "this service has no ticket key");
+  std::string error;
+  const auto parsed = rules::ParseObject(body, options_.maxJsonDepth, &error);
+  if (!parsed) return Error(400, error);
+  const auto name = parsed->find("name");
+  if (name == parsed->end() || !name->is_string() || !rules::IsValidUserName(name->get<std::string>())) {
+    return Error(400, "name must be a valid name");
+  }
+  std::int64_t days = 365;
+  if (parsed->contains("days")) {
+    if (auto refused = ReadInteger(*parsed, "days", &days)) return *refused;
+    if (days < 1 || days > 3650) return Error(400, "days must be 1 to 3650");
+  }
+  const tickets::Ticket ticket{tickets::Kind::Bot, name->get<std::string>(), NowMs() + days * DAY_MS};
+  Log("operator issued a bot credential for " + ticket.name);
+  return Ok(Json{{"credential", tickets::Issue(*options_.ticketKey, ticket)},
+                 {"name", ticket.name},
+                 {"expiresAt", ticket.expiresAtMs}});
+}
+
+Reply AccountService::AdminGrant(const std::string& authorization, const std::string& name,
+                                 const std::string& body) {
+  if (auto refused = RefuseAdmin(authorization)) return *refused;
+  if (!rules::IsValidUserName(name)) return Error(400, "bad name");
+  std::string error;
+  const auto parsed = rules::ParseObject(body, options_.maxJsonDepth, &error);
+  if (!parsed) return Error(400, error);
+  const auto currency = parsed->find("currency");
+  if (currency == parsed->end() || !currency->is_string()) return Error(400, "currency must be a string");
+  std::int64_t amount = 0;
+  if (auto refused = ReadInteger(*parsed, "amount", &amount)) return *refused;
+  Reply reply = Operate(name, "grant", [&](Json& record, const AccountDatabase::OperationCount&) {
+    return economy::Grant(record, currency->get<std::string>(), amount);
+  });
+  if (reply.status == 200) {
+    Log("operator granted " + std::to_string(amount) + " " + currency->get<std::string>() + " to " + name);
+  }
+  return reply;
+}
+
+Reply AccountService::AdminOperations(const std::string& authorization, const std::string& name) {
+  if (auto refused = RefuseAdmin(authorization)) return *refused;
+  if (!rules::IsValidUserName(name)) return Error(400, "bad name");
+  Json list = Json::array();
+  for (const auto& op : db_.Operations(name, OPERATIONS_SHOWN)) {
+    Json detail = ParseStored(op.detail);
+    list.push_back(Json{{"at", op.at}, {"kind", op.kind}, {"detail", std::move(detail)}});
+  }
+  return Ok(Json{{"name", name}, {"operations", std::move(list)}});
 }
 
 Reply AccountService::AdminGetConfig(const std::string& authorization) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "server/accounts/AccountDatabase.h"
 #include "server/accounts/AccountServerOptions.h"
 #include "server/accounts/LoginBackoff.h"
+#include "server/accounts/Economy.h"
 #include "server/accounts/LoginThrottle.h"
 #include "server/accounts/PasswordHasher.h"
 #include "server/accounts/RecordRules.h"
@@ -41,6 +43,17 @@ class AccountService {
   Reply PutUser(const std::string& name, const std::string& authorization, const std::string& body);
   Reply IsBlocked(const std::string& deviceId);
 
+  // The economy: each is one transaction on the caller's own record and answers with the
+  // whole new record (refusals change nothing). Bodies: {"tank": T} for a purchase and a
+  // sale, {"offer": N} for an exchange, none for the hero way and the advertisement reward.
+  Reply Purchase(const std::string& name, const std::string& authorization, const std::string& body);
+  Reply Sale(const std::string& name, const std::string& authorization, const std::string& body);
+  Reply Exchange(const std::string& name, const std::string& authorization, const std::string& body);
+  Reply ClaimHeroSteps(const std::string& name, const std::string& authorization);
+  Reply AdReward(const std::string& name, const std::string& authorization);
+  // A room ticket for the caller: {"ticket", "name", "expiresAt"} (Unix milliseconds).
+  Reply IssueTicket(const std::string& authorization);
+
   // Operator operations; every one first checks the admin token.
   Reply AdminGetConfig(const std::string& authorization);
   Reply AdminPutConfig(const std::string& authorization, const std::string& body);
@@ -52,6 +65,13 @@ class AccountService {
   // whatever the value, its presence blocks.
   Reply AdminSetBlocked(const std::string& authorization, const std::string& deviceId, bool blocked,
                         const std::string& body = "");
+  // {"currency": "gold"|"silver", "amount": N}: adds (or takes, when negative) a balance and
+  // logs it as an operation.
+  Reply AdminGrant(const std::string& authorization, const std::string& name, const std::string& body);
+  // The player's latest operations, newest first.
+  Reply AdminOperations(const std::string& authorization, const std::string& name);
+  // {"name": bot host name, "days": N (default 365)}: a bot credential for the room service.
+  Reply AdminBotCredential(const std::string& authorization, const std::string& body);
 
  private:
   void Log(const std::string& line) const;
@@ -60,10 +80,18 @@ class AccountService {
   // An error reply unless the header carries the admin token.
   std::optional<Reply> RefuseAdmin(const std::string& authorization) const;
   bool SeedConfig(std::string* error);
+  // The stored configuration, or an empty object.
+  rules::Json Config();
+  // Runs `rule` on the stored record of `name` in one transaction and logs it as `kind`.
+  using Rule = std::function<economy::Outcome(rules::Json& record, const AccountDatabase::OperationCount&)>;
+  Reply Operate(const std::string& name, const std::string& kind, const Rule& rule);
+  // The caller's name when it may change the record of `name`, else the refusal.
+  std::optional<Reply> RefuseCaller(const std::string& name, const std::string& authorization) const;
 
   AccountServerOptions options_;
   std::string adminTokenHash_;
   AccountDatabase db_;
+  economy::Catalog catalog_;
   SessionStore sessions_;
   std::unique_ptr<PasswordHasher> hasher_;
   LoginBackoff accountBackoff_;  // keyed by address and account name

@@ -26,6 +26,7 @@ struct Player {
   bool greeted = false;  // Hello received
   bool closing = false;  // being disconnected: nothing it sends is carried out any more
   std::string nickName;
+  bool isBot = false;  // joined with a bot credential
   std::string gameVersion;
   protocol::Table properties;
   Room* room = nullptr;

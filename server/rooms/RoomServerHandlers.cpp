@@ -95,9 +95,28 @@ void RoomServer::OnHello(Player& p, const Hello& m) {
   if (p.greeted) return Refuse(p, Code<Hello>(), ReturnCode::NotAllowed, "already connected", PENALTY_REFUSED);
   if (!options.requiredGameVersion.empty() && m.gameVersion != options.requiredGameVersion)
     return Refuse(p, Code<Hello>(), ReturnCode::BadVersion, "game version not served", 0);
+  std::string nickName = m.nickName;
+  bool isBot = false;
+  if (options.ticketKey) {
+    std::string why;
+    const auto ticket = tickets::Verify(*options.ticketKey, m.ticket, tickets::NowMs(), &why);
+    if (!ticket) {
+      const char* reason = m.ticket.empty() ? "a room ticket is required"
+                           : why == "expired" ? "the room ticket has expired"
+                                              : "the room ticket is not valid";
+      return Refuse(p, Code<Hello>(), ReturnCode::NotAllowed, reason, PENALTY_REFUSED);
+    }
+    isBot = ticket->kind == tickets::Kind::Bot;
+    // A player is who the accounts service says; a bot host names its own bots.
+    if (!isBot) nickName = ticket->name;
+    if (isBot && nickName.empty()) {
+      return Refuse(p, Code<Hello>(), ReturnCode::NotAllowed, "a bot needs a nick name", PENALTY_REFUSED);
+    }
+  }
   p.greeted = true;
   p.gameVersion = m.gameVersion;
-  p.nickName = m.nickName;
+  p.nickName = std::move(nickName);
+  p.isBot = isBot;
   Send(p, Welcome{p.actor, ServerTime()});
   Send(p, LobbyStatistics());
 }
@@ -461,6 +480,6 @@ LobbyStats RoomServer::LobbyStatistics() const {
   return s;
 }
 
-PlayerInfo RoomServer::InfoOf(const Player& p) const { return PlayerInfo{p.actor, p.nickName, p.properties}; }
+PlayerInfo RoomServer::InfoOf(const Player& p) const { return PlayerInfo{p.actor, p.nickName, p.properties, p.isBot}; }
 
 }  // namespace rooms

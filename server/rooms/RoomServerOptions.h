@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "server/tickets/RoomTicket.h"
 
 namespace rooms {
 
@@ -20,6 +23,12 @@ struct RoomServerOptions {
 
   // Game version: when set, Hello with another version is refused. Rooms never mix versions.
   std::string requiredGameVersion;
+
+  // Who plays: with a key (the accounts service's ticket key), Hello must carry a valid room
+  // ticket, whose name becomes the player's nick name whatever nick was sent, or a bot
+  // credential, which keeps the sent nick and marks the player as a bot. Without a key anyone
+  // joins under the nick it sends (a service on loopback for one machine, tests).
+  std::optional<tickets::Key> ticketKey;
 
   // Sizes. A packet is at most one message a client may send (MAX_CLIENT_MESSAGE_BYTES of
   // protocol/Limits.h, not a setting: client, codec and server must agree on it). ENet's own

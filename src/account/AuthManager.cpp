@@ -301,11 +301,10 @@ void AuthManager::SignUp(const std::string& name, const std::string& password1, 
                                  EndRequest();
                                  return;
                              case AccountAnswer::Outcome::Accepted: {
-                                 // The login below opens its own session.
+                                 // The login below opens its own session. The registration
+                                 // gift is already on the account: the service gave it.
                                  Gateway()->EndSession(a.token);
-                                 const auto& config = AppState::Of(engine()).RemoteConfig;
-                                 const int gift = config ? config->Price.gold_registration : 0;
-                                 Login(cutName, cutPassword, gift);
+                                 Login(cutName, cutPassword, 0);
                                  return;
                              }
                              default:

@@ -1,5 +1,6 @@
 #include "account/DatabaseGateway.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "account/AppState.h"
@@ -76,7 +77,89 @@ AccountAnswer WithOutcome(AccountAnswer::Outcome outcome) {
     return answer;
 }
 
+template <class T>
+rx::Observable<T> Just(T value) {
+    return rx::Observable<T>::Create([value](rx::Observer<T> o) -> rx::Subscription {
+        o.OnNext(value);
+        o.OnCompleted();
+        return {};
+    });
+}
+
+// Installs the stored record of an answer in the game's current user, when it is still that
+// user's.
+void InstallAnswer(AppState& state, const HttpResponse& r) {
+    const std::shared_ptr<User> user = state.currentUser;
+    if (!user || !r.ok()) return;
+    const auto record = UserFB::Parse(r.body);
+    if (record && record->name == user->name) user->InstallStored(*record);
+}
+
+// An economy operation of the current user: the request, then the answer installed on the
+// main thread.
+rx::Observable<bool> Operate(engine::Engine& engine, const std::shared_ptr<AccountsClient>& client,
+                             const std::function<rx::Observable<HttpResponse>(AccountsClient&, const std::string& name,
+                                                                              const std::string& token)>& send) {
+    AppState& state = AppState::Of(engine);
+    const std::shared_ptr<User> user = state.currentUser;
+    if (!user || state.sessionToken.empty()) return Just(false);
+    // The answer comes back on this engine's main thread, which runs only while it lives.
+    return send(*client, user->name, state.sessionToken)
+        .ObserveOnMainThread()
+        .Select([&state](const HttpResponse& r) {
+            if (!r.ok()) {
+                engine::Log::Warning("the accounts service refused the operation: " +
+                                     (r.reached() ? "status " + std::to_string(r.status) + " " + r.body : r.error));
+                return false;
+            }
+            InstallAnswer(state, r);
+            return true;
+        });
+}
+
 }  // namespace
+
+rx::Observable<bool> DatabaseGateway::BuyTank(const std::string& tank) const {
+    return Operate(engine(), Client(), [tank](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.Purchase(name, token, tank);
+    });
+}
+
+rx::Observable<bool> DatabaseGateway::SellTank(const std::string& tank) const {
+    return Operate(engine(), Client(), [tank](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.Sale(name, token, tank);
+    });
+}
+
+rx::Observable<bool> DatabaseGateway::ExchangeGold(int offer) const {
+    return Operate(engine(), Client(), [offer](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.Exchange(name, token, offer);
+    });
+}
+
+rx::Observable<bool> DatabaseGateway::ClaimHeroSteps() const {
+    return Operate(engine(), Client(), [](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.ClaimHeroSteps(name, token);
+    });
+}
+
+rx::Observable<bool> DatabaseGateway::ClaimAdReward() const {
+    return Operate(engine(), Client(), [](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.ClaimAdReward(name, token);
+    });
+}
+
+rx::Observable<std::optional<std::string>> DatabaseGateway::FetchRoomTicket() const {
+    const std::string token = AppState::Of(engine()).sessionToken;
+    if (token.empty()) return Just(std::optional<std::string>());
+    return Client()->RequestTicket(token).Select([](const HttpResponse& r) -> std::optional<std::string> {
+        if (!r.ok()) return std::nullopt;
+        const auto body = record_json::Parse(r.body);
+        const record_json::Json* ticket = body ? record_json::Member(*body, "ticket") : nullptr;
+        if (!ticket || !ticket->is_string()) return std::nullopt;
+        return ticket->get<std::string>();
+    });
+}
 
 std::shared_ptr<AccountsClient> DatabaseGateway::Client() const {
     return client ? client : AccountsClient::DefaultInstance();
@@ -175,15 +258,17 @@ void DatabaseGateway::SaveUser() {
         ->Send(std::move(put))
         .ObserveOnMainThread()
         .Subscribe(
-            [name = record.name](const HttpResponse& r) {
+            [name = record.name, &state](const HttpResponse& r) {
                 if (!r.ok()) {
                     engine::Log::Warning("saving the account " + name + " failed: " +
                                          (r.reached() ? "status " + std::to_string(r.status) : r.error));
+                    return;
                 }
+                // The service kept its own balances, cups and tanks: they are the truth.
+                InstallAnswer(state, r);
             },
             [](rx::Error e) { engine::Log::Warning("saving the account failed: " + rx::ErrorMessage(e)); });
 }
-
 
 void DatabaseGateway::OnEnable() {
     subs = rx::DisposableGroup();

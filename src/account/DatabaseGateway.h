@@ -47,8 +47,23 @@ public:
     rx::Observable<bool> IsDeviceBlocked(const std::string& hardware) const;
     // Ends a session on the service (a replaced remembered token); the answer is not needed.
     void EndSession(const std::string& token) const;
-    // Writes the engine's current user with its session token; nothing before a login.
+    // Writes the engine's current user with its session token; nothing before a login. The
+    // service keeps balances, cups and tanks as it has them and answers with the stored
+    // record, which is installed in the current user.
     void SaveUser();
+
+    // Balances and ownership change on the service only: each operation sends its request for
+    // the current user and, on the main thread, installs the record the service answers with
+    // (the truth) in the engine's current user; the value, delivered on the main thread, says
+    // whether the service carried it out (false: refused or unreachable, nothing changed).
+    rx::Observable<bool> BuyTank(const std::string& tank) const;
+    rx::Observable<bool> SellTank(const std::string& tank) const;
+    rx::Observable<bool> ExchangeGold(int offer) const;
+    rx::Observable<bool> ClaimHeroSteps() const;
+    rx::Observable<bool> ClaimAdReward() const;
+    // A room ticket for the logged-in player (value on the client's worker thread); none when
+    // nobody is logged in, the service issues none or cannot be reached.
+    rx::Observable<std::optional<std::string>> FetchRoomTicket() const;
 
     // The client in use: `client` when set, else the process-wide default instance.
     std::shared_ptr<database::AccountsClient> Client() const;

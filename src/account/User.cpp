@@ -68,6 +68,20 @@ bool User::HasGroup(const std::string& group) const {
     return groups && std::find(groups->begin(), groups->end(), group) != groups->end();
 }
 
+void User::InstallStored(const UserFB& record) {
+    const bool changed = gold_ != record._gold || silver_ != record._silver || cups_ != record._cups ||
+                         maxCupsCount_ != record._maxCupsCount || tanks != record.tanks ||
+                         selectedTank_ != record._selectedTank;
+    if (!changed) return;
+    gold_ = std::max(0, record._gold);
+    silver_ = std::max(0, record._silver);
+    cups_ = std::max(0, record._cups);
+    maxCupsCount_ = record._maxCupsCount;
+    tanks = record.tanks;
+    selectedTank_ = record._selectedTank;
+    NotifyTankListChanged();
+}
+
 UserFB User::ToRecord(const Security& security) const {
     UserFB r;
     r._gold = gold_;

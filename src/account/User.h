@@ -59,6 +59,10 @@ public:
     bool IsBanned() const { return HasGroup(BANNED_GROUP); }
     bool IsSingle() const { return HasGroup(SINGLE_GROUP); }
 
+    // Takes the balances, cups, owned tanks and selection of a record the accounts service
+    // answered with; announces the tank list (and so the user) only when something changed.
+    void InstallStored(const UserFB& record);
+
     // A new stored record of this profile, with a fresh Security taken from AppState.
     // The record to store, carrying the device and build that save it.
     UserFB ToRecord(const Security& security = {}) const;

@@ -8,6 +8,8 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/UserPaths.h"
 #include "server/accounts/AccountServer.h"
+#include "server/accounts/AccountServerOptions.h"
+#include "server/tickets/RoomTicket.h"
 
 namespace app {
 
@@ -35,12 +37,23 @@ int AccountsSession::EmbeddedPort() const { return embedded_ ? embedded_->Port()
 
 std::string AccountsSession::DefaultDatabasePath() { return (engine::UserDataDir() / "accounts.db").string(); }
 
+std::string AccountsSession::DefaultTicketKeyPath() { return (engine::UserDataDir() / "ticket.key").string(); }
+
 bool AccountsSession::Start(const std::string& accountsAddress, const std::string& roomServer,
-                            const std::string& assetDir, std::string& error) {
+                            const std::string& assetDir, std::string& error, bool insecure) {
     database::AccountsEndpoint endpoint;
+    endpoint.insecure = insecure;
     if (!accountsAddress.empty()) {
-        if (!SplitHostPort(accountsAddress, endpoint.host, endpoint.port)) {
-            error = "--accounts needs HOST:PORT, not \"" + accountsAddress + "\"";
+        std::string address = accountsAddress;
+        for (const char* scheme : {"https://", "http://"}) {
+            if (address.rfind(scheme, 0) == 0) {
+                endpoint.https = scheme[4] == 's';
+                address = address.substr(std::char_traits<char>::length(scheme));
+            }
+        }
+        // Another scheme ("ftp://") or a path would otherwise pass for part of the host.
+        if (address.find('/') != std::string::npos || !SplitHostPort(address, endpoint.host, endpoint.port)) {
+            error = "--accounts needs [https://]HOST:PORT, not \"" + accountsAddress + "\"";
             return false;
         }
     } else if (!roomServer.empty()) {
@@ -51,6 +64,8 @@ bool AccountsSession::Start(const std::string& accountsAddress, const std::strin
             return false;
         }
         endpoint.port = accounts::DEFAULT_HTTP_PORT;
+        // Off this machine the service is expected to speak HTTPS (tanks-server --tls-cert).
+        endpoint.https = !database::AccountsClient::IsLoopbackHost(endpoint.host) && !insecure;
     } else {
         accounts::AccountServerOptions options;
         options.bind = "127.0.0.1";
@@ -61,6 +76,14 @@ bool AccountsSession::Start(const std::string& accountsAddress, const std::strin
         options.log = [](const std::string& line) { engine::Log::Info("accounts: " + line); };
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(options.dbPath).parent_path(), ec);
+        // The embedded service issues room tickets too, under a key of this user's own.
+        tickets::Key key{};
+        std::string keyError;
+        if (tickets::LoadOrCreateKeyFile(DefaultTicketKeyPath(), &key, &keyError)) {
+            options.ticketKey = key;
+        } else {
+            engine::Log::Warning("accounts: no room tickets: " + keyError);
+        }
         embedded_ = std::make_unique<accounts::AccountServer>(options);
         if (!embedded_->Start(&error)) {
             error = "accounts service: " + error;

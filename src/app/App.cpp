@@ -2,10 +2,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "account/GameVersion.h"
+#include "account/RememberedSession.h"
 #include "app/AccountsSession.h"
 #include "app/NetworkSession.h"
 #include "app/StopSignal.h"
@@ -23,12 +28,43 @@ namespace {
 
 // How long quitting waits for the last requests to the accounts service (a profile save).
 constexpr double QUIT_SAVE_SECONDS = 3.0;
+// How long the start waits for a room ticket from the accounts service.
+constexpr int ROOM_TICKET_WAIT_SECONDS = 5;
 // What a window shows while its room waits for players.
 constexpr const char* WAITING_SCENE = "RoomWait";
 
 std::string StartScene(engine::Engine& e, const CommandLine& options) {
     if (!options.scene.empty()) return options.scene;
     return e.HasScene("Authorization") ? "Authorization" : "gallery";
+}
+
+struct RoomTicket {
+    std::string name;
+    std::string ticket;
+};
+
+// A room ticket for the account of the last login that was remembered; none without one, or
+// when the accounts service gives none (the room service may not need one).
+std::optional<RoomTicket> RoomTicketOfRememberedLogin() {
+    const auto remembered = RememberedSession().Load();
+    if (!remembered) return std::nullopt;
+    auto promise = std::make_shared<std::promise<database::HttpResponse>>();
+    auto answer = promise->get_future();
+    auto sub = database::AccountsClient::DefaultInstance()->RequestTicket(remembered->token).Subscribe(
+        [promise](const database::HttpResponse& r) { promise->set_value(r); },
+        [promise](rx::Error) { promise->set_value({}); });
+    if (answer.wait_for(std::chrono::seconds(ROOM_TICKET_WAIT_SECONDS)) != std::future_status::ready) {
+        sub.Dispose();
+        return std::nullopt;
+    }
+    const database::HttpResponse r = answer.get();
+    const auto body = nlohmann::json::parse(r.body, nullptr, false);
+    if (!r.ok() || !body.is_object() || !body.value("ticket", nlohmann::json()).is_string()) {
+        engine::Log::Info("no room ticket for " + remembered->name + " (" +
+                          (r.reached() ? "status " + std::to_string(r.status) : r.error) + ")");
+        return std::nullopt;
+    }
+    return RoomTicket{remembered->name, body["ticket"].get<std::string>()};
 }
 
 }  // namespace
@@ -48,7 +84,8 @@ int RunApp(const CommandLine& options, const Setup& setup) {
 
     AccountsSession accountsSession;
     std::string accountsError;
-    if (!accountsSession.Start(options.accounts, options.server, e.options().assetDir.string(), accountsError)) {
+    if (!accountsSession.Start(options.accounts, options.server, e.options().assetDir.string(), accountsError,
+                               options.insecure)) {
         std::fprintf(stderr, "tanks: %s\n", accountsError.c_str());
         return 1;
     }
@@ -62,6 +99,13 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     if (netOptions.nickName.empty()) netOptions.nickName = "Игрок " + std::to_string(1000 + e.random()() % 9000);
     netOptions.scene = StartScene(e, options);
     netOptions.gameVersion = std::to_string(GAME_VERSION);
+    if (!options.server.empty() && !options.room.empty()) {
+        // A room service that checks tickets admits the account of the remembered login.
+        if (auto ticket = RoomTicketOfRememberedLogin()) {
+            netOptions.nickName = ticket->name;
+            netOptions.ticket = ticket->ticket;
+        }
+    }
     std::string networkError;
     if (!network.Start(netOptions, networkError)) {
         std::fprintf(stderr, "tanks: %s\n", networkError.c_str());

@@ -1,7 +1,9 @@
 #include "app/BotRunner.h"
 
 #include <chrono>
+#include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -55,6 +57,17 @@ int RunBots(const CommandLine& options, const Setup& setup) {
         }
         server = "127.0.0.1:" + std::to_string(service.Port());
     }
+    // A room service that checks tickets lets bots in with the operators' bot credential.
+    std::string credential;
+    if (!options.botCredential.empty()) {
+        std::ifstream in(options.botCredential);
+        std::getline(in, credential);
+        while (!credential.empty() && std::isspace(static_cast<unsigned char>(credential.back()))) credential.pop_back();
+        if (credential.empty()) {
+            std::fprintf(stderr, "tanks: cannot read a bot credential from %s\n", options.botCredential.c_str());
+            return 1;
+        }
+    }
     std::string room = options.room.empty() ? DEFAULT_SCENE : options.room;
     std::vector<std::string> botNames;
     for (int i = 1; i <= options.bots; ++i) botNames.push_back("Бот " + std::to_string(i));
@@ -75,6 +88,7 @@ int RunBots(const CommandLine& options, const Setup& setup) {
         net.scene = options.scene.empty() ? DEFAULT_SCENE : options.scene;
         net.gameVersion = std::to_string(GAME_VERSION);
         net.hostPlayers = botNames;
+        net.ticket = credential;
         std::string error;
         if (!bot->network->Start(net, error)) {
             std::fprintf(stderr, "tanks: %s\n", error.c_str());

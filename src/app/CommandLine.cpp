@@ -35,6 +35,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.spectate = true;
         } else if (a == "--accounts") {
             if (!value(cl.accounts)) return std::nullopt;
+        } else if (a == "--insecure") {
+            cl.insecure = true;
+        } else if (a == "--bot-credential") {
+            if (!value(cl.botCredential)) return std::nullopt;
         } else if (a == "--name") {
             if (!value(cl.nickName)) return std::nullopt;
         } else if (a == "--log") {
@@ -122,14 +126,21 @@ std::string UsageText() {
            "  --size WxH          window or picture size in pixels (default 1280x720; 720x1280\n"
            "                      is a phone held upright)\n"
            "  --server HOST:PORT  play through this room service (default: one started inside\n"
-           "                      this program on loopback)\n"
+           "                      this program on loopback); the remembered login of the\n"
+           "                      Authorization screen gets the room ticket it may ask for\n"
            "  --room NAME         join or create the room NAME and play the start scene there\n"
            "                      (e.g. two windows: tanks --scene training --room duel)\n"
            "  --spectate NAME     watch the battle of the room NAME on --server: Tab (or a\n"
            "                      click) follows the next tank, M shows the whole map\n"
            "  --name NICK         the name other players see\n"
-           "  --accounts HOST:PORT  the accounts service (default: port 8080 of the --server\n"
-           "                      host, else one started inside this program)\n"
+           "  --accounts [https://]HOST:PORT  the accounts service (default: port 8080 of the\n"
+           "                      --server host, over HTTPS unless that host is this machine;\n"
+           "                      else one started inside this program)\n"
+           "  --insecure          allow plain HTTP (passwords and sessions in the clear) to an\n"
+           "                      accounts service that is not on this machine\n"
+           "  --bot-credential FILE  the bot credential of the operators (tanksctl\n"
+           "                      bot-credential) that lets --bot players into a room service\n"
+           "                      which checks tickets\n"
            "  --bot N             run N computer players (\"Бот 1\", ...) without a window in the\n"
            "                      room --room (default: training) on --server; without --server\n"
            "                      they start a room service here and print its address. The\n"

@@ -12,8 +12,10 @@
 //   --room NAME         join or create this room and play the start scene there
 //   --spectate NAME     watch the battle of the room NAME
 //   --name NICK         the name other players see
-//   --accounts HOST:PORT the accounts service (default: the --server host, else one inside
-//                        this process)
+//   --accounts [https://]HOST:PORT the accounts service (default: the --server host, else one
+//                        inside this process); plain HTTP goes to loopback only
+//   --insecure          allow plain HTTP to an accounts service off loopback
+//   --bot-credential FILE  the bot credential bots join a ticket-checking room service with
 //   --bot N             N computer players without window in the room (see BotRunner.h)
 //   --log LEVEL         debug, info (default), warning or error
 //   --help
@@ -41,6 +43,8 @@ struct CommandLine {
     bool spectate = false;  // --spectate ROOM: watch the room instead of playing in it
     std::string nickName;
     std::string accounts;
+    bool insecure = false;       // --insecure
+    std::string botCredential;   // --bot-credential FILE
     int bots = 0;  // --bot N
     std::string logLevel;  // empty: the default
 };

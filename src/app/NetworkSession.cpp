@@ -46,6 +46,7 @@ bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
             return false;
         }
         settings.gameVersion = options.gameVersion;
+        settings.ticket = options.ticket;
     } else {
         if (!service_.Start(&error)) return false;
         settings = service_.Settings(options.gameVersion);

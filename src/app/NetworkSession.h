@@ -23,6 +23,7 @@ struct NetworkOptions {
     std::string nickName;  // the name others see
     std::string scene;     // what the room plays
     std::string gameVersion;
+    std::string ticket;    // a room ticket or a bot credential for a service that checks them
     // Players started by the same host (a bot host's bots): as master, the battle waits for a
     // player who is not one of them, so bots never fight a battle nobody came to.
     std::vector<std::string> hostPlayers;

@@ -124,7 +124,7 @@ TEST_F(DatabaseGatewayTest, SignUpIsColdAndAtomic) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->outcome, AccountAnswer::Outcome::Accepted);
     EXPECT_EQ(first->record->version, 19);
-    EXPECT_EQ(first->record->_gold, 0);
+    EXPECT_EQ(first->record->_gold, 500);  // the registration gift, given by the service
     EXPECT_EQ(second->outcome, AccountAnswer::Outcome::NameTaken);
     EXPECT_EQ(Value(gateway_->CreateUser("a/b", "pw"))->outcome, AccountAnswer::Outcome::BadName);
 }
@@ -158,7 +158,9 @@ TEST_F(DatabaseGatewayTest, SavesAreSampledEverySixSecondsOfGameTime) {
     engine().RunFrame(0.25f);
     const int before = gateway_->savesSent;  // the login's own announcement
     User& user = *state().currentUser;
-    // Two changes a second apart: one write, at the end of the 6-second period.
+    // Two changes a second apart: one write, at the end of the 6-second period. (The service
+    // keeps its own balances; the settings written with them show the write arrived.)
+    user.SetChatOn(true);
     user.AddGold(10);
     engine().RunFrames(4, 0.25f);
     user.AddGold(5);
@@ -166,17 +168,23 @@ TEST_F(DatabaseGatewayTest, SavesAreSampledEverySixSecondsOfGameTime) {
     EXPECT_EQ(gateway_->savesSent, before);
     engine().RunFrames(4, 0.25f);  // t = 6.25 s
     EXPECT_EQ(gateway_->savesSent, before + 1);
-    EXPECT_TRUE(PumpUntil([&] { return StoredUser("sam").value("_gold", 0) == 15; }));
+    EXPECT_TRUE(PumpUntil([&] { return StoredUser("sam").value("chatOn", false); }));
+    // The answer puts the service's balance back.
+    EXPECT_TRUE(PumpUntil([&] { return user.Gold() == 500; }));
+    EXPECT_EQ(StoredUser("sam").value("_gold", 0), 500);
 
     // A change every second for a minute: one write every 6 seconds.
     const int start = gateway_->savesSent;
     for (int second = 0; second < 60; ++second) {
-        user.AddSilver(1);
+        if (second == 59) user.SetIsSecondControl(true);
+        state().NotifyUserChanged();
         engine().RunFrames(4, 0.25f);
     }
     EXPECT_EQ(gateway_->savesSent - start, 10);
-    EXPECT_TRUE(PumpUntil([&] { return StoredUser("sam").value("_silver", 0) == 60; }));
-    // Cups alone announce nothing, so nothing is written.
+    EXPECT_TRUE(PumpUntil([&] { return StoredUser("sam").value("isSecondControl", false); }));
+    // Cups alone announce nothing, so nothing is written (once the last save's answer is in).
+    ASSERT_TRUE(gateway_->Client()->WaitIdle(5));
+    engine().RunFrames(2, 0.25f);
     const int quiet = gateway_->savesSent;
     user.SetCups(40);
     engine().RunFrames(30, 0.25f);
@@ -187,11 +195,50 @@ TEST_F(DatabaseGatewayTest, ChangeJustBeforeTheSceneEndsIsStillWritten) {
     SignUpDirectly("gift", "pw");
     LogIn("gift", "pw");
     engine().RunFrames(30, 0.25f);  // the login's announcement is written
-    state().currentUser->AddGold(500);
+    state().currentUser->SetChatOn(true);
+    state().NotifyUserChanged();
     engine().RunFrame(0.25f);
     engine().scene().Destroy(gatewayObject_);
     engine().RunFrame(0.02f);
-    EXPECT_TRUE(PumpUntil([&] { return StoredUser("gift").value("_gold", 0) == 500; }));
+    EXPECT_TRUE(PumpUntil([&] { return StoredUser("gift").value("chatOn", false); }));
+}
+
+TEST_F(DatabaseGatewayTest, EconomyRunsOnTheServiceAndItsAnswerIsInstalled) {
+    SignUpDirectly("trader", "pw");
+    LogIn("trader", "pw");
+    User& user = *state().currentUser;
+    int tankListChanges = 0;
+    auto sub = state().TankListChangedSubject.AsObservable().Subscribe([&](bool) { ++tankListChanges; });
+
+    // Refused (15000 silver needed, none held): false, and nothing changes.
+    EXPECT_EQ(Value(gateway_->BuyTank("SU-76M")), std::optional<bool>(false));
+    EXPECT_TRUE(user.tanks.empty());
+    EXPECT_EQ(tankListChanges, 0);
+
+    // 500 gold of the gift: offer 3 (25 gold for 12500 silver), then offer 1 (5 for 2500).
+    EXPECT_EQ(Value(gateway_->ExchangeGold(3)), std::optional<bool>(true));
+    EXPECT_EQ(Value(gateway_->ExchangeGold(1)), std::optional<bool>(true));
+    EXPECT_EQ(user.Gold(), 470);
+    EXPECT_EQ(user.Silver(), 15000);
+    EXPECT_EQ(Value(gateway_->ExchangeGold(9)), std::optional<bool>(false));
+
+    EXPECT_EQ(Value(gateway_->BuyTank("SU-76M")), std::optional<bool>(true));
+    EXPECT_EQ(user.tanks, std::vector<std::string>{"SU-76M"});
+    EXPECT_EQ(user.SelectedTank(), "SU-76M");
+    EXPECT_EQ(user.Silver(), 0);
+    EXPECT_GT(tankListChanges, 0);
+    EXPECT_EQ(StoredUser("trader")["tanks"], Json::array({"SU-76M"}));
+
+    EXPECT_EQ(Value(gateway_->SellTank("SU-76M")), std::optional<bool>(true));
+    EXPECT_TRUE(user.tanks.empty());
+    EXPECT_EQ(user.Silver(), 7500);
+    EXPECT_EQ(user.SelectedTank(), "T-50");
+
+    EXPECT_EQ(Value(gateway_->ClaimAdReward()), std::optional<bool>(true));
+    EXPECT_EQ(user.Gold(), 480);
+    EXPECT_EQ(Value(gateway_->ClaimHeroSteps()), std::optional<bool>(true));
+    EXPECT_EQ(user.Gold(), 480);  // no cups, no steps
+    sub.Dispose();
 }
 
 TEST_F(DatabaseGatewayTest, NothingIsSavedBeforeLogin) {

@@ -102,10 +102,11 @@ TEST_F(AccountServiceTest, OnlyTheOwnTokenReadsAndWritesARecord) {
   EXPECT_EQ(client_->Get("/v1/users/alice", alice).body, record);
   EXPECT_EQ(client_->Get("/v1/users/nobody", alice).status, 403);
 
-  // The own token works for both.
-  changed["_gold"] = 750;
+  // The own token works for both (and a write leaves the balances as stored).
+  changed["chatOn"] = true;
   EXPECT_EQ(client_->Put("/v1/users/alice", changed, alice).status, 200);
-  EXPECT_EQ(client_->Get("/v1/users/alice", alice).body["_gold"], 750);
+  EXPECT_EQ(client_->Get("/v1/users/alice", alice).body["chatOn"], true);
+  EXPECT_EQ(client_->Get("/v1/users/alice", alice).body["_gold"], record["_gold"]);
 }
 
 TEST_F(AccountServiceTest, ClientWriteKeepsPasswordAndGroupsButMayAddBan) {
@@ -116,12 +117,12 @@ TEST_F(AccountServiceTest, ClientWriteKeepsPasswordAndGroupsButMayAddBan) {
   EXPECT_EQ(record["groups"], Json::array({"single"}));
   record["groups"] = Json::array();
   record["password"] = "stolen-new-password";
-  record["_silver"] = 120;
+  record["isSecondControl"] = true;
   const Answer put = client_->Put("/v1/users/carl", record, token);
   ASSERT_EQ(put.status, 200) << put.raw;
   EXPECT_EQ(put.body["groups"], Json::array({"single"}));
   EXPECT_EQ(put.body["password"], "");
-  EXPECT_EQ(put.body["_silver"], 120);
+  EXPECT_EQ(put.body["isSecondControl"], true);
   EXPECT_EQ(client_->Login("carl", "stolen-new-password").status, 401);
   EXPECT_EQ(client_->Login("carl", "pw").status, 200);
 
@@ -165,12 +166,21 @@ TEST_F(AccountServiceTest, OperatorGroupsAndBanSurviveAClientWriteWithoutGroups)
 TEST_F(AccountServiceTest, RecordsKeepExtraAndMissingMembersAsWritten) {
   const std::string token = NewAccount("eve");
   Json sparse = Json::object();
-  sparse["_gold"] = 5;
   sparse["name"] = "eve";
   sparse["futureMember"] = Json{{"nested", Json::array({1, 2, 3})}, {"flag", true}};
-  sparse["tanks"] = Json::array({"T-50", "M24"});
+  sparse["chatOn"] = true;
   ASSERT_EQ(client_->Put("/v1/users/eve", sparse, token).status, 200);
-  EXPECT_EQ(client_->Get("/v1/users/eve", token).body, sparse);
+  // The balances, cups and tanks the client left out keep their stored values, where UserFB
+  // has them; the rest is as written.
+  Json expected = Json::object();
+  for (const char* kept : {"_gold", "_silver", "_cups", "_maxCupsCount"}) expected[kept] = 0;
+  expected["_gold"] = 500;  // the registration gift
+  expected["name"] = "eve";
+  expected["futureMember"] = sparse["futureMember"];
+  expected["chatOn"] = true;
+  expected["tanks"] = Json::array();
+  EXPECT_EQ(client_->Get("/v1/users/eve", token).body, expected);
+  sparse = expected;
 
   // A write of a different name into this record is refused and changes nothing.
   Json renamed = sparse;

@@ -106,6 +106,37 @@ TEST_F(TanksctlTest, BansGroupsBlocksAndRevokes) {
   EXPECT_EQ(client_->Get(path, token).status, 401);
 }
 
+TEST_F(TanksctlTest, GrantsTakesListsOperationsAndIssuesBotCredentials) {
+  const std::string token = NewAccount("Игрок 2", "pw");
+  const std::string path = "/v1/users/" + Client::Escape("Игрок 2");
+  ASSERT_EQ(Tanksctl({"grant", "Игрок 2", "silver", "3000"}).exitCode, 0);
+  ASSERT_EQ(Tanksctl({"take", "Игрок 2", "gold", "100"}).exitCode, 0);
+  const ToolRun more = Tanksctl({"take", "Игрок 2", "gold", "1000"});  // never below 0
+  ASSERT_EQ(more.exitCode, 0) << more.output;
+  const Json record = client_->Get(path, token).body;
+  EXPECT_EQ(record["_silver"], 3000);
+  EXPECT_EQ(record["_gold"], 0);
+
+  const ToolRun ops = Tanksctl({"operations", "Игрок 2"});
+  ASSERT_EQ(ops.exitCode, 0) << ops.output;
+  const Json list = Json::parse(ops.output)["operations"];
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]["kind"], "grant");
+  EXPECT_EQ(list[0]["detail"]["gold"], -400);  // what was taken, not what was asked
+  EXPECT_EQ(list[2]["detail"]["silver"], 3000);
+
+  // This service has no ticket key: it says so.
+  const ToolRun bot = Tanksctl({"bot-credential", "bots-1"});
+  EXPECT_EQ(bot.exitCode, 1) << bot.output;
+  EXPECT_NE(bot.output.find("HTTP 503"), std::string::npos) << bot.output;
+
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"grant", "Игрок 2", "cups", "5"}, {"grant", "Игрок 2", "gold", "-5"},
+           {"take", "Игрок 2", "gold", "many"}, {"bot-credential", "b", "0"}}) {
+    EXPECT_EQ(Tanksctl(bad).exitCode, 2) << bad[0] << " " << bad[2];
+  }
+}
+
 TEST_F(TanksctlTest, ErrorsExitNonZeroWithAMessage) {
   struct Case {
     std::vector<std::string> args;

@@ -130,10 +130,11 @@ TEST_F(FirstBattleTest, SignUpPlayTheTrainingBattleToItsEndAndGetPaid) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->GetComponent<engine::Text>()->text, "Поражение   3 : 3   серебро +0   кубки +7");
 
-    // Leaving the menu saves the paid profile on the service.
+    // Leaving the menu saves the profile, but cups are the service's to pay, not the client's
+    // to write: the service keeps its count and the client takes it back from the answer.
     engine().UnloadScene();
-    ASSERT_TRUE(PumpUntil([&] { return StoredUser("Новичок").value("_cups", -1) == cupsBefore + LOSE_CUPS; }, 10,
-                          FRAME));
+    ASSERT_TRUE(PumpUntil([&] { return AppState::Of(engine()).currentUser->Cups() == cupsBefore; }, 10, FRAME));
+    EXPECT_EQ(StoredUser("Новичок").value("_cups", -1), cupsBefore);
 
     // A second battle starts afresh: a new roster at 0 : 0.
     ASSERT_TRUE(engine().LoadSceneNow("MainMenu"));

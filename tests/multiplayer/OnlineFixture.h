@@ -49,7 +49,7 @@ class OnlineFixture : public ::testing::Test {
 
  protected:
   // A client connected to the server (connection callbacks delivered).
-  Peer& Connect(const std::string& nick, bool syncScene = true, uint16_t port = 0) {
+  Peer& Connect(const std::string& nick, bool syncScene = true, uint16_t port = 0, const std::string& ticket = "") {
     auto p = std::make_unique<Peer>();
     p->engine = std::make_unique<engine::Engine>(EngineOptions());
     p->engine->LoadSceneNow("Lobby");
@@ -62,6 +62,7 @@ class OnlineFixture : public ::testing::Test {
     s.port = port != 0 ? port : server->Port();
     s.gameVersion = "test";
     s.pingIntervalMs = 100;
+    s.ticket = ticket;
     EXPECT_TRUE(p->client->ConnectUsingSettings(s));
     peers.push_back(std::move(p));
     Peer& peer = *peers.back();

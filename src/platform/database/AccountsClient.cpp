@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 namespace database {
 
@@ -16,7 +17,13 @@ namespace {
 // One request at a time over cpp-httplib; the client object lives on the worker thread.
 class HttpConnection : public AccountsClient::Connection {
 public:
-    explicit HttpConnection(const AccountsEndpoint& endpoint) : http_(endpoint.host, endpoint.port) {
+    explicit HttpConnection(const AccountsEndpoint& endpoint)
+        : http_(std::string(endpoint.https ? "https://" : "http://") +
+                (endpoint.host.find(':') != std::string::npos ? "[" + endpoint.host + "]" : endpoint.host) + ":" +
+                std::to_string(endpoint.port)),
+          refusePlain_(!endpoint.https && !endpoint.insecure && !AccountsClient::IsLoopbackHost(endpoint.host)),
+          host_(endpoint.host) {
+        if (endpoint.https && !endpoint.caFile.empty()) http_.set_ca_cert_path(endpoint.caFile.c_str());
         const auto split = [](double seconds, time_t& whole, time_t& micros) {
             if (seconds < 0) seconds = 0;
             whole = static_cast<time_t>(seconds);
@@ -31,6 +38,12 @@ public:
     }
 
     HttpResponse Send(const HttpRequest& request) override {
+        if (refusePlain_) {
+            // A session token or a password must not cross a network in the clear.
+            HttpResponse refused;
+            refused.error = "plain HTTP to " + host_ + " refused: use an https:// address (or --insecure)";
+            return refused;
+        }
         httplib::Headers headers;
         if (!request.bearerToken.empty()) headers.emplace("Authorization", "Bearer " + request.bearerToken);
         const char* type = "application/json";
@@ -52,7 +65,13 @@ public:
 
 private:
     httplib::Client http_;
+    bool refusePlain_;
+    std::string host_;
 };
+
+std::string UserOperationPath(const std::string& name, const char* operation) {
+    return "/v1/users/" + AccountsClient::EscapeSegment(name) + "/" + operation;
+}
 
 }  // namespace
 
@@ -131,6 +150,37 @@ void AccountsClient::Enqueue(const std::shared_ptr<Worker>& worker, std::functio
 
 rx::Observable<HttpResponse> AccountsClient::Send(HttpRequest request) const {
     return Query<HttpResponse>([request = std::move(request)](Connection& c) { return c.Send(request); });
+}
+
+rx::Observable<HttpResponse> AccountsClient::Purchase(const std::string& name, const std::string& token,
+                                                      const std::string& tank) const {
+    return Send({"POST", UserOperationPath(name, "purchase"), nlohmann::json{{"tank", tank}}.dump(), token});
+}
+
+rx::Observable<HttpResponse> AccountsClient::Sale(const std::string& name, const std::string& token,
+                                                  const std::string& tank) const {
+    return Send({"POST", UserOperationPath(name, "sale"), nlohmann::json{{"tank", tank}}.dump(), token});
+}
+
+rx::Observable<HttpResponse> AccountsClient::Exchange(const std::string& name, const std::string& token,
+                                                      int offer) const {
+    return Send({"POST", UserOperationPath(name, "exchange"), nlohmann::json{{"offer", offer}}.dump(), token});
+}
+
+rx::Observable<HttpResponse> AccountsClient::ClaimHeroSteps(const std::string& name, const std::string& token) const {
+    return Send({"POST", UserOperationPath(name, "hero-steps"), "{}", token});
+}
+
+rx::Observable<HttpResponse> AccountsClient::ClaimAdReward(const std::string& name, const std::string& token) const {
+    return Send({"POST", UserOperationPath(name, "ad-reward"), "{}", token});
+}
+
+rx::Observable<HttpResponse> AccountsClient::RequestTicket(const std::string& token) const {
+    return Send({"POST", "/v1/tickets", "{}", token});
+}
+
+bool AccountsClient::IsLoopbackHost(const std::string& host) {
+    return host.rfind("127.", 0) == 0 || host == "localhost" || host == "::1" || host == "[::1]";
 }
 
 std::string AccountsClient::EscapeSegment(std::string_view segment) {

@@ -19,6 +19,11 @@ namespace database {
 struct AccountsEndpoint {
     std::string host = "127.0.0.1";
     int port = 8080;
+    // HTTPS, verifying the service's certificate (against caFile when set, else the system's
+    // authorities). Plain HTTP goes to loopback only, unless `insecure` allows it anywhere.
+    bool https = false;
+    std::string caFile;
+    bool insecure = false;
     double connectTimeoutSeconds = 3;
     double readTimeoutSeconds = 10;
 };
@@ -52,6 +57,22 @@ public:
 
     // One request; the answer (also a refusal or an unreachable service) is the value.
     rx::Observable<HttpResponse> Send(HttpRequest request) const;
+
+    // The operations of the service that change balances and ownership, and the room ticket.
+    // Each answers with the service's reply: 200 with the whole new user record, or a refusal
+    // ({"error"}) that changed nothing. `token` is the session token of `name`.
+    rx::Observable<HttpResponse> Purchase(const std::string& name, const std::string& token,
+                                          const std::string& tank) const;
+    rx::Observable<HttpResponse> Sale(const std::string& name, const std::string& token,
+                                      const std::string& tank) const;
+    rx::Observable<HttpResponse> Exchange(const std::string& name, const std::string& token, int offer) const;
+    rx::Observable<HttpResponse> ClaimHeroSteps(const std::string& name, const std::string& token) const;
+    rx::Observable<HttpResponse> ClaimAdReward(const std::string& name, const std::string& token) const;
+    // {"ticket", "name", "expiresAt"}: a room ticket for the session's player.
+    rx::Observable<HttpResponse> RequestTicket(const std::string& token) const;
+
+    // Whether plain HTTP may go to this host: loopback only ("127.x.x.x", "localhost", "::1").
+    static bool IsLoopbackHost(const std::string& host);
 
     // Percent-escapes one path segment (user names are UTF-8 and may hold anything).
     static std::string EscapeSegment(std::string_view segment);

@@ -607,7 +607,7 @@ bool Client::Handle(const protocol::Message& message) {
           },
           [&](const protocol::PlayerEntered& m) {
             if (!room_) return true;
-            Player p{m.player.actor, m.player.nickName, m.player.properties, m.player.actor == localActor_};
+            Player p{m.player.actor, m.player.nickName, m.player.properties, m.player.actor == localActor_, m.player.isBot};
             room_->players[p.actorNumber] = p;
             Notify([&](ClientListener& l) { l.OnPlayerEnteredRoom(p); });
             return true;
@@ -747,7 +747,7 @@ bool Client::OnJoinedRoom(const protocol::JoinedRoom& m) {
   room.propertiesListedInLobby = m.lobbyProperties;
   room.masterClientId = m.masterActor;
   for (const protocol::PlayerInfo& p : m.players)
-    room.players[p.actor] = Player{p.actor, p.nickName, p.properties, p.actor == localActor_};
+    room.players[p.actor] = Player{p.actor, p.nickName, p.properties, p.actor == localActor_, p.isBot};
   if (const Player* me = room.GetPlayer(localActor_)) localProperties_ = me->customProperties;
   room_ = std::move(room);
   state_ = ClientState::Joined;

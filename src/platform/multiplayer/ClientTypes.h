@@ -17,6 +17,9 @@ struct ConnectSettings {
   std::string host = "127.0.0.1";
   uint16_t port = 0;
   std::string gameVersion;
+  // A room ticket of the accounts service or a bot credential; a service that checks tickets
+  // refuses the connection without a valid one.
+  std::string ticket;
   std::string fixedRegion;           // kept for the lobby's settings; one region is served
   uint32_t pingIntervalMs = 500;     // how often the transport probes the round trip
   uint32_t connectTimeoutMs = 5000;  // a connection attempt that takes longer fails

@@ -169,7 +169,7 @@ void OnlineClient::ReceiveInto(std::deque<Inbound>& queue) {
       case ENET_EVENT_TYPE_CONNECT:
         transportUp_ = true;
         // The first message of every connection.
-        Transmit(protocol::Hello{settings_.gameVersion, NickName()}, true);
+        Transmit(protocol::Hello{settings_.gameVersion, NickName(), settings_.ticket}, true);
         break;
       case ENET_EVENT_TYPE_RECEIVE: {
         protocol::DecodeResult decoded =

@@ -18,6 +18,7 @@ struct Player {
   std::string nickName;
   protocol::Table customProperties;
   bool isLocal = false;
+  bool isBot = false;  // the room service marks players that joined with a bot credential
 
   // The service's identity of the player; stable for the connection.
   std::string UserId() const { return std::to_string(actorNumber); }

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/accounts/RecordRules.h"
+
+// The game's economy as the accounts service runs it: prices from the tank templates, the
+// exchange offers and advertisement reward of the configuration, the hero way's steps. Every
+// rule works on a stored user record (ordered JSON) and changes it in place only when it
+// succeeds; the service runs each one inside one SQLite transaction.
+namespace accounts::economy {
+
+using rules::Json;
+
+struct TankPrice {
+  int silver = 0;
+  int gold = 0;  // above zero: a gold tank, bought with gold only
+};
+
+// One step of the hero way: a cups threshold and what reaching it grants.
+struct HeroStep {
+  enum class Reward { Gold, Silver, Tank, Rank };
+  int count = 0;
+  Reward reward = Reward::Rank;
+  int amount = 0;    // gold or silver of a gold or silver step
+  std::string tank;  // the tank of a tank step
+};
+
+// What the service knows of the game's assets, read once at start.
+class Catalog {
+ public:
+  // Reads every tank template of <assetDir>/resources (a JSON file whose components include a
+  // "TankController"; its name is the file's) and the hero way's steps of
+  // <assetDir>/resources/HeroWay/steps.json (none when that file is missing). False with a
+  // reason when a file that is there cannot be read.
+  bool Load(const std::filesystem::path& assetDir, std::string* error);
+
+  const TankPrice* Tank(const std::string& name) const;
+  const std::vector<HeroStep>& HeroSteps() const { return heroSteps_; }
+  std::size_t TankCount() const { return tanks_.size(); }
+
+  // The steps file: {"steps": [{"Count": 50, "IsGold": true, "GoldOrSilverCount": 100,
+  // "Title": "..."}, {"Count": 300, "IsTank": true, "Tank": "SU-76M"}, ...]}. A step's reward
+  // is the first of IsGold, IsSilver, IsTank set; a step with none of them (IsRank) grants
+  // nothing. Steps are granted in file order.
+  static std::optional<std::vector<HeroStep>> ParseHeroSteps(const std::string& text, std::string* error);
+  // The tank template's prices: its TankController's "silver" (1000 when absent) and "gold"
+  // (0 when absent); none for a file that is not a tank template.
+  static std::optional<TankPrice> ParseTankTemplate(const std::string& text);
+
+  // Tests and tools set their own figures.
+  void SetTank(const std::string& name, TankPrice price) { tanks_[name] = price; }
+  void SetHeroSteps(std::vector<HeroStep> steps) { heroSteps_ = std::move(steps); }
+
+ private:
+  std::map<std::string, TankPrice> tanks_;
+  std::vector<HeroStep> heroSteps_;
+};
+
+// The four tanks every player owns and none may sell.
+bool IsDefaultTank(const std::string& name);
+
+// The result of one operation. A refusal (status not 200) has changed nothing; a success has
+// changed the record and says, for the operations table, what happened.
+struct Outcome {
+  int status = 200;
+  std::string error;
+  std::string detail;  // JSON text describing the change (logged with the operation)
+  bool changed = true;  // false: a success that changed nothing (nothing to store or log)
+
+  bool ok() const { return status == 200; }
+};
+
+// Buys a tank: a gold tank (template gold > 0) costs its gold, any other its silver. Refused:
+// unknown tank 404, already owned (also a default tank) 409, too little money 409. A bought
+// tank becomes the selected one.
+Outcome Purchase(Json& record, const Catalog& catalog, const std::string& tank);
+// Sells an owned tank for its template's silver / 2 (also a gold tank). Refused: unknown 404,
+// default tank 409, not owned 409. Selling the selected tank selects the first default tank.
+Outcome Sale(Json& record, const Catalog& catalog, const std::string& tank);
+// Offer N of the configuration's price.silver_exchange: its gold for its silver. Refused: no
+// such offer 400, too little gold 409.
+Outcome Exchange(Json& record, const Json& config, std::int64_t offer);
+// Grants every hero-way step whose threshold the stored cups reach and the stored maximum does
+// not, in order, raising the maximum to the cups first (so nothing is granted twice). A tank
+// step adds the tank's silver and then buys it as a purchase would, paying again for a tank
+// already owned (a silver tank thus costs nothing); a gold tank short of gold keeps the silver.
+// Granting nothing is a success too, one that changes nothing.
+Outcome ClaimHeroSteps(Json& record, const Catalog& catalog);
+// The configuration's price.gold_ads, unless `rewardsToday` already reached `perDay` (429).
+Outcome AdReward(Json& record, const Json& config, int rewardsToday, int perDay);
+// An operator's grant: adds (or with a negative amount, takes) gold or silver, never below 0.
+Outcome Grant(Json& record, const std::string& currency, std::int64_t amount);
+
+// What a client's write of its own record may change: everything but the balances, cups and
+// the owned tanks, which keep their stored values (placed where UserFB has them when the
+// client left them out), and the selection, which keeps its stored value unless it names an
+// owned or a default tank (or is empty). Name, password and groups as MergeClientWrite.
+Json MergeClientSettings(const Json& stored, Json incoming);
+
+// The registration gift of a configuration: price.gold_registration, 0 when absent.
+int RegistrationGift(const Json& config);
+
+}  // namespace accounts::economy
