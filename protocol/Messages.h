@@ -183,6 +183,11 @@ using PlayerList = std::vector<PlayerInfo>;
   MESSAGE(0x1E, SpectateRoom, ToServer)                                                      \
     FIELD(std::string, roomName, NONEMPTY_NAME)                                              \
   END(SpectateRoom)                                                                          \
+  /* Master only, once a room: the battle's pay, by player name an IntArray {silver, won}. */\
+  /* The service pays the players who were in the room, within its limits. */                \
+  MESSAGE(0x1F, BattleReport, ToServer)                                                      \
+    FIELD(Table, results, ANY)                                                               \
+  END(BattleReport)                                                                          \
   /* ---- server to client ---- */                                                           \
   /* serverTime: the service clock, milliseconds in an int32 that wraps around. */           \
   MESSAGE(0x40, Welcome, ToClient)                                                           \

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -195,6 +196,14 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
+    // The room service pays a room's battle through the accounts service of this process; the
+    // relay thread starts only once both run, so the pointer is set before any report comes.
+    accounts::AccountServer* payer = nullptr;
+    roomOptions.payBattle = [&payer](const std::string& name, std::int64_t silver, bool won) {
+        const int status = payer ? payer->PayBattle(name, silver, won) : 503;
+        std::fprintf(stderr, "[rooms] battle pay of %s: silver %lld, %s: status %d\n", name.c_str(),
+                     static_cast<long long>(silver), won ? "won" : "lost", status);
+    };
     rooms::RoomServer roomServer(roomOptions);
     if (!roomServer.Start(&error)) {
         std::fprintf(stderr, "tanks-server: room relay: %s\n", error.c_str());
@@ -206,6 +215,7 @@ int main(int argc, char** argv) {
         roomServer.Stop();
         return 1;
     }
+    payer = &accountServer;
     roomServer.RunInThread();
     std::printf("tanks-server: rooms on udp://%s:%u%s, accounts on %s://%s:%d%s\n", roomOptions.bind.c_str(),
                 roomServer.Port(), roomOptions.ticketKey ? "" : " (no tickets: any name joins)",

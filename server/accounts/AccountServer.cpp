@@ -64,6 +64,9 @@ class AccountServer::Impl {
   bool StartTls(std::string* error);
   void Stop();
   int Port() const { return port_; }
+  int PayBattle(const std::string& name, std::int64_t silver, bool won) {
+    return service_.PayBattle(name, silver, won).status;
+  }
 
  private:
   void Routes();
@@ -140,6 +143,9 @@ void AccountServer::Impl::Routes() {
   }));
   http_.Post(R"(/v1/users/([^/]+)/ad-reward)", Wrap([&s, auth](const httplib::Request& req) {
     return s.AdReward(req.matches[1], auth(req));
+  }));
+  http_.Post(R"(/v1/users/([^/]+)/battle-result)", Wrap([&s, auth](const httplib::Request& req) {
+    return s.ReportBattle(req.matches[1], auth(req), req.body);
   }));
   http_.Post("/v1/tickets",
              Wrap([&s, auth](const httplib::Request& req) { return s.IssueTicket(auth(req)); }));
@@ -318,5 +324,8 @@ AccountServer::~AccountServer() { Stop(); }
 bool AccountServer::Start(std::string* error) { return impl_->Start(error); }
 int AccountServer::Port() const { return impl_->Port(); }
 void AccountServer::Stop() { impl_->Stop(); }
+int AccountServer::PayBattle(const std::string& name, std::int64_t silver, bool won) {
+  return impl_->PayBattle(name, silver, won);
+}
 
 }  // namespace accounts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,9 @@ class AccountServer {
   int Port() const;
   // Stops serving and closes the database; safe to call twice.
   void Stop();
+  // Pays one player of a battle as the room service reports it (thread-safe); the HTTP status
+  // of the outcome (200 paid, 404 no such player, 429 paid a moment ago).
+  int PayBattle(const std::string& name, std::int64_t silver, bool won);
 
  private:
   class Impl;

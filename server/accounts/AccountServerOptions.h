@@ -32,6 +32,10 @@ struct AccountServerOptions {
   std::string assetDir;
   // Advertisement rewards paid per account and UTC day.
   int adRewardsPerDay = 10;
+  // Whether a player's own client may report its battle's result (POST .../battle-result):
+  // only for the service a game starts inside itself, where the player is the only one who
+  // plays. A shared service pays battles only as the room service reports them.
+  bool acceptClientBattleResults = false;
 
   // The key room tickets and bot credentials are signed with, shared with the room service;
   // none = POST /v1/tickets answers 503.

@@ -467,6 +467,29 @@ Reply AccountService::AdReward(const std::string& name, const std::string& autho
   });
 }
 
+Reply AccountService::ReportBattle(const std::string& name, const std::string& authorization,
+                                   const std::string& body) {
+  if (auto refused = RefuseCaller(name, authorization)) return *refused;
+  if (!options_.acceptClientBattleResults) return Error(403, "battles are paid by the room service");
+  std::string error;
+  const auto parsed = rules::ParseObject(body, options_.maxJsonDepth, &error);
+  if (!parsed) return Error(400, error);
+  std::int64_t silver = 0;
+  if (auto refused = ReadInteger(*parsed, "silver", &silver)) return *refused;
+  const auto won = parsed->find("won");
+  if (won == parsed->end() || !won->is_boolean()) return Error(400, "won must be true or false");
+  return PayBattle(name, silver, won->get<bool>());
+}
+
+Reply AccountService::PayBattle(const std::string& name, std::int64_t silver, bool won) {
+  if (!rules::IsValidUserName(name)) return Error(400, "bad name");
+  const Json config = Config();
+  const std::int64_t now = NowMs();
+  return Operate(name, "battle", [&](Json& record, const AccountDatabase::OperationCount& count) {
+    return economy::BattlePayout(record, config, silver, won, count("battle", now - economy::MIN_BATTLE_MS));
+  });
+}
+
 Reply AccountService::IssueTicket(const std::string& authorization) {
   const auto caller = SessionUser(authorization);
   if (!caller) return Error(401, "not signed in");

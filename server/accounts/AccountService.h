@@ -51,6 +51,11 @@ class AccountService {
   Reply Exchange(const std::string& name, const std::string& authorization, const std::string& body);
   Reply ClaimHeroSteps(const std::string& name, const std::string& authorization);
   Reply AdReward(const std::string& name, const std::string& authorization);
+  // A battle's result as the player's own client reports it: refused (403) unless the options
+  // accept client results.
+  Reply ReportBattle(const std::string& name, const std::string& authorization, const std::string& body);
+  // A battle's pay as the room service reports it for one player of the room.
+  Reply PayBattle(const std::string& name, std::int64_t silver, bool won);
   // A room ticket for the caller: {"ticket", "name", "expiresAt"} (Unix milliseconds).
   Reply IssueTicket(const std::string& authorization);
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct Room {
   protocol::StringList lobbyProperties;
   std::vector<Player*> players;     // in joining order
   std::vector<Player*> spectators;  // watching: not players, never announced, never master
+  std::set<std::string> members;    // names of everyone who played in the room (not bots)
+  bool battleReported = false;      // its master's BattleReport came (one a room)
   int32_t master = 0;
   std::string sceneName;
   int32_t sceneLoadId = 0;

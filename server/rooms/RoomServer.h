@@ -118,6 +118,7 @@ class RoomServer {
   // master is re-elected, an empty room is removed.
   void RemoveFromRoom(Player& p);
   void OnSpectate(Player& p, const std::string& name);
+  void OnBattleReport(Player& p, const protocol::BattleReport& m);
   // A spectator may chat, ping, ask for the lobby's figures and leave; nothing else.
   bool SpectatorMay(const protocol::Message& message) const;
   void MakeMaster(Room& room, int32_t actor);

@@ -85,6 +85,8 @@ void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
           OnCloseConnection(p, m);
         } else if constexpr (std::is_same_v<T, SpectateRoom>) {
           OnSpectate(p, m.roomName);
+        } else if constexpr (std::is_same_v<T, BattleReport>) {
+          OnBattleReport(p, m);
         }
         // Server-to-client messages never get here: OnReceive refuses them.
       },
@@ -181,6 +183,29 @@ void RoomServer::OnSpectate(Player& p, const std::string& name) {
   EnterRoom(p, request, *room, false, true);
 }
 
+void RoomServer::OnBattleReport(Player& p, const BattleReport& m) {
+  constexpr uint8_t request = Code<BattleReport>();
+  if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
+  Room& room = *p.room;
+  if (room.master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", PENALTY_REFUSED);
+  if (!options.payBattle) return Refuse(p, request, ReturnCode::NotAllowed, "this room service pays no battles", 0);
+  if (room.battleReported)
+    return Refuse(p, request, ReturnCode::NotAllowed, "the room's battle is paid already", PENALTY_REFUSED);
+  // All checked before anything is paid: one bad line refuses the report.
+  for (const auto& [name, value] : m.results) {
+    const IntArray* figures = value.As<IntArray>();
+    if (!room.members.count(name))
+      return Refuse(p, request, ReturnCode::UnknownTarget, "a name that did not play in the room", PENALTY_REFUSED);
+    if (!figures || figures->size() != 2 || (*figures)[0] < 0 || ((*figures)[1] != 0 && (*figures)[1] != 1))
+      return Refuse(p, request, ReturnCode::NotAllowed, "not a battle's pay", PENALTY_REFUSED);
+  }
+  room.battleReported = true;
+  for (const auto& [name, value] : m.results) {
+    const IntArray& figures = *value.As<IntArray>();
+    options.payBattle(name, figures[0], figures[1] == 1);
+  }
+}
+
 void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {
   if (p.room) return Refuse(p, Code<JoinRandomRoom>(), ReturnCode::AlreadyInRoom, "already in a room", 0);
   for (Room* room : roomOrder) {
@@ -226,6 +251,7 @@ void RoomServer::EnterRoom(Player& p, uint8_t request, Room& room, bool created,
     room.spectators.push_back(&p);
   } else {
     room.players.push_back(&p);
+    if (!p.isBot) room.members.insert(p.nickName);
     if (room.master == 0) room.master = p.actor;
     SendToRoom(room, PlayerEntered{InfoOf(p)}, Receivers::Others, &p);
   }

@@ -149,6 +149,12 @@ rx::Observable<bool> DatabaseGateway::ClaimAdReward() const {
     });
 }
 
+rx::Observable<bool> DatabaseGateway::ReportBattle(int silver, bool won) const {
+    return Operate(engine(), Client(), [silver, won](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.ReportBattle(name, token, silver, won);
+    });
+}
+
 rx::Observable<std::optional<std::string>> DatabaseGateway::FetchRoomTicket() const {
     const std::string token = AppState::Of(engine()).sessionToken;
     if (token.empty()) return Just(std::optional<std::string>());

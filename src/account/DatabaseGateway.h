@@ -61,6 +61,9 @@ public:
     rx::Observable<bool> ExchangeGold(int offer) const;
     rx::Observable<bool> ClaimHeroSteps() const;
     rx::Observable<bool> ClaimAdReward() const;
+    // The battle's pay as this client counts it. A service the game runs for its one player
+    // pays it; a shared one refuses (its room service pays battles) and the value is false.
+    rx::Observable<bool> ReportBattle(int silver, bool won) const;
     // A room ticket for the logged-in player (value on the client's worker thread); none when
     // nobody is logged in, the service issues none or cannot be reached.
     rx::Observable<std::optional<std::string>> FetchRoomTicket() const;

@@ -73,6 +73,9 @@ bool AccountsSession::Start(const std::string& accountsAddress, const std::strin
         options.dbPath = DefaultDatabasePath();
         options.seedConfigPath = (std::filesystem::path(assetDir) / "config.json").string();
         options.threads = 8;
+        // This service is the one player's own: its battles (the offline drill among them) are
+        // paid as its game reports them.
+        options.acceptClientBattleResults = true;
         options.log = [](const std::string& line) { engine::Log::Info("accounts: " + line); };
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(options.dbPath).parent_path(), ec);

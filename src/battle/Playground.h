@@ -186,6 +186,7 @@ private:
     void Listen(bool on);
     void JoinOfflineRoom();
     void ScheduleNextStep();
+    void ReportBattle();
 
     engine::Handle<mp::Client> client_;
     bool listening_ = false;

@@ -2,6 +2,7 @@
 // sync, the end of a round by time-out, destruction of a team or capture, the pause before the
 // next round or the end of the battle, and every client's reaction to the room's events.
 
+#include <algorithm>
 #include <cmath>
 
 #include "account/AppState.h"
@@ -275,6 +276,7 @@ void Playground::BattleFinished() {
     mp::Client* watching = client();
     // A spectator's battle pays nobody.
     if (watching && watching->IsSpectator()) TeamRoster::Last(engine()).reset();
+    ReportBattle();
     if (roster && roster->MyTeamWon())
         if (RosterEntry* me = roster->Me()) me->reward *= WIN_REWARD_FACTOR;
     engine::Handle<Playground> self(this);
@@ -288,6 +290,24 @@ void Playground::BattleFinished() {
         else
             p->engine().LoadScene(MAIN_MENU_SCENE);
     });
+}
+
+// The master tells the room service what the battle pays each player: the silver of its hits,
+// three times over for the winning side, and whether its side won. The service pays it once,
+// to the players that were in the room; an offline drill has no service (its menu reports it).
+void Playground::ReportBattle() {
+    mp::Client* c = client();
+    if (!c || c->IsOffline() || !c->InRoom() || !c->IsMasterClient() || !roster) return;
+    const int red = ReadScore(false), blue = ReadScore(true);
+    const Team winner = red > blue ? Team::red : blue > red ? Team::blue : Team::none;
+    protocol::Table results;
+    for (const RosterEntry& entry : roster->players) {
+        const bool won = entry.team != Team::none && entry.team == winner;
+        const float reward = std::isfinite(entry.reward) ? std::clamp(entry.reward, 0.0f, 1.0e7f) : 0.0f;
+        const int silver = static_cast<int>(std::floor(reward)) * (won ? WIN_REWARD_FACTOR : 1);
+        results.Set(entry.name, protocol::Value(protocol::IntArray{silver, won ? 1 : 0}));
+    }
+    c->ReportBattle(results);
 }
 
 void Playground::OnChatEvent(const mp::EventData& event) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "account/AppState.h"
+#include "account/DatabaseGateway.h"
 #include "account/User.h"
 #include "battle/TeamRoster.h"
 #include "platform/engine/ComponentType.h"
@@ -53,7 +54,14 @@ void BattleLauncher::AcceptPendingRoster() {
     if (!roster || roster->accepted) return;
     std::string line = ResultLine(*roster, AppState::Of(engine()).RemoteConfig.get());
     if (const std::string shots = roster->ShotSummary(); !shots.empty()) line += "\n" + shots;
+    const RosterEntry* me = roster->Me();
+    const int silver = me && std::isfinite(me->reward) ? static_cast<int>(std::floor(std::clamp(me->reward, 0.0f, 1.0e9f))) : 0;
+    const bool won = roster->MyTeamWon();
     roster->Accept(engine());
+    // The service decides what is stored: the game's own service pays the battle as counted
+    // here; a shared one has it from the room service and answers with what it paid.
+    if (DatabaseGateway* gateway = scene().FindObjectOfType<DatabaseGateway>())
+        subs_.Add(gateway->ReportBattle(silver, won).Subscribe([](bool) {}));
     if (ResultText) ResultText->text = line;
     // Every display refreshes and the gateway saves the paid-out profile.
     if (AppState& state = AppState::Of(engine()); state.currentUser) state.NotifyUserChanged();

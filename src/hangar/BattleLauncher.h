@@ -8,6 +8,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
+#include "platform/rx/DisposableGroup.h"
 
 namespace engine {
 class Text;
@@ -36,4 +37,6 @@ private:
     void ShowPurse();
     // Pays a battle that ended and was not paid yet; the outcome goes to ResultText.
     void AcceptPendingRoster();
+
+    rx::DisposableGroup subs_;
 };

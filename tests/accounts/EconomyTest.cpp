@@ -356,5 +356,35 @@ TEST_F(EconomyServiceTest, AdvertisementRewardsStopAtTheDailyLimit) {
   EXPECT_EQ(Record("viewer", token)["_gold"], 530);
 }
 
+// A player's own report of its battle is paid only by the service a game runs for its one
+// player; there it pays within the limits (silver capped, the configured cups, one battle at a
+// time). The room service's payout uses the same rule.
+TEST_F(EconomyServiceTest, BattleResultsArePaidOnlyByTheServiceThatTakesThemAndWithinLimits) {
+  const std::string shared = NewAccount("shared");
+  EXPECT_EQ(Op("shared", "battle-result", Json{{"silver", 500}, {"won", true}}, shared).status, 403);
+  EXPECT_EQ(Record("shared", shared)["_silver"], 0);
+
+  AccountServerOptions own = FastOptions(dir_.Path());
+  own.acceptClientBattleResults = true;
+  StartWith(own);
+  Json config = client_->Get("/v1/config").body;
+  config["winCupsCount"] = 30;
+  config["loseCupsCount"] = -10;
+  config["maxSilverPerBattle"] = 1000;
+  ASSERT_EQ(client_->Put("/v1/admin/config", config, ADMIN_TOKEN).status, 200);
+  const std::string token = NewAccount("player");
+  EXPECT_EQ(Op("player", "battle-result", Json{{"silver", -1}, {"won", true}}, token).status, 400);
+  EXPECT_EQ(Op("player", "battle-result", Json{{"silver", 5}}, token).status, 400);
+  const Answer paid = Op("player", "battle-result", Json{{"silver", 1000000}, {"won", true}}, token);
+  ASSERT_EQ(paid.status, 200) << paid.raw;
+  EXPECT_EQ(paid.body["_silver"], 1000) << "capped";
+  EXPECT_EQ(paid.body["_cups"], 30);
+  EXPECT_EQ(Op("player", "battle-result", Json{{"silver", 100}, {"won", false}}, token).status, 429)
+      << "a second battle a moment later";
+  EXPECT_EQ(Record("player", token)["_cups"], 30);
+  EXPECT_EQ(Op("shared", "battle-result", Json{{"silver", 100}, {"won", true}}, token).status, 403)
+      << "another player's record";
+}
+
 }  // namespace
 }  // namespace accounts::testing

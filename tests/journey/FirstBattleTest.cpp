@@ -35,6 +35,11 @@ class FirstBattleTest : public GameAccountTest {
 protected:
     void SetUp() override {
         GameAccountTest::SetUp();
+        // The service `make run` starts inside the game: the player's own, so it pays the
+        // battles the game reports (the offline drill has no room service to report it).
+        accounts::AccountServerOptions own = accounts::testing::FastOptions(dir_.Path());
+        own.acceptClientBattleResults = true;
+        StartService(own);
         // Short rounds, and cups for a lost battle, so the whole battle is quick and its pay
         // shows whatever the outcome.
         Json config = admin_->Get("/v1/config").body;
@@ -130,11 +135,13 @@ TEST_F(FirstBattleTest, SignUpPlayTheTrainingBattleToItsEndAndGetPaid) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->GetComponent<engine::Text>()->text, "Поражение   3 : 3   серебро +0   кубки +7");
 
-    // Leaving the menu saves the profile, but cups are the service's to pay, not the client's
-    // to write: the service keeps its count and the client takes it back from the answer.
+    // The game's own service paid the battle the menu reported, once: the stored cups and the
+    // player's agree, and leaving the menu (which saves the profile) changes neither.
+    ASSERT_TRUE(PumpUntil([&] { return StoredUser("Новичок").value("_cups", -1) == cupsBefore + LOSE_CUPS; }, 10, FRAME));
     engine().UnloadScene();
-    ASSERT_TRUE(PumpUntil([&] { return AppState::Of(engine()).currentUser->Cups() == cupsBefore; }, 10, FRAME));
-    EXPECT_EQ(StoredUser("Новичок").value("_cups", -1), cupsBefore);
+    for (int i = 0; i < 25; ++i) Frame();
+    EXPECT_EQ(AppState::Of(engine()).currentUser->Cups(), cupsBefore + LOSE_CUPS);
+    EXPECT_EQ(StoredUser("Новичок").value("_cups", -1), cupsBefore + LOSE_CUPS);
 
     // A second battle starts afresh: a new roster at 0 : 0.
     ASSERT_TRUE(engine().LoadSceneNow("MainMenu"));

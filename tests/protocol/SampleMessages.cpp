@@ -29,6 +29,7 @@ std::vector<Message> SampleMessages() {
       SetMaster{6},
       CloseConnection{6},
       SpectateRoom{"battle-7"},
+      BattleReport{{{"alice", Value(IntArray{120, 1})}}},
       Welcome{5, -2000000000},
       Pong{-123456, 77},
       LobbyStats{3, 12, 2},

@@ -623,3 +623,48 @@ TEST_F(RoomServerFixture, ASpectatorWatchesChatsAndChangesNothing) {
   watcher.Send(SpectateRoom{"r"});
   EXPECT_EQ(watcher.WaitFor<OperationFailed>(Refusing<SpectateRoom>())->returnCode, ReturnCode::RoomNotFound);
 }
+
+// The battle's pay comes from the room's master only, once a room, and only for names that
+// played in the room; a report with one bad line pays nobody.
+TEST_F(RoomServerFixture, OnlyTheMastersFirstReportOfItsRoomsPlayersIsPaid) {
+  struct Pay {
+    std::string name;
+    std::int64_t silver;
+    bool won;
+  };
+  std::vector<Pay> paid;
+  rooms::RoomServerOptions options;
+  options.payBattle = [&paid](const std::string& name, std::int64_t silver, bool won) {
+    paid.push_back({name, silver, won});
+  };
+  StartServer(options);
+  TestClient& a = NewClient("alice");
+  TestClient& b = NewClient("boris");
+  Create(a, "r");
+  Join(b, "r");
+  a.Fence();
+
+  const Table honest{{"alice", Value(IntArray{300, 1})}, {"boris", Value(IntArray{40, 0})}};
+  b.Send(BattleReport{honest});
+  EXPECT_EQ(b.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotMaster);
+  a.Send(BattleReport{{{"alice", Value(IntArray{300, 1})}, {"mallory", Value(IntArray{900, 1})}}});
+  EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::UnknownTarget);
+  a.Send(BattleReport{{{"alice", Value(IntArray{-5, 1})}}});
+  EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotAllowed);
+  a.Send(BattleReport{{{"alice", Value(std::string("lots"))}}});
+  EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotAllowed);
+  a.Fence();
+  EXPECT_TRUE(paid.empty());
+
+  a.Send(BattleReport{honest});
+  a.Fence();
+  ASSERT_EQ(paid.size(), 2u);
+  EXPECT_EQ(paid[0].name, "alice");
+  EXPECT_EQ(paid[0].silver, 300);
+  EXPECT_TRUE(paid[0].won);
+  EXPECT_EQ(paid[1].name, "boris");
+  EXPECT_FALSE(paid[1].won);
+  a.Send(BattleReport{honest});  // replayed
+  EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotAllowed);
+  EXPECT_EQ(paid.size(), 2u);
+}

@@ -175,6 +175,13 @@ rx::Observable<HttpResponse> AccountsClient::ClaimAdReward(const std::string& na
     return Send({"POST", UserOperationPath(name, "ad-reward"), "{}", token});
 }
 
+rx::Observable<HttpResponse> AccountsClient::ReportBattle(const std::string& name, const std::string& token,
+                                                        int silver, bool won) const {
+    const std::string body =
+        std::string("{\"silver\":") + std::to_string(silver) + ",\"won\":" + (won ? "true" : "false") + "}";
+    return Send({"POST", UserOperationPath(name, "battle-result"), body, token});
+}
+
 rx::Observable<HttpResponse> AccountsClient::RequestTicket(const std::string& token) const {
     return Send({"POST", "/v1/tickets", "{}", token});
 }

@@ -68,6 +68,9 @@ public:
     rx::Observable<HttpResponse> Exchange(const std::string& name, const std::string& token, int offer) const;
     rx::Observable<HttpResponse> ClaimHeroSteps(const std::string& name, const std::string& token) const;
     rx::Observable<HttpResponse> ClaimAdReward(const std::string& name, const std::string& token) const;
+    // The player's own report of a battle's pay (paid only by a service that takes them).
+    rx::Observable<HttpResponse> ReportBattle(const std::string& name, const std::string& token, int silver,
+                                              bool won) const;
     // {"ticket", "name", "expiresAt"}: a room ticket for the session's player.
     rx::Observable<HttpResponse> RequestTicket(const std::string& token) const;
 

@@ -118,6 +118,14 @@ bool Client::SpectateRoom(const std::string& name) {
   return true;
 }
 
+bool Client::ReportBattle(const protocol::Table& results) {
+  if (!room_ || !IsMasterClient()) {
+    Log::Warning("ReportBattle refused: only the room's master reports its battle");
+    return false;
+  }
+  return Transmit(protocol::BattleReport{results}, true);
+}
+
 bool Client::JoinOrCreateRoom(const std::string& name, const RoomOptions& o) {
   if (state_ != ClientState::ConnectedToMaster) {
     Log::Warning("JoinOrCreateRoom refused: not connected or already in a room");

@@ -99,6 +99,9 @@ class Client : public engine::EngineSystem {
   // Watches the room: everything its players see arrives here too, but the players never hear
   // of this client, which may only chat and leave (OnJoinedRoom / OnJoinRoomFailed as a join).
   bool SpectateRoom(const std::string& name);
+  // Master only, once a room: the battle's pay by player name, an IntArray {silver, won 0/1};
+  // the service pays them to the players' accounts (an offline room pays nobody).
+  bool ReportBattle(const protocol::Table& results);
   bool IsSpectator() const { return spectating_; }
   bool InRoom() const { return room_.has_value(); }
   const Room* CurrentRoom() const { return room_ ? &*room_ : nullptr; }
