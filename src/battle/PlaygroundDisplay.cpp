@@ -38,6 +38,9 @@ void Playground::FindInterface() {
         {killBar, "Canvas/KillBar"},
         {ChatUI, "Canvas/Chat"},
         {ChatButton, "Canvas/ChatInput"},
+        {settingPanel, "Canvas/Settings"},
+        {desktopUI, "Canvas/DesktopUI"},
+        {androidUI, "Canvas/AndroidUI"},
     };
     for (const Part& part : parts)
         if (!part.handle) part.handle = scene().Find(part.path);

@@ -1,0 +1,33 @@
+#pragma once
+// The streams the menu canvas and the settings publish, which the battle screen follows: the
+// pop-up menu's visibility and the music and transparency levels (0..100, starting at 50).
+// Each engine has its own; they outlive scenes.
+//
+// The music level becomes the game's volume through SetMusicVolume. Today that is the mixer's
+// global volume; when the mixer gains a music level of its own, `volumeSetter` is pointed at
+// it (a test may capture it the same way).
+
+#include <functional>
+
+#include "platform/rx/BehaviorSubject.h"
+
+namespace engine {
+class Engine;
+}
+
+class MenuStreams {
+public:
+    static constexpr float DEFAULT_LEVEL = 50;
+
+    static MenuStreams& Of(engine::Engine& engine);
+
+    rx::BehaviorSubject<bool> menuVisibleSubject{false};
+    rx::BehaviorSubject<float> musicSubject{DEFAULT_LEVEL};
+    rx::BehaviorSubject<float> transparentSubject{DEFAULT_LEVEL};
+
+    // Where the volume goes (0..1); empty: the engine's mixer, globally.
+    std::function<void(float volume)> volumeSetter;
+
+    // Sets the volume of the engine's sound to level / 100.
+    static void SetMusicVolume(engine::Engine& engine, float level);
+};
