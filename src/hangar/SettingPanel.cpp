@@ -2,7 +2,6 @@
 
 #include "account/AppState.h"
 #include "battle/Playground.h"
-#include "hangar/SoundManager.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -62,10 +61,10 @@ void SettingPanel::Awake() {
     const engine::Preferences& prefs = engine().preferences();
     if (musicSlider)
         musicSlider->SetValueWithoutNotify(
-            SoundManager::StoredLevel(prefs, SoundManager::MUSIC_KEY));
+            MenuStreams::StoredLevel(prefs, MenuStreams::MUSIC_KEY));
     if (transperentSlider)
         transperentSlider->SetValueWithoutNotify(
-            SoundManager::StoredLevel(prefs, SoundManager::TRANSPARENT_KEY));
+            MenuStreams::StoredLevel(prefs, MenuStreams::TRANSPARENT_KEY));
     // Publishes the loaded levels; nothing is stored before the panel has started.
     onValueChanged();
 }
@@ -97,8 +96,8 @@ void SettingPanel::onValueChanged() {
     streams.musicSubject.OnNext(music);
     streams.transparentSubject.OnNext(transparent);
     if (!setupFinished) return;
-    engine().preferences().SetFloat(SoundManager::MUSIC_KEY, music);
-    engine().preferences().SetFloat(SoundManager::TRANSPARENT_KEY, transparent);
+    engine().preferences().SetFloat(MenuStreams::MUSIC_KEY, music);
+    engine().preferences().SetFloat(MenuStreams::TRANSPARENT_KEY, transparent);
     MenuStreams::SetMusicVolume(engine(), music);
 }
 
