@@ -146,10 +146,12 @@ void Playground::Start() {
         if (engine::GameObject* scheme = settingPanel->Find("ControlScheme")) scheme->SetActive(false);
 
     engine::Handle<Playground> self(this);
-    // The pointer shows while the menu is open or there is no tank of mine to aim.
+    // The pointer shows while the menu is open or there is no tank of mine to aim; the touch
+    // build aims with the sticks, so there the pointer (the mouse standing in for a finger on
+    // the desktop) always shows.
     MenuStreams& menu = MenuStreams::Of(engine());
     subs.Add(rx::CombineLatest(myTankAliveSubject.AsObservable(), menu.menuVisibleSubject.AsObservable(),
-                               [](bool alive, bool menuVisible) { return menuVisible || !alive; })
+                               [android](bool alive, bool menuVisible) { return android || menuVisible || !alive; })
                  .Subscribe([self](const bool& visible) {
                      if (Playground* p = self.Get()) p->engine().cursorVisible = visible;
                  }));

@@ -59,6 +59,7 @@ TEST_F(TouchBattleTest, FingersOnTheSticksDriveAimAndFire) {
         StartBattle(/*touch=*/true, secondScheme);
         EXPECT_TRUE(Shown(LEFT));
         EXPECT_FALSE(Shown("Canvas/DesktopUI"));
+        EXPECT_TRUE(engine().cursorVisible) << "the mouse may stand in for a finger";
         Joysticks& sticks = Joysticks::Of(engine());
         EXPECT_EQ(sticks.LeftJoystick().stick, At(LEFT).GetComponent<TouchStick>());
         EXPECT_EQ(sticks.RightJoystick().stick, At(RIGHT).GetComponent<TouchStick>());
@@ -137,8 +138,9 @@ TEST_F(TouchBattleTest, ChatSwitchShowsAndHidesTheBattleChat) {
     EXPECT_TRUE(Shown("Canvas/DesktopUI"));
     EXPECT_FALSE(Shown("Canvas/AndroidUI"));
     EXPECT_FALSE(Shown("Canvas/Chat"));
+    EXPECT_FALSE(engine().cursorVisible) << "the desktop aims with the pointer's own picture";
     Click("Canvas/DesktopUI/MenuButton");
-    EXPECT_TRUE(engine().cursorVisible);
+    EXPECT_TRUE(engine().cursorVisible) << "the pointer shows while the menu is open";
     Click("Canvas/MenuPanel/Panel/SettingsButton");
     Frames(1);
     EXPECT_FALSE(Shown("Canvas/MenuPanel"));
