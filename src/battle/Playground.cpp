@@ -143,7 +143,8 @@ void Playground::Start() {
     NetworkHub::RegisterCustomTypes();
     // The control scheme is chosen in the menu, not in the middle of a battle.
     if (settingPanel)
-        if (engine::GameObject* scheme = settingPanel->Find("ControlScheme")) scheme->SetActive(false);
+        for (const char* path : {"ControlScheme", "Panel/ControlScheme"})
+            if (engine::GameObject* scheme = settingPanel->Find(path)) scheme->SetActive(false);
 
     engine::Handle<Playground> self(this);
     // The pointer shows while the menu is open or there is no tank of mine to aim; the touch
