@@ -3,7 +3,13 @@
 // switches, the showcase tank and the links to the browser. Everything is pressed through the
 // engine's input on the real "MainMenu" scene.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -269,6 +275,32 @@ TEST_F(MainMenuTest, LinksOpenOnlyWebAddressesInTheBrowser) {
         vk.Open();
         EXPECT_EQ(opened.back(), url);
     }
+}
+
+// The opener is started without a shell: an address full of shell syntax reaches it as one
+// argument and runs nothing.
+TEST(SystemBrowserTest, TheAddressReachesTheOpenerAsOneArgument) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tanks-browser-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path opener = dir / "opener", args = dir / "args", pwned = dir / "pwned";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << args.string() << "'\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const std::string url = "https://example.org/$(touch${IFS}" + pwned.string() + ");`id`|x&y";
+    ASSERT_TRUE(engine::SystemBrowser::IsWebAddress(url));
+    const int pid = engine::SystemBrowser::Spawn(opener.string(), url);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    std::ifstream in(args);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, url + "|");
+    EXPECT_FALSE(std::filesystem::exists(pwned));
+    EXPECT_EQ(engine::SystemBrowser::Spawn((dir / "missing").string(), url), -1);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -42,12 +42,18 @@ bool SystemBrowser::Open(const std::string& url) {
     return opener_ ? opener_(url) : SpawnXdgOpen(url);
 }
 
-bool SystemBrowser::SpawnXdgOpen(const std::string& url) {
-    std::string program = "xdg-open";
+int SystemBrowser::Spawn(const std::string& program, const std::string& url) {
+    std::string name = program;
     std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
+    char* argv[] = {name.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    if (int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); err != 0) {
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    return pid;
+}
+
+bool SystemBrowser::SpawnXdgOpen(const std::string& url) {
+    const int pid = Spawn("xdg-open", url);
+    if (pid < 0) {
         Log::Warning("cannot start xdg-open for \"" + url + "\"");
         return false;
     }

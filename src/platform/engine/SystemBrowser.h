@@ -27,6 +27,9 @@ public:
     static bool IsWebAddress(const std::string& url);
     // Starts `xdg-open url` without a shell and reaps it when it ends.
     static bool SpawnXdgOpen(const std::string& url);
+    // Starts `program url` (looked up in PATH) without a shell: the address reaches it as one
+    // argument, whatever characters it holds. The child's process id, or -1.
+    static int Spawn(const std::string& program, const std::string& url);
 
 private:
     Opener opener_;
