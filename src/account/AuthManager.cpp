@@ -5,12 +5,12 @@
 #include "account/AppState.h"
 #include "account/StateLoader.h"
 #include "ui/Dialogs.h"
+#include "ui/MenuStreams.h"
 #include "platform/database/NetworkReachability.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
-#include "platform/engine/audio/Mixer.h"
 #include "platform/engine/ui/Operations.h"
 #include "platform/multiplayer/Client.h"
 
@@ -43,8 +43,6 @@ TANKS_OPERATIONS(AuthManager) {
 
 namespace {
 constexpr const char* NAME_PREF = "name";
-constexpr const char* MUSIC_PREF = "music";
-constexpr float DEFAULT_MUSIC = 50;
 }  // namespace
 
 std::string AuthManager::Cut(const std::string& text) { return engine::utf8::Prefix(text, MAX_LENGTH); }
@@ -86,7 +84,7 @@ void AuthManager::Start() {
     if (mp::Client* client = mp::Client::Of(engine()); client && client->IsConnected()) client->Disconnect();
 
     // 4. The stored music level.
-    engine::Mixer::Of(engine()).SetGlobalVolume(engine().preferences().GetFloat(MUSIC_PREF, DEFAULT_MUSIC) / 100.0f);
+    MenuStreams::SetMusicVolume(engine(), MenuStreams::StoredLevel(engine().preferences(), MenuStreams::MUSIC_KEY));
 
     // 5. The last name, and the mask when its session is remembered.
     FillLoginFields();

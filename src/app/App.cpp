@@ -12,6 +12,7 @@
 #include "account/GameVersion.h"
 #include "account/RememberedSession.h"
 #include "app/AccountsSession.h"
+#include "app/GuestProfile.h"
 #include "app/NetworkSession.h"
 #include "app/StopSignal.h"
 #include "platform/database/AccountsClient.h"
@@ -81,6 +82,8 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     InstallStopSignals();
     engine::Engine e(eo);
     if (setup) setup(e);
+    if (options.guest) InstallGuestProfile(e);
+    if (!options.panel.empty()) OpenPanelOnLoad(e, options.panel);
 
     AccountsSession accountsSession;
     std::string accountsError;

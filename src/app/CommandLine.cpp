@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/GuestProfile.h"
 #include "platform/engine/Log.h"
 
 namespace app {
@@ -24,6 +25,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.headless = true;
         } else if (a == "--touch") {
             cl.touch = true;
+        } else if (a == "--guest") {
+            cl.guest = true;
+        } else if (a == "--panel") {
+            if (!value(cl.panel)) return std::nullopt;
+            if (!IsMenuPanelName(cl.panel)) {
+                error = "--panel needs menu or settings, not \"" + cl.panel + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--scene") {
             if (!value(cl.scene)) return std::nullopt;
         } else if (a == "--server") {
@@ -123,6 +132,10 @@ std::string UsageText() {
            "                              --record-audio battle.wav\n"
            "  --frames N          run N frames, then exit (default with --screenshot: 3, with\n"
            "                      --record-audio: 300)\n"
+           "  --guest             play as a local guest profile that is never saved\n"
+           "  --panel NAME        open the menu's pop-up menu (menu) or settings (settings) at\n"
+           "                      the start, e.g. tanks --scene MainMenu --guest --panel settings\n"
+           "                      --screenshot settings.png --frames 5\n"
            "  --size WxH          window or picture size in pixels (default 1280x720; 720x1280\n"
            "                      is a phone held upright)\n"
            "  --server HOST:PORT  play through this room service (default: one started inside\n"

@@ -24,7 +24,10 @@
 #include "platform/multiplayer/OfflineClient.h"
 #include "platform/multiplayer/Player.h"
 #include "platform/rx/Rx.h"
+#include "tank/Joysticks.h"
 #include "tank/TankController.h"
+#include "tank/TouchStick.h"
+#include "ui/MenuStreams.h"
 #include "tank/cameras/CameraController.h"
 
 TANKS_COMPONENT(Playground) {
@@ -143,12 +146,28 @@ void Playground::Start() {
     NetworkHub::RegisterCustomTypes();
     // The control scheme is chosen in the menu, not in the middle of a battle.
     if (settingPanel)
-        if (engine::GameObject* scheme = settingPanel->Find("ControlScheme")) scheme->SetActive(false);
+        for (const char* path : {"ControlScheme", "Panel/ControlScheme"})
+            if (engine::GameObject* scheme = settingPanel->Find(path)) scheme->SetActive(false);
 
     engine::Handle<Playground> self(this);
-    subs.Add(myTankAliveSubject.Subscribe([self](const bool& alive) {
-        if (Playground* p = self.Get()) p->engine().cursorVisible = !alive;
-    }));
+    // The pointer shows while the menu is open or there is no tank of mine to aim; the touch
+    // build aims with the sticks, so there the pointer (the mouse standing in for a finger on
+    // the desktop) always shows.
+    MenuStreams& menu = MenuStreams::Of(engine());
+    subs.Add(rx::CombineLatest(myTankAliveSubject.AsObservable(), menu.menuVisibleSubject.AsObservable(),
+                               [android](bool alive, bool menuVisible) { return android || menuVisible || !alive; })
+                 .Subscribe([self](const bool& visible) {
+                     if (Playground* p = self.Get()) p->engine().cursorVisible = visible;
+                 }));
+    // While both sticks are in, the transparency setting applies to them (registering the
+    // sticks announces it again, so a level published before they came still reaches them).
+    subs.Add(rx::CombineLatest(Joysticks::Of(engine()).JoysticksEnableSubject().AsObservable(),
+                               menu.transparentSubject.AsObservable(),
+                               [](bool enabled, float level) { return enabled ? level : -1.0f; })
+                 .Subscribe([self](const float& level) {
+                     Playground* p = self.Get();
+                     if (p && level >= 0) p->ApplyStickTransparency(level);
+                 }));
     // An offline client has no link to lose: the statistics stay as they are.
     mp::Client* c = client();
     if (c && !c->IsOffline()) {
@@ -179,6 +198,13 @@ void Playground::Start() {
     for (auto* text : {TextOf(teammatesAliveText), TextOf(enemyAliveText)})
         if (text) text->text = " ";
     RefreshScore();
+}
+
+void Playground::ApplyStickTransparency(float level) {
+    // Only while the left stick is still there (the canvas may be gone before the controller).
+    if (!Joysticks::Of(engine()).LeftJoystick().stick) return;
+    const float alpha = 1.0f - level / 100.0f;
+    for (TouchStick* stick : scene().FindObjectsOfType<TouchStick>()) stick->SetAlpha(alpha);
 }
 
 // ---- tanks -----------------------------------------------------------------------------------

@@ -131,6 +131,8 @@ public:
     void CaptureProgress(bool isCapturing, Team team);
     // Places the local player's tank at its spawn point and points the follow camera at it.
     engine::GameObject* SpawnMyTank();
+    // The on-screen sticks' alpha from the transparency level (0..100): 1 - level / 100.
+    void ApplyStickTransparency(float level);
     // Buttons.
     void LeaveBattle();
     void OnExitClicked();

@@ -39,6 +39,9 @@ void Playground::FindInterface() {
         {ChatUI, "Canvas/Chat"},
         {ChatButton, "Canvas/ChatInput"},
         {shotInfo, "Canvas/ShotInfo"},
+        {settingPanel, "Canvas/Settings"},
+        {desktopUI, "Canvas/DesktopUI"},
+        {androidUI, "Canvas/AndroidUI"},
     };
     for (const Part& part : parts)
         if (!part.handle) part.handle = scene().Find(part.path);

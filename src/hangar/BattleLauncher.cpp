@@ -11,11 +11,16 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/ui/Operations.h"
+#include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/Text.h"
 
 TANKS_COMPONENT(BattleLauncher) {
     fields.Add("PlayerText", &BattleLauncher::PlayerText);
     fields.Add("ResultText", &BattleLauncher::ResultText);
+    fields.Add("GoldText", &BattleLauncher::GoldText);
+    fields.Add("SilverText", &BattleLauncher::SilverText);
+    fields.Add("CupsText", &BattleLauncher::CupsText);
+    fields.Add("RankImage", &BattleLauncher::RankImage);
 }
 TANKS_OPERATIONS(BattleLauncher) {
     ops.Add("StartTraining", &BattleLauncher::StartTraining);
@@ -23,17 +28,30 @@ TANKS_OPERATIONS(BattleLauncher) {
 }
 
 void BattleLauncher::Start() {
+    engine::Handle<BattleLauncher> self(this);
+    subs_.Add(AppState::Of(engine()).UserChangedSubject.Subscribe([self](const std::shared_ptr<User>&) {
+        if (BattleLauncher* launcher = self.Get()) launcher->ShowPurse();
+    }));
     AcceptPendingRoster();
     ShowPurse();
 }
+
+void BattleLauncher::OnDestroy() { subs_.Dispose(); }
 
 void BattleLauncher::Update() {
     if (input().GetKeyDown(engine::Key::Escape)) Quit();
 }
 
 void BattleLauncher::ShowPurse() {
-    if (!PlayerText) return;
     const auto& user = AppState::Of(engine()).currentUser;
+    auto show = [](engine::Handle<engine::Text>& text, const std::string& value) {
+        if (text) text->text = value;
+    };
+    show(GoldText, user ? std::to_string(user->Gold()) : "");
+    show(SilverText, user ? std::to_string(user->Silver()) : "");
+    show(CupsText, user ? std::to_string(user->Cups()) : "");
+    if (RankImage && user) RankImage->sprite = RANK_SPRITE_PREFIX + std::to_string(std::max(0, user->RankNumber));
+    if (!PlayerText) return;
     PlayerText->text = user ? user->name + "   золото " + std::to_string(user->Gold()) + "   серебро " +
                                   std::to_string(user->Silver()) + "   кубки " + std::to_string(user->Cups())
                             : std::string();

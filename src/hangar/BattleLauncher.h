@@ -1,6 +1,6 @@
 #pragma once
 // The main menu's way into a battle until the lobby matchmakes rooms: it shows the player's
-// name and purse, starts the training battle on the map "training", and when a battle has
+// name, purse and rank (again whenever the profile changes), starts the training battle on the map "training", and when a battle has
 // just ended pays its roster out (cups and silver to the profile, which the gateway saves)
 // and shows the outcome. Escape or the exit button quits the game.
 
@@ -11,8 +11,9 @@
 #include "platform/rx/DisposableGroup.h"
 
 namespace engine {
+class Image;
 class Text;
-}
+}  // namespace engine
 class TeamRoster;
 struct Config;
 
@@ -21,12 +22,17 @@ public:
     static constexpr const char* TRAINING_SCENE = "training";
     static constexpr const char* VICTORY_TEXT = "Победа";
     static constexpr const char* DEFEAT_TEXT = "Поражение";
+    static constexpr const char* RANK_SPRITE_PREFIX = "Ranks/Ранг-";
 
-    engine::Handle<engine::Text> PlayerText;
+    engine::Handle<engine::Text> PlayerText;  // name and purse on one line
     engine::Handle<engine::Text> ResultText;
+    // The purse and rank in parts (the menu's top bar); the rank badge is the user's RankNumber.
+    engine::Handle<engine::Text> GoldText, SilverText, CupsText;
+    engine::Handle<engine::Image> RankImage;
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
     void StartTraining();
     void Quit();
 

@@ -7,13 +7,9 @@
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/audio/Mixer.h"
+#include "ui/MenuStreams.h"
 
 namespace {
-
-struct SoundLevels {
-    rx::BehaviorSubject<float> music{SoundManager::DEFAULT_LEVEL};
-    rx::BehaviorSubject<float> transparent{SoundManager::DEFAULT_LEVEL};
-};
 
 std::optional<float> Level(float value) {
     if (!std::isfinite(value)) return std::nullopt;
@@ -25,15 +21,11 @@ std::optional<float> Level(float value) {
 TANKS_COMPONENT(SoundManager) {}
 
 rx::BehaviorSubject<float>& SoundManager::musicSubject(engine::Engine& engine) {
-    return engine.Context<SoundLevels>().music;
+    return MenuStreams::Of(engine).musicSubject;
 }
 
 rx::BehaviorSubject<float>& SoundManager::transparentSubject(engine::Engine& engine) {
-    return engine.Context<SoundLevels>().transparent;
-}
-
-float SoundManager::StoredLevel(engine::Engine& engine, const char* key) {
-    return Level(engine.preferences().GetFloat(key, DEFAULT_LEVEL)).value_or(DEFAULT_LEVEL);
+    return MenuStreams::Of(engine).transparentSubject;
 }
 
 void SoundManager::SetMusicLevel(engine::Engine& engine, float level, bool store) {
@@ -42,7 +34,7 @@ void SoundManager::SetMusicLevel(engine::Engine& engine, float level, bool store
     musicSubject(engine).OnNext(*value);
     if (!store) return;
     engine.preferences().SetFloat(MUSIC_KEY, *value);
-    engine::Mixer::Of(engine).SetGlobalVolume(*value / MAX_LEVEL);
+    MenuStreams::SetMusicVolume(engine, *value);
 }
 
 void SoundManager::SetTransparentLevel(engine::Engine& engine, float level, bool store) {
@@ -58,9 +50,10 @@ void SoundManager::SetSoundLevel(engine::Engine& engine, float level) {
 }
 
 void SoundManager::Start() {
-    engine::Engine& e = engine();
-    float music = StoredLevel(e, MUSIC_KEY);
-    musicSubject(e).OnNext(music);
-    transparentSubject(e).OnNext(StoredLevel(e, TRANSPARENT_KEY));
-    engine::Mixer::Of(e).SetGlobalVolume(music / MAX_LEVEL);
+    const float music = MenuStreams::StoredLevel(engine().preferences(), MenuStreams::MUSIC_KEY);
+    const float transparent = MenuStreams::StoredLevel(engine().preferences(), MenuStreams::TRANSPARENT_KEY);
+    MenuStreams& streams = MenuStreams::Of(engine());
+    streams.musicSubject.OnNext(music);
+    streams.transparentSubject.OnNext(transparent);
+    MenuStreams::SetMusicVolume(engine(), music);
 }

@@ -16,4 +16,8 @@ public:
 
     void ShowDialog(const std::string& text);
     void Start() override;
+
+    // Closes the dialog in `shown` and opens `text` in a new one from the template, at the
+    // top level of the host's scene; `shown` then holds it. Shared with the menu canvas.
+    static void Replace(engine::Component& host, engine::Handle<engine::GameObject>& shown, const std::string& text);
 };

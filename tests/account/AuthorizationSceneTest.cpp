@@ -5,6 +5,7 @@
 
 #include "account/AuthManager.h"
 #include "ui/DialogBox.h"
+#include "platform/engine/audio/Mixer.h"
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -240,6 +241,26 @@ TEST_F(AuthorizationSceneTest, TouchBuildShowsTheMobileForms) {
     EXPECT_EQ(auth->NickName, auth->NickName_mobile);
     EXPECT_EQ(auth->PasswordSecond, auth->PasswordSecond_mobile);
     EXPECT_TRUE(auth->Password->password());
+}
+
+// The login screen sets the stored music level as the volume; a stored value that is not a
+// level gives the default 50.
+TEST_F(AuthorizationSceneTest, StoredMusicLevelSetsTheVolume) {
+    struct Case {
+        const char* what;
+        nlohmann::json stored;
+        float volume;
+    };
+    const Case cases[] = {{"a level", 30, 0.3f}, {"above 100", 400, 0.5f}, {"a word", "громко", 0.5f}, {"none", nullptr, 0.5f}};
+    for (const Case& c : cases) {
+        engine::EngineOptions options;
+        options.headless = true;
+        engine::Engine e(options);
+        if (c.stored.is_number()) e.preferences().SetFloat("music", c.stored.get<float>());
+        if (c.stored.is_string()) e.preferences().SetString("music", c.stored.get<std::string>());
+        ASSERT_TRUE(Open(e));
+        EXPECT_FLOAT_EQ(engine::Mixer::Of(e).globalVolume(), c.volume) << c.what;
+    }
 }
 
 }  // namespace

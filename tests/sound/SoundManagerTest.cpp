@@ -46,8 +46,8 @@ TEST(SoundManagerTest, StartAppliesTheStoredLevelsOrFifty) {
     Levels broken;
     broken.engine.preferences().SetFloat("music", 900);
     broken.StartManager();
-    EXPECT_EQ(broken.music, 100) << "a stored value out of range is read within [0, 100]";
-    EXPECT_FLOAT_EQ(broken.volume(), 1.0f);
+    EXPECT_EQ(broken.music, 50) << "a stored value out of range gives the default";
+    EXPECT_FLOAT_EQ(broken.volume(), 0.5f);
 }
 
 TEST(SoundManagerTest, SettersPublishAndStoreOnlyWhenAsked) {

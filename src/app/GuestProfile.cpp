@@ -1,0 +1,50 @@
+#include "app/GuestProfile.h"
+
+#include <memory>
+
+#include "account/AppState.h"
+#include "account/GameVersion.h"
+#include "account/UserFB.h"
+#include "hangar/UIscript.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Scene.h"
+
+namespace app {
+
+void InstallGuestProfile(engine::Engine& engine) {
+    UserFB guest;
+    guest.name = GUEST_NAME;
+    guest._gold = 500;
+    guest._silver = 12500;
+    guest._cups = 340;
+    guest.chatOn = true;
+    guest.version = GAME_VERSION;
+    AppState& state = AppState::Of(engine);
+    // No session: the gateway never saves a profile without one.
+    state.sessionToken.clear();
+    state.SetCurrentUser(guest);
+}
+
+bool IsMenuPanelName(const std::string& panel) {
+    return panel == "menu" || panel == "settings";
+}
+
+void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
+    auto done = std::make_shared<bool>(false);
+    engine.AddSceneLoadedListener([panel, done](engine::Scene& scene) {
+        if (*done) return;
+        *done = true;
+        UIscript* canvas = scene.FindObjectOfType<UIscript>();
+        if (!canvas) {
+            engine::Log::Warning("--panel " + panel + ": the scene has no menu canvas");
+            return;
+        }
+        if (panel == "menu")
+            canvas->MenuShow();
+        else if (panel == "settings")
+            canvas->OpenSettings();
+    });
+}
+
+}  // namespace app

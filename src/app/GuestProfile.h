@@ -1,0 +1,23 @@
+#pragma once
+// For looking at the menu without an account (`--guest`, `--panel`): a local guest profile
+// that is never saved (it has no session with the accounts service), and a panel of the menu
+// canvas opened as the first scene loads.
+
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+inline constexpr const char* GUEST_NAME = "Гость";
+
+// Installs the guest as the engine's current user.
+void InstallGuestProfile(engine::Engine& engine);
+// The panels --panel opens: "menu" (the pop-up menu) and "settings".
+bool IsMenuPanelName(const std::string& panel);
+// Opens that panel of the menu canvas once the next scene has loaded.
+void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel);
+
+}  // namespace app

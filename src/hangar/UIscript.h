@@ -1,0 +1,52 @@
+#pragma once
+// The menu canvas: it switches the main menu between the hangar, the tank tree, the hero way
+// and the battle result, opens the pop-up menu and the settings, and shows the game's message
+// dialogs (it is the scene's Dialogs canvas). The battle canvas carries it too, with the two
+// on-screen sticks, which it registers with the engine's stick registry when it starts; there
+// the panels are absent and their buttons do nothing.
+//
+// The tree and hero-way buttons each remember only their own panel (Hangar_tree, Hangar_Hero):
+// after opening the tree and then the hero way, the tree button's first press returns to the
+// hangar.
+
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+
+namespace engine {
+class GameObject;
+class Text;
+}  // namespace engine
+
+class UIscript : public engine::Component {
+public:
+    static constexpr const char* AUTHORIZATION_SCENE = "Authorization";
+
+    engine::Handle<engine::Text> NickName;
+    engine::Handle<engine::GameObject> Hangar, Tank_tree, Result, Hero_way;
+    engine::Handle<engine::GameObject> MenuPanel;
+    engine::Handle<engine::GameObject> JoyStickLeft, JoyStickRight;  // battle only
+    engine::Handle<engine::GameObject> obj;                          // the dialog shown now
+    bool Hangar_tree = false;
+    bool Hangar_Hero = false;
+    engine::Handle<engine::GameObject> Settings;
+
+    void Rank_Button_Click();
+    void Shop_Button_Click();
+    void OpenSettings();
+    void ShowResult();
+    // Closes the dialog shown (if any) and opens the text in a new one from the "Dialog"
+    // template, at the top level of the scene: one dialog at a time.
+    void ShowDialog(const std::string& text);
+    // Back to the login scene, to play as another player.
+    void ChangeUser();
+    void MenuShow();
+    void MenuHide();
+
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void SetMenuVisible(bool visible);
+};
