@@ -83,6 +83,10 @@ goal "accounts: /v1/health p99 during 200 slowloris connections" \
 goal "relay: resident growth under the object flood" \
   "$(awk '/^relay resident/ { v = $9; sub(/^\+/, "", v); print v; exit }' "$log")" le 32 MB
 
+# The connect flood ran above: forged requests from fresh addresses at 10 times the places.
+goal "relay: a player's connect during a connect flood (worst)" \
+  "$(awk '/^player connect under the flood/ { v = $9; print v; exit }' "$log")" le 2 s
+
 # The battle's resident memory ran above (off-screen and in a window): the larger peak.
 goal "battle resident memory (peak)" \
   "$(awk '/^  (off-screen|window)/ { for (i = 1; i < NF; ++i) if ($i == "peak") print $(i + 1) }' "$log" | sort -n | tail -1)" le 150 MB

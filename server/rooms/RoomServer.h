@@ -78,6 +78,7 @@ class RoomServer {
   // connected players or out of requests.
   bool AdmitConnect(const ENetAddress& from, uint32_t connectId);
   // Closes half-open connections older than halfOpenTimeoutMs.
+  void MakeRoomForConnect();
   void ExpireHalfOpen(uint64_t nowMs);
   // Checks the fragments of a datagram against the others of their packets; false when the
   // datagram must be dropped (its connection is then closed after the poll).
