@@ -85,7 +85,7 @@ goal "relay: resident growth under the object flood" \
 
 # The connect flood ran above: forged requests from fresh addresses at 10 times the places.
 goal "relay: a player's connect during a connect flood (worst)" \
-  "$(awk '/^player connect under the flood/ { v = $9; print v; exit }' "$log")" le 2 s
+  "$(awk '/^player connect under the flood/ { print $10; exit }' "$log")" le 2 s
 
 # The battle's resident memory ran above (off-screen and in a window): the larger peak.
 goal "battle resident memory (peak)" \
