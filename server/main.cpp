@@ -8,11 +8,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
 #include "server/accounts/AccountServer.h"
 #include "server/accounts/AdminTokenFile.h"
+#include "server/accounts/Economy.h"
 #include "server/rooms/RoomServer.h"
 #include "server/tickets/RoomTicket.h"
 
@@ -62,9 +69,45 @@ void PrintHelp() {
         "  --assets DIR            the game's assets, read for the tank prices and the hero way\n"
         "                          (default: the folder of --config)\n"
         "  --ad-rewards-per-day N  advertisement rewards paid per account and day (default %d)\n"
+        "  --check                 read the configuration, assets, files and ports as a start\n"
+        "                          would, say what is wrong (exit 1) or \"configuration ok\"\n"
         "  --help                  this text\n\n"
         "Stop with Ctrl+C (SIGINT) or SIGTERM.\n",
         DEFAULT_ROOMS_PORT, accounts::DEFAULT_HTTP_PORT, accounts::AccountServerOptions{}.adRewardsPerDay);
+}
+
+// --check: what start-up would read, read without starting; every problem on its own line.
+int CheckConfiguration(const rooms::RoomServerOptions& rooms, const accounts::AccountServerOptions& accounts) {
+    int problems = 0;
+    auto problem = [&problems](const std::string& what) {
+        std::fprintf(stderr, "tanks-server: %s\n", what.c_str());
+        ++problems;
+    };
+    if (!accounts.seedConfigPath.empty()) {
+        std::ifstream in(accounts.seedConfigPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        const auto config = nlohmann::json::parse(text.str(), nullptr, false);
+        if (!in) problem("cannot read the configuration " + accounts.seedConfigPath);
+        else if (!config.is_object()) problem("the configuration " + accounts.seedConfigPath + " is not a JSON object");
+    }
+    std::filesystem::path assets = accounts.assetDir;
+    if (assets.empty() && !accounts.seedConfigPath.empty()) assets = std::filesystem::path(accounts.seedConfigPath).parent_path();
+    if (!assets.empty()) {
+        accounts::economy::Catalog catalog;
+        std::string error;
+        if (!catalog.Load(assets, &error)) problem("the game's assets in " + assets.string() + ": " + error);
+        else if (catalog.TankCount() == 0) problem("no tank templates in " + assets.string() + "/resources");
+    }
+    const std::filesystem::path db(accounts.dbPath);
+    const std::filesystem::path folder = db.has_parent_path() ? db.parent_path() : std::filesystem::path(".");
+    if (access(folder.c_str(), W_OK) != 0) problem("the database folder " + folder.string() + " is not writable");
+    if (accounts.tlsCertFile.empty() != accounts.tlsKeyFile.empty()) problem("HTTPS needs both --tls-cert and --tls-key");
+    for (const std::string& file : {accounts.tlsCertFile, accounts.tlsKeyFile})
+        if (!file.empty() && access(file.c_str(), R_OK) != 0) problem("cannot read " + file);
+    if (rooms.port == accounts.port) problem("the relay and the accounts service cannot share port " + std::to_string(rooms.port));
+    if (problems == 0) std::printf("tanks-server: configuration ok\n");
+    return problems == 0 ? 0 : 1;
 }
 
 bool ParsePort(const char* text, int& out) {
@@ -103,6 +146,7 @@ int main(int argc, char** argv) {
     accountOptions.log = [](const std::string& line) { std::fprintf(stderr, "[accounts] %s\n", line.c_str()); };
     roomOptions.log = [](const std::string& line) { std::fprintf(stderr, "[rooms] %s\n", line.c_str()); };
 
+    bool check = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -114,7 +158,9 @@ int main(int argc, char** argv) {
         };
         int port = 0;
         long count = 0;
-        if (arg == "--help" || arg == "-h") {
+        if (arg == "--check") {
+            check = true;
+        } else if (arg == "--help" || arg == "-h") {
             PrintHelp();
             return 0;
         } else if (arg == "--bind") {
@@ -182,6 +228,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+
+    if (check) return CheckConfiguration(roomOptions, accountOptions);
 
     // A public server without tickets or TLS works, but the operator should know what it gives away.
     if (roomOptions.bind.rfind("127.", 0) != 0) {
