@@ -28,6 +28,7 @@ struct Player {
   std::string gameVersion;
   protocol::Table properties;
   Room* room = nullptr;
+  bool botHost = false;  // offered to host bots with the service's token
 };
 
 }  // namespace rooms

@@ -30,6 +30,8 @@ struct Room {
   std::string sceneName;
   int32_t sceneLoadId = 0;
   std::map<int32_t, NetObject> objects;  // by view id
+  uint64_t createdAtMs = 0;
+  int botsRequested = 0;  // bots asked for by the master and not yet arrived or expired
 
   bool IsFull() const { return players.size() >= maxPlayers; }
   bool IsLobbyProperty(const std::string& key) const {

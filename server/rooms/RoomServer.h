@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -59,6 +60,24 @@ class RoomServer {
   void Stop();
 
   RoomServerStats Stats() const;
+
+  // One room as operators see it (tanksctl rooms).
+  struct RoomListing {
+    struct Member {
+      std::string name;
+      bool bot = false;
+    };
+    std::string name;
+    std::vector<Member> players;
+    protocol::Table properties;
+    std::string state;  // "waiting", "full", "playing" (a scene loaded) or "closed"
+    uint64_t ageMs = 0;
+  };
+  // A fresh random bot-host token (128 bits, hex).
+  static std::string NewBotHostToken();
+  // The rooms: from any thread while the server polls on its own (RunInThread), as of its
+  // last timer round (at most 100 ms old); for a caller that polls it itself, as they are.
+  std::vector<RoomListing> Rooms() const;
   const RoomServerOptions& Options() const { return options; }
 
   // The encoded size of the largest JoinedRoom these options allow: a full room whose
@@ -106,6 +125,14 @@ class RoomServer {
   void OnLoadScene(Player& p, const protocol::LoadScene& m);
   void OnSetMaster(Player& p, const protocol::SetMaster& m);
   void OnCloseConnection(Player& p, const protocol::CloseConnection& m);
+  // RoomServerBots.cpp
+  void OnRequestBots(Player& p, const protocol::RequestBots& m);
+  void OnOfferBotHost(Player& p, const protocol::OfferBotHost& m);
+  void OnJoinAsBot(Player& p, const protocol::JoinAsBot& m);
+  Player* PickBotHost();
+  std::string NewTicket();
+  void ExpireBotTickets(uint64_t nowMs);
+  void RefreshListing(uint64_t nowMs);
 
   // Puts the player in the room and sends it JoinedRoom; refused (and answered) when the
   // room's state does not fit in one message. A refused creator's new room is removed.
@@ -175,6 +202,15 @@ class RoomServer {
   uint64_t lastTimersMs = 0;
   uint64_t lastLobbyStatsMs = 0;
   std::vector<uint8_t> scratch;  // encoding buffer reused by every send
+
+  struct BotTicket {
+    std::string room;
+    uint64_t expiresMs = 0;
+  };
+  std::unordered_map<std::string, BotTicket> botTickets;
+  size_t nextBotHost = 0;  // round robin over the bot hosts
+  mutable std::mutex listingMutex;
+  std::vector<RoomListing> listing;  // guarded by listingMutex
 
   std::thread thread;
   std::atomic<bool> stopRequested{false};

@@ -23,6 +23,9 @@ struct RoomServer::Counters {
   COUNTER(brokenFragments)
   COUNTER(refusedConnections)
   COUNTER(expiredHalfOpen)
+  COUNTER(botsRequested)
+  COUNTER(botsJoined)
+  COUNTER(botRequestsDropped)
 #undef COUNTER
 };
 

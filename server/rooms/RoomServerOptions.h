@@ -63,6 +63,13 @@ struct RoomServerOptions {
   size_t playerPropertiesBytes = 256;
   static constexpr size_t BYTES_PER_VALUE = 4;
   uint32_t lobbyStatsIntervalMs = 2000;    // pushes to players outside rooms; 0 = never
+
+  // Bots. A connection that offers the bot-host token hosts bots: a room's master may ask for
+  // bots, and the service hands the request to a bot host with one ticket per bot; a bot
+  // enters its room with its ticket and is marked as a bot. Empty token: no connection can
+  // host bots, requests are dropped.
+  std::string botHostToken;
+  uint32_t botTicketTimeoutMs = 10000;     // a ticket not used in time is void
 };
 
 }  // namespace rooms

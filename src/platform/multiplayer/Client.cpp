@@ -246,6 +246,25 @@ bool Client::CloseConnection(const Player& player) {
   return Transmit(protocol::CloseConnection{player.actorNumber}, true);
 }
 
+// ---- bots -----------------------------------------------------------------------------------
+
+bool Client::RequestBots(uint8_t count, const std::string& bracket, std::vector<int32_t> levels) {
+  if (!room_ || !IsMasterClient() || count == 0) return false;
+  return Transmit(protocol::RequestBots{count, bracket, protocol::Value(protocol::IntArray(std::move(levels)))}, true);
+}
+
+bool Client::OfferBotHost(const std::string& token) {
+  if (!IsConnected()) return false;
+  return Transmit(protocol::OfferBotHost{token}, true);
+}
+
+bool Client::JoinAsBot(const std::string& ticket) {
+  if (state_ != ClientState::ConnectedToMaster) return false;
+  if (!Transmit(protocol::JoinAsBot{ticket}, true)) return false;
+  state_ = ClientState::Joining;
+  return true;
+}
+
 // ---- events ---------------------------------------------------------------------------------
 
 bool Client::RaiseEvent(uint8_t code, const protocol::Value& payload, RaiseEventOptions options) {
@@ -652,6 +671,10 @@ bool Client::Handle(const protocol::Message& message) {
             if (!room_ || m.sender != room_->masterClientId) return true;  // only the master loads for the room
             return OnSceneLoadRequested(m.sceneName, m.sceneLoadId);
           },
+          [&](const protocol::BotsWanted& m) {
+            Notify([&](ClientListener& l) { l.OnBotsWanted(m); });
+            return true;
+          },
           [&](const protocol::MasterChanged& m) {
             if (!room_) return true;
             room_->masterClientId = m.masterActor;
@@ -693,6 +716,7 @@ void Client::OnOperationFailed(const protocol::OperationFailed& m) {
       return;
     case MessageCode::JoinRoom:
     case MessageCode::JoinOrCreateRoom:
+    case MessageCode::JoinAsBot:
       backToMaster();
       Notify([&](ClientListener& l) { l.OnJoinRoomFailed(code, m.message); });
       return;
