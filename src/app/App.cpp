@@ -9,6 +9,7 @@
 #include "app/AccountsSession.h"
 #include "app/NetworkSession.h"
 #include "app/StopSignal.h"
+#include "lobby/LobbyLink.h"
 #include "platform/database/AccountsClient.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -64,6 +65,16 @@ int RunApp(const CommandLine& options, const Setup& setup) {
         std::fprintf(stderr, "tanks: %s\n", networkError.c_str());
         return 1;
     }
+    // The lobby matchmakes online; bots brought in for waiting rooms run in this process.
+    network.SetBotSetup(setup);
+    if (!network.LoadsSceneItself()) {
+        LobbyLink& link = LobbyLink::Of(e);
+        link.client = [&network, &e] {
+            mp::Client* c = network.LobbyClient();
+            LobbyLink::Of(e).settings = network.LobbySettings();
+            return c;
+        };
+    }
 
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::OffscreenView> offscreen;
@@ -105,12 +116,14 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     for (int n = 0; (frames < 0 || n < frames) && !e.quitRequested() && !StopRequested(); ++n) {
         if (offscreen) {
             e.RunFrame(fixedDt);
+            network.RunBots(fixedDt);
             continue;
         }
         auto now = std::chrono::steady_clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         e.RunFrame(n == 0 ? fixedDt : dt);
+        network.RunBots(n == 0 ? fixedDt : dt);
         // Without a vsynced window nothing paces the loop: hold it near 60 frames a second.
         if (!window) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }

@@ -13,6 +13,8 @@
 //   --accounts HOST:PORT the accounts service (default: the --server host, else one inside
 //                        this process)
 //   --bot N             N computer players without window in the room (see BotRunner.h)
+//   --matchmake         with --bot N: the bots go through the lobby like players
+//   --bot-host          serve the --server room service's requests for bots
 //   --log LEVEL         debug, info (default), warning or error
 //   --help
 
@@ -23,6 +25,7 @@
 namespace app {
 
 inline constexpr int MAX_BOTS = 11;  // a room holds 12 players
+inline constexpr int MAX_HOSTED_BOTS = 64;  // matchmaking bots of one host
 inline constexpr int MIN_SIZE = 64, MAX_SIZE = 8192;  // --size, pixels per side
 
 struct CommandLine {
@@ -38,6 +41,8 @@ struct CommandLine {
     std::string nickName;
     std::string accounts;
     int bots = 0;  // --bot N
+    bool matchmake = false;  // --matchmake
+    bool botHost = false;    // --bot-host
     std::string logLevel;  // empty: the default
 };
 

@@ -6,6 +6,7 @@
 #include "account/AppState.h"
 #include "account/User.h"
 #include "battle/TeamRoster.h"
+#include "lobby/LobbyManager.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
@@ -49,6 +50,8 @@ std::string BattleLauncher::ResultLine(TeamRoster& roster, const Config* config)
 }
 
 void BattleLauncher::AcceptPendingRoster() {
+    // A menu with a lobby shows the result in the lobby's window, which pays it out.
+    if (scene().FindObjectOfType<LobbyManager>()) return;
     const std::shared_ptr<TeamRoster> roster = TeamRoster::Last(engine());
     if (!roster || roster->accepted) return;
     const std::string line = ResultLine(*roster, AppState::Of(engine()).RemoteConfig.get());
