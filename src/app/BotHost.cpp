@@ -26,23 +26,36 @@ namespace {
 constexpr float BOT_DIFFICULTY = 0.5f;
 constexpr const char* MENU_SCENE = "MainMenu";
 constexpr double RECONNECT_SECONDS = 2.0;
+constexpr int CALLED_BOT_NUMBERS = 100;
 
 // A bot's name: a letter-free tag no player's account can have, numbered by its host.
 std::string BotName(int n) { return "Бот " + std::to_string(n); }
 
 // What a bot does once the menu's lobby has started: press the main button, or take the
 // place its ticket names.
+// A matchmaking bot presses the button a moment after the menu shows, as people do: bots
+// that all press in the same frame would all fail to find a room and each create one.
+constexpr float MOST_PRESS_DELAY = 5.0f;
+
 class BotLobbyDriver : public engine::Component {
 public:
     std::string ticket;
     void Start() override {
-        LobbyManager* lobby = scene().FindObjectOfType<LobbyManager>();
-        if (!lobby) return;
-        if (ticket.empty())
-            lobby->OnMainButtonClicked();
-        else
-            lobby->JoinWithTicket(ticket);
+        if (!ticket.empty()) {
+            if (LobbyManager* lobby = scene().FindObjectOfType<LobbyManager>()) lobby->JoinWithTicket(ticket);
+            return;
+        }
+        pressAt_ = time().time + engine().RandomRange(0, MOST_PRESS_DELAY);
     }
+    void Update() override {
+        if (pressAt_ < 0 || time().time < pressAt_) return;
+        pressAt_ = -1;
+        if (LobbyManager* lobby = scene().FindObjectOfType<LobbyManager>(); lobby && !lobby->searching)
+            lobby->OnMainButtonClicked();
+    }
+
+private:
+    double pressAt_ = -1;
 };
 
 }  // namespace
@@ -104,7 +117,8 @@ std::vector<std::string> BotHost::TanksOfLevels(engine::Engine& engine, const st
     return tanks;
 }
 
-std::string BotHost::NextName() { return BotName(++namesGiven_); }
+// Called bots count from CALLED_BOT_NUMBERS up, clear of the matchmaking bots' numbers.
+std::string BotHost::NextName() { return BotName(CALLED_BOT_NUMBERS + ++namesGiven_); }
 
 BotHost::Bot& BotHost::MakeBot(const std::string& nickName, const std::string& tank) {
     auto bot = std::make_unique<Bot>();
@@ -125,7 +139,15 @@ BotHost::Bot& BotHost::MakeBot(const std::string& nickName, const std::string& t
     // that only names it and its tank; it has no account, so nothing of it is saved.
     AppState& state = AppState::Of(*bot->engine);
     if (auto text = bot->engine->resources().ReadAssetText("config.json"))
-        if (auto record = ConfigFB::Parse(*text)) state.RemoteConfig = std::make_shared<Config>(*record);
+        if (auto record = ConfigFB::Parse(*text)) {
+            auto config = std::make_shared<Config>(*record);
+            // A bot that runs a room starts only maps this build has.
+            std::vector<std::string> playable;
+            for (const std::string& map : config->maps)
+                if (bot->engine->HasScene(map)) playable.push_back(map);
+            if (!playable.empty()) config->maps = playable;
+            state.RemoteConfig = config;
+        }
     UserFB profile;
     profile.name = nickName;
     profile._selectedTank = tank;
@@ -169,10 +191,10 @@ void BotHost::OnBotsWanted(const protocol::BotsWanted& wanted) {
     }
 }
 
-size_t BotHost::BotsInBattle() const {
+size_t BotHost::BotsInBattle(bool matchmakingOnly) const {
     size_t n = 0;
     for (const auto& bot : bots_)
-        if (bot->engine->scene().FindObjectOfType<Playground>()) ++n;
+        if ((!matchmakingOnly || bot->ticket.empty()) && bot->engine->scene().FindObjectOfType<Playground>()) ++n;
     return n;
 }
 

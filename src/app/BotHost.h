@@ -45,8 +45,8 @@ public:
     // One frame of every bot and of the host's own link; retired bots leave.
     void RunRound(float dt);
     size_t BotCount() const { return bots_.size(); }
-    // Bots whose battle scene is running.
-    size_t BotsInBattle() const;
+    // Bots whose battle scene is running (only those that matchmake, when asked).
+    size_t BotsInBattle(bool matchmakingOnly = false) const;
 
     // The tanks (resource names) whose level is one of `levels`; every tank when none is.
     static std::vector<std::string> TanksOfLevels(engine::Engine& engine, const std::vector<int32_t>& levels);

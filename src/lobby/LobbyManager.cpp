@@ -375,7 +375,7 @@ void LobbyManager::JoinStep(uint64_t generation, int step) {
             retired_ = true;
             return end();
         }
-    } else if (roomState == RoomState::IDLE) {
+    } else if (roomState == RoomState::IDLE && !c->InRoom()) {
         roomState = RoomState::JOIN_ATTEMPT;
         c->JoinRandomRoom(protocol::Table{{MAP_PROP_KEY, protocol::Value(MatchBracket())}}, 0);
     } else if (roomState == RoomState::JOIN_FAILED) {

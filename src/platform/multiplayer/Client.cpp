@@ -697,6 +697,8 @@ void Client::OnWelcome(const protocol::Welcome& m) {
   localActor_ = m.actor;
   clockOffset_ = static_cast<int64_t>(static_cast<uint32_t>(m.serverTime)) - LocalMillis();
   state_ = ClientState::ConnectedToMaster;
+  // The bot mark belongs to the service's seat in a room, not to the client.
+  localProperties_.Erase(protocol::BOT_PROPERTY);
   if (!localProperties_.Empty()) Transmit(protocol::SetPlayerProperties{localActor_, localProperties_}, true);
   Notify([](ClientListener& l) { l.OnConnected(); });
   Notify([](ClientListener& l) { l.OnConnectedToMaster(); });
