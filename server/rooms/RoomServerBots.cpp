@@ -53,12 +53,9 @@ std::string RoomServer::NewBotHostToken() {
 std::string RoomServer::NewTicket() { return NewBotHostToken(); }
 
 void RoomServer::OnRequestBots(Player& p, const RequestBots& m) {
-  // Dropped, not refused: the master learns nothing it could act on, and a request that
-  // raced the room filling up or the master role moving is harmless.
-  auto drop = [this](const char* why) {
-    counters->botRequestsDropped.fetch_add(1, std::memory_order_relaxed);
-    std::fprintf(stderr, "rooms: bot request dropped: %s\n", why);
-  };
+  // Dropped (counted), not refused: the master learns nothing it could act on, and a
+  // request that raced the room filling up or the master role moving is harmless.
+  auto drop = [this](const char* /*why*/) { counters->botRequestsDropped.fetch_add(1, std::memory_order_relaxed); };
   if (!p.room || p.room->master != p.actor) return drop("not the room's master");
   Room& room = *p.room;
   const int places = static_cast<int>(room.maxPlayers) - static_cast<int>(room.players.size()) - room.botsRequested;
