@@ -214,6 +214,7 @@ void BotHost::RunRound(float dt) {
             bot->done = true;
     }
     std::erase_if(bots_, [](const std::unique_ptr<Bot>& bot) { return bot->done || bot->engine->quitRequested(); });
+    if (!pumpsProcess) return;
     rx::MainThread& process = rx::MainThread::Process();
     process.Pump(process.Timers().Now() + dt);
 }

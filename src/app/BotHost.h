@@ -42,8 +42,11 @@ public:
     // Adds a bot that matchmakes through the lobby under this name.
     void AddMatchmakingBot(const std::string& nickName);
 
-    // One frame of every bot and of the host's own link; retired bots leave.
+    // One frame of every bot and of the host's own link; retired bots leave. A host of its
+    // own process pumps the process's main-thread context too, once a round; one inside the
+    // game's loop leaves that to the game's engine (pumpsProcess false).
     void RunRound(float dt);
+    bool pumpsProcess = true;
     size_t BotCount() const { return bots_.size(); }
     // Bots whose battle scene is running (only those that matchmake, when asked).
     size_t BotsInBattle(bool matchmakingOnly = false) const;

@@ -46,6 +46,7 @@ mp::Client* NetworkSession::LobbyClient() {
         }
         lobbySettings_ = service_.Settings(options_.gameVersion);
         botHost_ = std::make_unique<BotHost>(lobbySettings_, botSetup_);
+        botHost_->pumpsProcess = false;  // the game's engine pumps it every frame
         botHost_->ServeRequests(token);
     }
     lobbySettings_.gameVersion = options_.gameVersion;

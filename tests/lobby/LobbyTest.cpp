@@ -29,6 +29,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/render/Window.h"
 #include "platform/engine/ui/Text.h"
 #include "platform/multiplayer/OnlineClient.h"
 #include "platform/multiplayer/Player.h"
@@ -453,6 +454,50 @@ TEST_F(LobbyTest, TheResultOfABattleIsShownAndPaidOnce) {
     EXPECT_FALSE(w.lobby()->resultWindow->activeSelf());
     EXPECT_EQ(user->Silver(), 157);
     EXPECT_EQ(user->Cups(), 150);
+}
+
+// ---- what the player sees ---------------------------------------------------------------------
+
+// The menu drawn off-screen in three moments: searching alone, waiting with a second player,
+// and the result window back from a won battle. The pictures go to $LOBBY_PICTURES when set.
+TEST_F(LobbyTest, TheMenuShowsTheSearchTheWaitingCountAndTheResult) {
+    Window& anna = Open("Anna");
+    engine::OffscreenView view(1280, 720);
+    ASSERT_TRUE(view.ok());
+    anna.engine->AddSystem(&view);
+    const char* dir = std::getenv("LOBBY_PICTURES");
+    const std::string folder = dir ? std::string(dir) : ::testing::TempDir();
+    auto picture = [&](const std::string& name) {
+        Pump();
+        EXPECT_TRUE(view.SavePng(folder + "/" + name + ".png"));
+    };
+
+    anna.lobby()->OnMainButtonClicked();
+    ASSERT_TRUE(PumpUntil([&] { return anna.client->InRoom() && anna.client->CurrentRoom()->PlayerCount() == 1; }, 10));
+    EXPECT_EQ(anna.State(), "Поиск игры");
+    picture("lobby-searching");
+
+    Window& boris = Open("Boris");
+    boris.lobby()->OnMainButtonClicked();
+    ASSERT_TRUE(PumpUntil([&] { return anna.State() == "Ожидание игроков 2/6"; }, 20));
+    picture("lobby-waiting");
+
+    auto roster = std::make_shared<TeamRoster>();
+    roster->localNickName = "Anna";
+    roster->players = {{Team::red, TankClass::MT, "Anna", 0, 240, false}, {Team::red, TankClass::TD, "Бот 101", 0, 35, true},
+                       {Team::blue, TankClass::HT, "Boris", 0, 180, false}, {Team::blue, TankClass::LT, "Бот 102", 0, 0, true}};
+    roster->myTeamScore = 3;
+    roster->otherTeamScore = 2;
+    TeamRoster::Last(*anna.engine) = roster;
+    ASSERT_TRUE(anna.engine->LoadSceneNow("MainMenu"));
+    picture("lobby-result");
+    // The window's frame wears my team's colour when my team won.
+    const uint32_t frame = view.PixelAt(640 - 390 + 4, 350);
+    const engine::Color blue = TeamRoster::blueColor;
+    EXPECT_NEAR((frame >> 16) & 0xFF, blue.r * 255, 3);
+    EXPECT_NEAR((frame >> 8) & 0xFF, blue.g * 255, 3);
+    EXPECT_NEAR(frame & 0xFF, blue.b * 255, 3);
+    anna.engine->RemoveSystem(&view);
 }
 
 // ---- bots ----------------------------------------------------------------------------------------
