@@ -67,9 +67,11 @@ struct BotHost::Bot : engine::EngineSystem {
     bool ticketUsed = false;
     bool sawBattle = false;
     bool done = false;
+    engine::Handle<LobbyManager> lobby;  // the menu's, while the menu is loaded
 
     void OnSceneLoaded(engine::Engine&, engine::Scene& scene) override {
         scene.CreateObject("Bot Pilot").AddComponent<BotPilot>().difficulty = BOT_DIFFICULTY;
+        lobby.Reset(scene.FindObjectOfType<LobbyManager>());
         if (scene.name() != MENU_SCENE) {
             sawBattle = true;
             return;
@@ -125,6 +127,8 @@ BotHost::Bot& BotHost::MakeBot(const std::string& nickName, const std::string& t
     engine::EngineOptions eo;
     eo.headless = true;
     eo.pumpMainThread = false;  // once a round, in RunRound
+    eo.randomSeed = randomSeed ? randomSeed + static_cast<uint32_t>(namesGiven_ + bots_.size()) : 0;
+    eo.clock = clock;
     bot->engine = std::make_unique<engine::Engine>(eo);
     if (setup_) setup_(*bot->engine);
     bot->engine->AddSystem(bot.get());
@@ -210,8 +214,7 @@ void BotHost::RunRound(float dt) {
     for (auto& bot : bots_) {
         if (bot->done || bot->engine->quitRequested()) continue;
         bot->engine->RunFrame(dt);
-        if (LobbyManager* lobby = bot->engine->scene().FindObjectOfType<LobbyManager>(); lobby && lobby->Retired())
-            bot->done = true;
+        if (LobbyManager* lobby = bot->lobby.Get(); lobby && lobby->Retired()) bot->done = true;
     }
     std::erase_if(bots_, [](const std::unique_ptr<Bot>& bot) { return bot->done || bot->engine->quitRequested(); });
     if (!pumpsProcess) return;

@@ -21,6 +21,7 @@
 #include "platform/multiplayer/ClientTypes.h"
 
 namespace engine {
+class Clock;
 class Engine;
 }
 namespace mp {
@@ -47,6 +48,10 @@ public:
     // game's loop leaves that to the game's engine (pumpsProcess false).
     void RunRound(float dt);
     bool pumpsProcess = true;
+    // Seeds of the bots' engines count up from this one; 0: each seeded from the clock.
+    uint32_t randomSeed = 0;
+    // The clock the bots' engines read (tests); null: the system clock.
+    std::shared_ptr<engine::Clock> clock;
     size_t BotCount() const { return bots_.size(); }
     // Bots whose battle scene is running (only those that matchmake, when asked).
     size_t BotsInBattle(bool matchmakingOnly = false) const;

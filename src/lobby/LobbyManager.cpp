@@ -214,7 +214,8 @@ void LobbyManager::OnDestroy() {
 void LobbyManager::Update() {
     if (onlineInfo) {
         mp::Client* c = bound_.Get();
-        onlineInfo->text = OnlineText(c ? c->CountOfPlayers() : 0, c ? c->CountOfRooms() : 0);
+        std::string line = OnlineText(c ? c->CountOfPlayers() : 0, c ? c->CountOfRooms() : 0);
+        if (line != onlineInfo->text) onlineInfo->text = std::move(line);
     }
     AskForBotsWhenWaitedLongEnough();
 }

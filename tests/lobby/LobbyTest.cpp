@@ -151,10 +151,15 @@ protected:
         return *windows_.back();
     }
 
-    void ServeBots() {
-        bots_ = std::make_unique<app::BotHost>(Settings(), [](engine::Engine& e) { RegisterBattleScenes(e); });
-        bots_->ServeRequests(BOT_TOKEN);
+    app::BotHost& Bots() {
+        if (!bots_) {
+            bots_ = std::make_unique<app::BotHost>(Settings(), [](engine::Engine& e) { RegisterBattleScenes(e); });
+            bots_->randomSeed = 101;
+            bots_->clock = clock_;
+        }
+        return *bots_;
     }
+    void ServeBots() { Bots().ServeRequests(BOT_TOKEN); }
 
     void Pump() {
         if (server_) server_->Service(0);
@@ -547,6 +552,22 @@ TEST_F(LobbyTest, PeopleAreMatchedBeforeBotsAndNobodyButTheServiceMarksABot) {
     const protocol::Value* mark = boris.client->GetPlayer(anna.client->LocalActor())->customProperties.Find(protocol::BOT_PROPERTY);
     EXPECT_EQ(mark, nullptr);
     EXPECT_GE(server_->Stats().refusedOperations, 1u);
+}
+
+// `tanks --bot N --matchmake`: bots press "В БОЙ!" and go through the lobby like players, by
+// the game's own configuration (rooms of six).
+TEST_F(LobbyTest, MatchmakingBotsFindEachOtherAndFillRoomsOfSix) {
+    ServeBots();
+    for (int i = 1; i <= 6; ++i) Bots().AddMatchmakingBot("Бот " + std::to_string(i));
+    ASSERT_TRUE(PumpUntil([&] { return Bots().BotsInBattle(true) == 6; }, 40));
+    const auto listed = server_->Rooms();
+    size_t playing = 0;
+    for (const auto& room : listed) {
+        if (room.state != "playing") continue;
+        ++playing;
+        EXPECT_EQ(room.players.size(), 6u) << room.name;
+    }
+    EXPECT_GE(playing, 1u);
 }
 
 }  // namespace
