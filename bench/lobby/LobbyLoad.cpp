@@ -82,8 +82,19 @@ int Matchmake(int count) {
     app::BotHost host(service.settings, Setup);
     host.ServeRequests(service.token);
     for (int i = 1; i <= count; ++i) host.AddMatchmakingBot("Бот " + std::to_string(i));
-    const double seconds = RunUntil([&] { host.RunRound(FRAME); },
-                                    [&] { return host.BotsInBattle(true) == static_cast<size_t>(count); });
+    const bool trace = std::getenv("LOBBY_LOAD_TRACE") != nullptr;
+    int frames = 0;
+    const double seconds = RunUntil(
+        [&] {
+            host.RunRound(FRAME);
+            if (trace && ++frames % 30 == 0) {
+                std::printf("%5.1f s:", frames / 60.0);
+                for (const auto& room : service.server->Rooms())
+                    std::printf("  %s %zu%s", room.name.c_str(), room.players.size(), room.state == "playing" ? "P" : "");
+                std::printf("\n");
+            }
+        },
+        [&] { return host.BotsInBattle(true) == static_cast<size_t>(count); });
     // The listing is the server's last timer round.
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     std::set<std::string> rooms;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "account/AppState.h"
 #include "account/ConfigFB.h"
@@ -127,7 +128,10 @@ BotHost::Bot& BotHost::MakeBot(const std::string& nickName, const std::string& t
     engine::EngineOptions eo;
     eo.headless = true;
     eo.pumpMainThread = false;  // once a round, in RunRound
-    eo.randomSeed = randomSeed ? randomSeed + static_cast<uint32_t>(namesGiven_ + bots_.size()) : 0;
+    // Bots made in the same millisecond would share a clock seed, and with it every random
+    // delay and room name: each takes one of its own.
+    eo.randomSeed = randomSeed ? randomSeed + static_cast<uint32_t>(namesGiven_ + bots_.size()) : seeds_();
+    if (eo.randomSeed == 0) eo.randomSeed = 1;
     eo.clock = clock;
     bot->engine = std::make_unique<engine::Engine>(eo);
     if (setup_) setup_(*bot->engine);

@@ -13,6 +13,7 @@
 // The host runs every bot's frame in turn on the calling thread (RunRound).
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,7 @@ private:
     double reconnectAt_ = 0;
     std::vector<std::unique_ptr<Bot>> bots_;
     int namesGiven_ = 0;
+    std::random_device seeds_;
 };
 
 }  // namespace app
