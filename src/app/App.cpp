@@ -9,7 +9,6 @@
 #include "app/AccountsSession.h"
 #include "app/NetworkSession.h"
 #include "app/StopSignal.h"
-#include "lobby/LobbyLink.h"
 #include "platform/database/AccountsClient.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -67,14 +66,7 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     }
     // The lobby matchmakes online; bots brought in for waiting rooms run in this process.
     network.SetBotSetup(setup);
-    if (!network.LoadsSceneItself()) {
-        LobbyLink& link = LobbyLink::Of(e);
-        link.client = [&network, &e] {
-            mp::Client* c = network.LobbyClient();
-            LobbyLink::Of(e).settings = network.LobbySettings();
-            return c;
-        };
-    }
+    if (!network.LoadsSceneItself()) network.LinkLobby();
 
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::OffscreenView> offscreen;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/BotHost.h"
+#include "lobby/LobbyLink.h"
 #include "platform/engine/Log.h"
 #include "platform/multiplayer/OfflineClient.h"
 #include "platform/multiplayer/OnlineClient.h"
@@ -54,6 +55,14 @@ mp::Client* NetworkSession::LobbyClient() {
     lobbyClient_->SetNickName(client_ ? client_->NickName() : options_.nickName);
     lobbyClient_->MakeCurrent();
     return lobbyClient_.get();
+}
+
+void NetworkSession::LinkLobby() {
+    LobbyLink::Of(engine_).client = [this] {
+        mp::Client* c = LobbyClient();
+        LobbyLink::Of(engine_).settings = lobbySettings_;
+        return c;
+    };
 }
 
 void NetworkSession::RunBots(float dt) {

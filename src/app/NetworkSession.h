@@ -53,6 +53,8 @@ public:
     // lobby starts plays through it. Null when the service cannot start.
     mp::Client* LobbyClient();
     const mp::ConnectSettings& LobbySettings() const { return lobbySettings_; }
+    // Makes LobbyClient the engine's lobby link (games started without a room).
+    void LinkLobby();
     // How the in-process bot host sets up each bot's engine (the game's scenes).
     void SetBotSetup(Setup setup) { botSetup_ = std::move(setup); }
     // One frame of the in-process bot host's bots, if any.

@@ -633,10 +633,10 @@ void LobbyManager::ShowSearchState(int n) {
     std::string text;
     if (n == 0)
         text = " ";
-    else if (n == perRoom)
-        text = LOADING_TEXT;
     else if (n == 1)
         text = SEARCHING_TEXT;
+    else if (n == perRoom)
+        text = LOADING_TEXT;
     else
         text = "Ожидание игроков " + std::to_string(n) + "/" + std::to_string(perRoom);
     if (connectionStateText) connectionStateText->text = text;
