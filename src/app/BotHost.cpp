@@ -192,7 +192,14 @@ void BotHost::OnBotsWanted(const protocol::BotsWanted& wanted) {
     std::vector<std::string> tanks = TanksOfLevels(*controlEngine_, levels);
     if (tanks.empty()) tanks = TanksOfLevels(*controlEngine_, {});
     engine::Log::Info("bot host: " + std::to_string(wanted.tickets.size()) + " bots for room " + wanted.roomName);
+    size_t called = 0;
+    for (const auto& bot : bots_) called += bot->ticket.empty() ? 0 : 1;
     for (const std::string& ticket : wanted.tickets) {
+        if (called++ >= maxCalledBots) {
+            engine::Log::Warning("bot host: at its limit of " + std::to_string(maxCalledBots) + " bots; room " +
+                                 wanted.roomName + " waits for people");
+            return;
+        }
         const std::string tank = tanks.empty() ? std::string() : tanks[controlEngine_->random()() % tanks.size()];
         Bot& bot = MakeBot(NextName(), tank);
         bot.ticket = ticket;

@@ -49,6 +49,9 @@ public:
     // game's loop leaves that to the game's engine (pumpsProcess false).
     void RunRound(float dt);
     bool pumpsProcess = true;
+    // Called bots beyond this many at a time are not brought (their tickets lapse): what one
+    // host's process can run, whoever asks.
+    size_t maxCalledBots = 120;
     // Seeds of the bots' engines count up from this one; 0: each seeded from the clock.
     uint32_t randomSeed = 0;
     // The clock the bots' engines read (tests); null: the system clock.
