@@ -95,8 +95,6 @@ int Matchmake(int count) {
             }
         },
         [&] { return host.BotsInBattle(true) == static_cast<size_t>(count); });
-    // The listing is the server's last timer round.
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     std::set<std::string> rooms;
     size_t bots = 0;
     for (const auto& room : service.server->Rooms()) {

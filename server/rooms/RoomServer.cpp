@@ -348,7 +348,7 @@ void RoomServer::RunTimers() {
   uint64_t now = NowMs();
   ExpireHalfOpen(now);
   ExpireBotTickets(now);
-  RefreshListing(now);
+  ServeListing(now);
   std::vector<Player*> silent;
   for (auto& [actor, p] : players)
     if (!p->greeted && !p->closing && now - p->connectedAtMs > options.helloTimeoutMs) silent.push_back(p.get());

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -75,8 +76,9 @@ class RoomServer {
   };
   // A fresh random bot-host token (128 bits, hex).
   static std::string NewBotHostToken();
-  // The rooms: from any thread while the server polls on its own (RunInThread), as of its
-  // last timer round (at most 100 ms old); for a caller that polls it itself, as they are.
+  // The rooms as they are: for a caller that polls the server itself, at once; from another
+  // thread while the server polls on its own (RunInThread), made by its next timer round
+  // (within a tenth of a second; the last one made when that does not come in half a second).
   std::vector<RoomListing> Rooms() const;
   const RoomServerOptions& Options() const { return options; }
 
@@ -132,7 +134,9 @@ class RoomServer {
   Player* PickBotHost();
   std::string NewTicket();
   void ExpireBotTickets(uint64_t nowMs);
-  void RefreshListing(uint64_t nowMs);
+  std::vector<RoomListing> MakeListing(uint64_t nowMs) const;
+  // The timer round's part of Rooms(): makes the listing when one was asked for.
+  void ServeListing(uint64_t nowMs);
 
   // Puts the player in the room and sends it JoinedRoom; refused (and answered) when the
   // room's state does not fit in one message. A refused creator's new room is removed.
@@ -210,7 +214,10 @@ class RoomServer {
   std::unordered_map<std::string, BotTicket> botTickets;
   size_t nextBotHost = 0;  // round robin over the bot hosts
   mutable std::mutex listingMutex;
-  std::vector<RoomListing> listing;  // guarded by listingMutex
+  mutable std::condition_variable listingMade;
+  std::vector<RoomListing> listing;  // these three guarded by listingMutex
+  mutable uint64_t listingsAsked = 0;
+  uint64_t listingsMade = 0;
 
   std::thread thread;
   std::atomic<bool> stopRequested{false};

@@ -3,6 +3,7 @@
 // ticket, marked as a bot. Also the operators' listing of the rooms.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -102,7 +103,7 @@ void RoomServer::ExpireBotTickets(uint64_t nowMs) {
   }
 }
 
-void RoomServer::RefreshListing(uint64_t nowMs) {
+std::vector<RoomServer::RoomListing> RoomServer::MakeListing(uint64_t nowMs) const {
   std::vector<RoomListing> rooms;
   rooms.reserve(roomOrder.size());
   for (const Room* room : roomOrder) {
@@ -117,14 +118,30 @@ void RoomServer::RefreshListing(uint64_t nowMs) {
     r.ageMs = nowMs - room->createdAtMs;
     rooms.push_back(std::move(r));
   }
-  std::lock_guard lock(listingMutex);
-  listing = std::move(rooms);
+  return rooms;
+}
+
+void RoomServer::ServeListing(uint64_t nowMs) {
+  uint64_t asked = 0;
+  {
+    std::lock_guard lock(listingMutex);
+    if (listingsAsked == listingsMade) return;  // nobody waits: the relay pays nothing
+    asked = listingsAsked;
+  }
+  std::vector<RoomListing> rooms = MakeListing(nowMs);
+  {
+    std::lock_guard lock(listingMutex);
+    listing = std::move(rooms);
+    listingsMade = asked;
+  }
+  listingMade.notify_all();
 }
 
 std::vector<RoomServer::RoomListing> RoomServer::Rooms() const {
-  // A caller that polls the server itself gets the rooms as they are now.
-  if (!thread.joinable()) const_cast<RoomServer*>(this)->RefreshListing(NowMs());
-  std::lock_guard lock(listingMutex);
+  if (!thread.joinable()) return MakeListing(NowMs());
+  std::unique_lock lock(listingMutex);
+  const uint64_t ticket = ++listingsAsked;
+  listingMade.wait_for(lock, std::chrono::milliseconds(500), [&] { return listingsMade >= ticket; });
   return listing;
 }
 

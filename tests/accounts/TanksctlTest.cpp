@@ -131,8 +131,6 @@ TEST_F(TanksctlTest, ListsTheRoomsWithTheirPlayersBracketStateAndAge) {
   ASSERT_TRUE(bot.Join(rooms.Port(), "Бот 101"));
   bot.Send(JoinAsBot{wanted->tickets[0]});
   ASSERT_TRUE(bot.WaitFor<JoinedRoom>());
-  // The listing is the relay's last timer round (a tenth of a second).
-  bot.Poll(250);
 
   const ToolRun table = Tanksctl({"rooms"});
   EXPECT_EQ(table.exitCode, 0) << table.output;
