@@ -8,6 +8,12 @@
 // on the lobby's object; stopping one bumps its generation, so a step of a stopped routine
 // does nothing. Random delays come from the engine's random generator.
 //
+// Bots: the master of a room that is not full asks the room service for bots once it has
+// searched for botsAfterSeconds (counted from the press of the main button, not from the
+// room's creation: a lone player leaves and re-creates rooms every few seconds while he
+// looks); people who come meanwhile take places first, and a room with bots on their way
+// does not look again.
+//
 // A room meant for one player (the "single" group) passes the team definition without the
 // "ready" flag: the flag says a player has taken the roster of a room of two or more, and a
 // lone player needs no one to wait for, so the definition asks only that he has a side.
@@ -49,8 +55,6 @@ class LobbyManager : public engine::Component {
 public:
     static inline const std::string MAP_PROP_KEY = "level";
     static inline const std::string DEFAULT_LEVEL = "default";
-    // The player property that marks a bot (the room service sets it; nobody else may).
-    static inline const std::string BOT_PROPERTY = "bot";
     static constexpr int DEFAULT_PLAYERS_PER_ROOM = 6;
     static constexpr int CONNECT_ATTEMPTS = 10;
     static constexpr int JOIN_STEPS = 20;
