@@ -28,6 +28,9 @@ constexpr float BOT_DIFFICULTY = 0.5f;
 constexpr const char* MENU_SCENE = "MainMenu";
 constexpr double RECONNECT_SECONDS = 2.0;
 constexpr int CALLED_BOT_NUMBERS = 100;
+// A called bot not in its room this long after the call (the service out of reach, its
+// connection refused) gives up its place.
+constexpr float CALLED_BOT_PATIENCE = 20.0f;
 
 // A bot's name: a letter-free tag no player's account can have, numbered by its host.
 std::string BotName(int n) { return "Бот " + std::to_string(n); }
@@ -68,6 +71,7 @@ struct BotHost::Bot : engine::EngineSystem {
     bool ticketUsed = false;
     bool sawBattle = false;
     bool done = false;
+    float age = 0;  // seconds since the bot was made
     engine::Handle<LobbyManager> lobby;  // the menu's, while the menu is loaded
 
     void OnSceneLoaded(engine::Engine&, engine::Scene& scene) override {
@@ -225,7 +229,12 @@ void BotHost::RunRound(float dt) {
     for (auto& bot : bots_) {
         if (bot->done || bot->engine->quitRequested()) continue;
         bot->engine->RunFrame(dt);
+        bot->age += dt;
         if (LobbyManager* lobby = bot->lobby.Get(); lobby && lobby->Retired()) bot->done = true;
+        if (!bot->ticket.empty() && !bot->sawBattle && !bot->client->InRoom() && bot->age > CALLED_BOT_PATIENCE) {
+            engine::Log::Info("bot host: " + bot->client->NickName() + " did not reach its room");
+            bot->done = true;
+        }
     }
     std::erase_if(bots_, [](const std::unique_ptr<Bot>& bot) { return bot->done || bot->engine->quitRequested(); });
     if (!pumpsProcess) return;

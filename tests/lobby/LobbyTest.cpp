@@ -554,6 +554,23 @@ TEST_F(LobbyTest, PeopleAreMatchedBeforeBotsAndNobodyButTheServiceMarksABot) {
     EXPECT_GE(server_->Stats().refusedOperations, 1u);
 }
 
+TEST_F(LobbyTest, CalledBotsThatCannotReachTheirRoomGiveUp) {
+    ServeBots();
+    Options waiting;
+    waiting.playersInRoom = 3;
+    waiting.botsAfterSeconds = 2;
+    Window& anna = Open("Anna", waiting);
+    anna.lobby()->OnMainButtonClicked();
+    ASSERT_TRUE(PumpUntil([&] { return Bots().BotCount() > 0; }, 10));
+    // The service goes before the bots reach it.
+    server_->Stop();
+    server_.reset();
+    PumpSeconds(15);
+    EXPECT_GT(Bots().BotCount(), 0u);
+    PumpSeconds(10);
+    EXPECT_EQ(Bots().BotCount(), 0u);
+}
+
 // `tanks --bot N --matchmake`: bots press "В БОЙ!" and go through the lobby like players, by
 // the game's own configuration (rooms of six).
 TEST_F(LobbyTest, MatchmakingBotsFindEachOtherAndFillRoomsOfSix) {
