@@ -91,6 +91,19 @@ goal "relay: a player's connect during a connect flood (worst)" \
 goal "battle resident memory (peak)" \
   "$(awk '/^  (off-screen|window)/ { for (i = 1; i < NF; ++i) if ($i == "peak") print $(i + 1) }' "$log" | sort -n | tail -1)" le 150 MB
 
+# The lobby in real time: a lone player's way into a battle with bots, and twelve matchmaking
+# bots finding their rooms.
+alone=$("$bench/lobby/lobby_load" alone 2>&1 || true)
+echo "$alone"
+goal "lobby: alone, \"В БОЙ!\" to the battle with bots (bot wait 15 s)" \
+  "$(sed -n 's/.*battle scene \([0-9.]*\) s after.*/\1/p' <<<"$alone")" le 18 s
+matchmake=$("$bench/lobby/lobby_load" matchmake 12 2>&1 || true)
+echo "$matchmake"
+goal "lobby: 12 matchmaking bots all in battle" \
+  "$(sed -n 's/.*in battle after \([0-9.]*\) s.*/\1/p' <<<"$matchmake")" le 20 s
+goal "lobby: rooms those 12 bots play in" \
+  "$(sed -n 's/.*s, in \([0-9]*\) rooms.*/\1/p' <<<"$matchmake")" le 2 ""
+
 if [ ${#missed[@]} -eq 0 ]; then
   echo "every goal met"
 else

@@ -15,11 +15,14 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "server/accounts/AccountServer.h"
 #include "server/accounts/AdminTokenFile.h"
 #include "server/accounts/Economy.h"
+#include "server/RoomsJson.h"
 #include "server/rooms/RoomServer.h"
 #include "server/tickets/RoomTicket.h"
 
@@ -71,6 +74,17 @@ void PrintHelp() {
         "  --ad-rewards-per-day N  advertisement rewards paid per account and day (default %d)\n"
         "  --check                 read the configuration, assets, files and ports as a start\n"
         "                          would, say what is wrong (exit 1) or \"configuration ok\"\n"
+        "  --bots MODE             who brings bots to rooms that wait too long (the game's\n"
+        "                          botsAfterSeconds): 'here' (default) runs a bot host beside\n"
+        "                          the relay (the game's 'tanks --bot-host', found beside\n"
+        "                          tanks-server or given by --tanks); its bots connect from\n"
+        "                          127.0.0.1 and count against --peers-per-address; 'elsewhere'\n"
+        "                          waits for a bot host on another machine that offers the\n"
+        "                          token of --bot-token-file; 'off': no bots\n"
+        "  --bot-token-file F      file (chmod 600) holding the bot-host token ('elsewhere'); the\n"
+        "                          remote host runs: TANKS_BOT_TOKEN=... tanks --bot-host\n"
+        "                          --server THIS-HOST:ROOMS-PORT\n"
+        "  --tanks PATH            the game program the 'here' bot host runs\n"
         "  --help                  this text\n\n"
         "Stop with Ctrl+C (SIGINT) or SIGTERM.\n",
         DEFAULT_ROOMS_PORT, accounts::DEFAULT_HTTP_PORT, accounts::AccountServerOptions{}.adRewardsPerDay);
@@ -132,6 +146,33 @@ int BadCount(const char* flag, long most) {
     return 2;
 }
 
+// The bot host beside the relay: `tanks --bot-host` with the token in its environment (not on
+// its command line, where every user of the machine could read it).
+pid_t SpawnBotHost(const std::string& tanks, uint16_t port, const std::string& token) {
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  const std::string tokenVariable = "TANKS_BOT_TOKEN=" + token;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("TANKS_BOT_TOKEN=", 0) != 0) env.emplace_back(*e);
+  env.push_back(tokenVariable);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args{tanks, "--bot-host", "--server", server};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, tanks.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return 0;
+  return pid;
+}
+
+std::string BesideThisProgram(const char* name) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(name) : (self.parent_path() / name).string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +188,7 @@ int main(int argc, char** argv) {
     roomOptions.log = [](const std::string& line) { std::fprintf(stderr, "[rooms] %s\n", line.c_str()); };
 
     bool check = false;
+    std::string botsMode = "here", botTokenFile, tanksProgram = BesideThisProgram("tanks");
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -223,6 +265,16 @@ int main(int argc, char** argv) {
         } else if (arg == "--ad-rewards-per-day") {
             if (!ParseCount(value("--ad-rewards-per-day"), 1000, count)) return BadCount("--ad-rewards-per-day", 1000);
             accountOptions.adRewardsPerDay = static_cast<int>(count);
+        } else if (arg == "--bots") {
+            botsMode = value("--bots");
+            if (botsMode != "here" && botsMode != "elsewhere" && botsMode != "off") {
+                std::fprintf(stderr, "tanks-server: --bots needs here, elsewhere or off\n");
+                return 2;
+            }
+        } else if (arg == "--bot-token-file") {
+            botTokenFile = value("--bot-token-file");
+        } else if (arg == "--tanks") {
+            tanksProgram = value("--tanks");
         } else {
             std::fprintf(stderr, "tanks-server: unknown option %s (see --help)\n", arg.c_str());
             return 2;
@@ -252,7 +304,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "[rooms] battle pay of %s: silver %lld, %s: status %d\n", name.c_str(),
                      static_cast<long long>(silver), won ? "won" : "lost", status);
     };
+    if (botsMode == "here") {
+        roomOptions.botHostToken = rooms::RoomServer::NewBotHostToken();
+    } else if (botsMode == "elsewhere") {
+        // The bot-host token is kept like the operators' token: a private file.
+        if (botTokenFile.empty() ||
+            !accounts::ReadAdminTokenFile(botTokenFile, &roomOptions.botHostToken, &error)) {
+            std::fprintf(stderr, "tanks-server: --bots elsewhere needs --bot-token-file: %s\n",
+                         error.empty() ? "none given" : error.c_str());
+            return 2;
+        }
+    }
     rooms::RoomServer roomServer(roomOptions);
+    accountOptions.roomsListing = [&roomServer] { return rooms::RoomsJson(roomServer.Rooms()); };
     if (!roomServer.Start(&error)) {
         std::fprintf(stderr, "tanks-server: room relay: %s\n", error.c_str());
         return 1;
@@ -265,6 +329,12 @@ int main(int argc, char** argv) {
     }
     payer = &accountServer;
     roomServer.RunInThread();
+    pid_t botHost = 0;
+    if (botsMode == "here") {
+        botHost = SpawnBotHost(tanksProgram, roomServer.Port(), roomOptions.botHostToken);
+        if (botHost == 0)
+            std::fprintf(stderr, "tanks-server: cannot run the bot host %s: rooms get no bots\n", tanksProgram.c_str());
+    }
     std::printf("tanks-server: rooms on udp://%s:%u%s, accounts on %s://%s:%d%s\n", roomOptions.bind.c_str(),
                 roomServer.Port(), roomOptions.ticketKey ? "" : " (no tickets: any name joins)",
                 accountOptions.tlsCertFile.empty() ? "http" : "https", accountOptions.bind.c_str(),
@@ -275,6 +345,10 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::printf("tanks-server: stopping\n");
+    if (botHost > 0) {
+        kill(botHost, SIGTERM);
+        waitpid(botHost, nullptr, 0);
+    }
     accountServer.Stop();
     roomServer.Stop();
     return 0;

@@ -165,6 +165,9 @@ RoomServerStats RoomServer::Stats() const {
   READ(brokenFragments)
   READ(refusedConnections)
   READ(expiredHalfOpen)
+  READ(botsRequested)
+  READ(botsJoined)
+  READ(botRequestsDropped)
 #undef READ
   return s;
 }
@@ -372,6 +375,8 @@ void RoomServer::OnReceive(ENetEvent& event) {
 void RoomServer::RunTimers() {
   uint64_t now = NowMs();
   ExpireHalfOpen(now);
+  ExpireBotTickets(now);
+  ServeListing(now);
   std::vector<Player*> silent;
   for (auto& [actor, p] : players)
     if (!p->greeted && !p->closing && now - p->connectedAtMs > options.helloTimeoutMs) silent.push_back(p.get());

@@ -94,15 +94,31 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(n)) return std::nullopt;
             int bots = 0;
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), bots);
-            if (ec != std::errc() || end != n.data() + n.size() || bots < 1 || bots > MAX_BOTS) {
-                error = "--bot needs a number of bots from 1 to " + std::to_string(MAX_BOTS) + ", not \"" + n + "\"";
+            if (ec != std::errc() || end != n.data() + n.size() || bots < 1 || bots > MAX_HOSTED_BOTS) {
+                error = "--bot needs a number of bots from 1 to " + std::to_string(MAX_HOSTED_BOTS) + ", not \"" + n + "\"";
                 return std::nullopt;
             }
             cl.bots = bots;
+        } else if (a == "--matchmake") {
+            cl.matchmake = true;
+        } else if (a == "--bot-host") {
+            cl.botHost = true;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
         }
+    }
+    if (cl.bots > MAX_BOTS && !cl.matchmake) {
+        error = "--bot puts at most " + std::to_string(MAX_BOTS) + " bots in one room; more need --matchmake";
+        return std::nullopt;
+    }
+    if (cl.matchmake && cl.bots == 0) {
+        error = "--matchmake needs --bot N";
+        return std::nullopt;
+    }
+    if (cl.botHost && (cl.server.empty() || cl.bots > 0)) {
+        error = "--bot-host serves the room service of --server HOST:PORT and takes no --bot";
+        return std::nullopt;
     }
     if (cl.bots > 0 && !cl.screenshot.empty()) {
         error = "--bot runs players without a window; it cannot be combined with --screenshot";
@@ -120,7 +136,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 }
 
 std::string UsageText() {
-    return "Usage: tanks [options]\n"
+    return std::string("Usage: tanks [options]\n"
            "  --scene NAME        scene to start with (default: Authorization, or gallery)\n"
            "  --headless          run without a window and without sound\n"
            "  --touch             use the touch controls (on-screen sticks)\n"
@@ -161,9 +177,14 @@ std::string UsageText() {
            "                      once a player joins, e.g.\n"
            "                        tanks --bot 3 --room duel    (prints --server 127.0.0.1:PORT)\n"
            "                        tanks --server 127.0.0.1:PORT --room duel --scene training\n"
+           "  --matchmake         with --bot N (up to " + std::to_string(MAX_HOSTED_BOTS) + "): the bots press \"В БОЙ!\" and go\n"
+           "                      through the lobby like players, finding each other's rooms\n"
+           "  --bot-host          serve --server's requests for bots (rooms that waited too\n"
+           "                      long); the service's bot-host token is read from the\n"
+           "                      environment variable TANKS_BOT_TOKEN\n"
            "  --log LEVEL         what the log shows: debug (the rules step by step), info\n"
            "                      (default), warning or error\n"
-           "  --help              show this text\n";
+           "  --help              show this text\n");
 }
 
 }  // namespace app

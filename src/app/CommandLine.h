@@ -19,6 +19,8 @@
 //   --insecure          allow plain HTTP to an accounts service off loopback
 //   --bot-credential FILE  the bot credential bots join a ticket-checking room service with
 //   --bot N             N computer players without window in the room (see BotRunner.h)
+//   --matchmake         with --bot N: the bots go through the lobby like players
+//   --bot-host          serve the --server room service's requests for bots
 //   --log LEVEL         debug, info (default), warning or error
 //   --help
 
@@ -29,6 +31,7 @@
 namespace app {
 
 inline constexpr int MAX_BOTS = 11;  // a room holds 12 players
+inline constexpr int MAX_HOSTED_BOTS = 64;  // matchmaking bots of one host
 inline constexpr int MIN_SIZE = 64, MAX_SIZE = 8192;  // --size, pixels per side
 
 struct CommandLine {
@@ -50,6 +53,8 @@ struct CommandLine {
     bool insecure = false;       // --insecure
     std::string botCredential;   // --bot-credential FILE
     int bots = 0;  // --bot N
+    bool matchmake = false;  // --matchmake
+    bool botHost = false;    // --bot-host
     std::string logLevel;  // empty: the default
 };
 

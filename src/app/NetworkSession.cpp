@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/BotHost.h"
+#include "lobby/LobbyLink.h"
 #include "platform/engine/Log.h"
 #include "platform/multiplayer/OfflineClient.h"
 #include "platform/multiplayer/OnlineClient.h"
@@ -21,6 +23,9 @@ NetworkSession::NetworkSession(engine::Engine& engine) : engine_(engine) {}
 NetworkSession::~NetworkSession() { Stop(); }
 
 void NetworkSession::Stop() {
+    botHost_.reset();
+    if (lobbyClient_) lobbyClient_->Disconnect();
+    lobbyClient_.reset();
     if (client_) {
         client_->RemoveCallbackTarget(this);
         client_->Disconnect();
@@ -29,16 +34,51 @@ void NetworkSession::Stop() {
     service_.Stop();
 }
 
+mp::Client* NetworkSession::LobbyClient() {
+    if (lobbyClient_) return lobbyClient_.get();
+    if (!options_.server.empty()) {
+        if (!mp::ParseServerAddress(options_.server, lobbySettings_)) return nullptr;
+    } else {
+        std::string error;
+        const std::string token = rooms::RoomServer::NewBotHostToken();
+        if (!service_.Start(&error, 0, token)) {
+            engine::Log::Error("cannot start the room service: " + error);
+            return nullptr;
+        }
+        lobbySettings_ = service_.Settings(options_.gameVersion);
+        botHost_ = std::make_unique<BotHost>(lobbySettings_, botSetup_);
+        botHost_->pumpsProcess = false;  // the game's engine pumps it every frame
+        botHost_->ServeRequests(token);
+    }
+    lobbySettings_.gameVersion = options_.gameVersion;
+    lobbyClient_ = std::make_unique<mp::OnlineClient>(engine_);
+    lobbyClient_->SetNickName(client_ ? client_->NickName() : options_.nickName);
+    lobbyClient_->MakeCurrent();
+    return lobbyClient_.get();
+}
+
+void NetworkSession::LinkLobby() {
+    LobbyLink::Of(engine_).client = [this] {
+        mp::Client* c = LobbyClient();
+        LobbyLink::Of(engine_).settings = lobbySettings_;
+        return c;
+    };
+}
+
+void NetworkSession::RunBots(float dt) {
+    if (botHost_) botHost_->RunRound(dt);
+}
+
 bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
     options_ = options;
-    if (options.room.empty() && options.server.empty()) {
+    // Without a room the game starts offline; its lobby goes online when the player searches.
+    if (options.room.empty()) {
         auto offline = std::make_unique<mp::OfflineClient>(engine_);
         offline->StartOfflineRoom(options.nickName);
         client_ = std::move(offline);
         client_->MakeCurrent();
         return true;
     }
-    if (options_.room.empty()) options_.room = "training";
     mp::ConnectSettings settings;
     if (!options.server.empty()) {
         if (!mp::ParseServerAddress(options.server, settings)) {

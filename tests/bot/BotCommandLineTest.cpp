@@ -1,4 +1,5 @@
-// `tanks --bot N`: the number of bots is checked and bots cannot draw a picture.
+// `tanks --bot N`: the number of bots is checked and bots cannot draw a picture; matchmaking
+// bots may be more than a room holds; a bot host serves a given room service.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,26 @@ TEST(BotCommandLine, TakesACountOfBotsWithinARoom) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_NE(app::UsageText().find("--bot N"), std::string::npos);
+}
+
+TEST(BotCommandLine, MatchmakingBotsAndTheBotHost) {
+    std::string error;
+    auto many = app::ParseCommandLine({"--bot", "12", "--matchmake"}, error);
+    ASSERT_TRUE(many) << error;
+    EXPECT_TRUE(many->matchmake);
+    EXPECT_EQ(many->bots, 12);
+    auto host = app::ParseCommandLine({"--bot-host", "--server", "127.0.0.1:5055"}, error);
+    ASSERT_TRUE(host) << error;
+    EXPECT_TRUE(host->botHost);
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--matchmake"},
+                                         {"--bot", "65", "--matchmake"},
+                                         {"--bot-host"},
+                                         {"--bot-host", "--server", "127.0.0.1:5055", "--bot", "2"}}) {
+        error.clear();
+        EXPECT_FALSE(app::ParseCommandLine(bad, error)) << bad[0];
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_NE(app::UsageText().find("--matchmake"), std::string::npos);
 }
 
 }  // namespace
