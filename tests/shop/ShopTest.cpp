@@ -278,6 +278,24 @@ TEST_F(TouchShopTest, AdPressedBeforeOneLoadedShowsOnArrivalAndIsPaidOnce) {
     EXPECT_EQ(StoredUser("viewer").value("_gold", -1), 510);
 }
 
+TEST_F(TouchShopTest, ExitShowsTheLoadedInterstitialAndQuitsWhenItCloses) {
+    ads::ScriptedAdOptions scripted;
+    scripted.loadSeconds = 0.5;
+    scripted.showSeconds = 1;
+    ScriptedAds(scripted);
+    LogIn("leaver", 500);
+    OpenShop();
+    Frames(40);  // both advertisements have loaded
+    Click("Canvas/ExitButton");
+    Frames(1);
+    ASSERT_NE(AdScreen(), nullptr);
+    EXPECT_EQ(TextAt("AdScreen/Panel/Countdown"), "Закроется через 1 с");
+    EXPECT_FALSE(engine().quitRequested()) << "not while the interstitial is on screen";
+    ASSERT_TRUE(FramesUntil([&] { return engine().quitRequested(); }, 100));
+    EXPECT_EQ(AdScreen(), nullptr);
+    EXPECT_EQ(state().currentUser->Gold(), 500) << "an interstitial pays nothing";
+}
+
 TEST_F(TouchShopTest, AdThatFailsOrIsClosedEarlyPaysNothing) {
     struct Case {
         const char* name;
