@@ -1,14 +1,21 @@
 #include "app/GuestProfile.h"
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "account/AppState.h"
+#include "account/Config.h"
+#include "account/ConfigFB.h"
 #include "account/GameVersion.h"
 #include "account/UserFB.h"
 #include "hangar/UIscript.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
+#include "platform/rx/MainThread.h"
+#include "shop/ShopManager.h"
 
 namespace app {
 
@@ -24,10 +31,19 @@ void InstallGuestProfile(engine::Engine& engine) {
     // No session: the gateway never saves a profile without one.
     state.sessionToken.clear();
     state.SetCurrentUser(guest);
+    // The prices and offers of the configuration the embedded service starts with, so that
+    // the shop shows what a player would see.
+    std::ifstream file(engine.options().assetDir / "config.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    if (auto config = ConfigFB::Parse(text.str()))
+        state.RemoteConfig = std::make_shared<Config>(*config);
+    else
+        engine::Log::Warning("guest: no configuration in the assets; the shop shows no offers");
 }
 
 bool IsMenuPanelName(const std::string& panel) {
-    return panel == "menu" || panel == "settings";
+    return panel == "menu" || panel == "settings" || panel == "shop" || panel == "advertisement";
 }
 
 void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
@@ -40,10 +56,27 @@ void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
             engine::Log::Warning("--panel " + panel + ": the scene has no menu canvas");
             return;
         }
-        if (panel == "menu")
+        if (panel == "menu") {
             canvas->MenuShow();
-        else if (panel == "settings")
+        } else if (panel == "settings") {
             canvas->OpenSettings();
+        } else if (panel == "shop" || panel == "advertisement") {
+            engine::GameObject* shop = scene.Find("Canvas/Shop");
+            ShopManager* manager = shop ? shop->GetComponent<ShopManager>() : nullptr;
+            if (!manager) {
+                engine::Log::Warning("--panel " + panel + ": the menu has no shop");
+                return;
+            }
+            shop->SetActive(true);
+            if (panel == "advertisement") {
+                // Pressed once the shop has started (its start asks for the first load), as a
+                // player would: the advertisement shows as soon as it has loaded.
+                engine::Handle<ShopManager> pressed(manager);
+                scene.engine().mainThread().Post([pressed] {
+                    if (ShopManager* m = pressed.Get()) m->GoldAdsClicked();
+                });
+            }
+        }
     });
 }
 

@@ -13,9 +13,10 @@ namespace app {
 
 inline constexpr const char* GUEST_NAME = "Гость";
 
-// Installs the guest as the engine's current user.
+// Installs the guest as the engine's current user, with the configuration of the assets.
 void InstallGuestProfile(engine::Engine& engine);
-// The panels --panel opens: "menu" (the pop-up menu) and "settings".
+// The panels --panel opens: "menu" (the pop-up menu), "settings", "shop", and
+// "advertisement" (the shop with its advertisement button pressed).
 bool IsMenuPanelName(const std::string& panel);
 // Opens that panel of the menu canvas once the next scene has loaded.
 void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel);

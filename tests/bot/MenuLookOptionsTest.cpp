@@ -1,4 +1,4 @@
-// `tanks --scene MainMenu --guest --panel menu|settings --screenshot FILE`: a look at the menu
+// `tanks --scene MainMenu --guest --panel menu|settings|shop --screenshot FILE`: a look at the menu
 // with a local guest profile (no session, so the gateway never saves it) and a panel open.
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ TEST(MenuLookOptions, GuestAndPanelAreParsed) {
     ASSERT_TRUE(look) << error;
     EXPECT_TRUE(look->guest);
     EXPECT_EQ(look->panel, "settings");
-    for (const char* bad : {"shop", "", "Settings"}) {
+    for (const char* bad : {"Shop", "", "Settings", "tree"}) {
         error.clear();
         EXPECT_FALSE(app::ParseCommandLine({"--panel", bad}, error)) << bad;
         EXPECT_NE(error.find("--panel"), std::string::npos) << bad;
@@ -28,7 +28,7 @@ TEST(MenuLookOptions, GuestAndPanelAreParsed) {
 }
 
 TEST(MenuLookOptions, GuestOpensTheMenuWithThePanelAndNoSession) {
-    for (const char* panel : {"menu", "settings"}) {
+    for (const char* panel : {"menu", "settings", "shop"}) {
         engine::EngineOptions o;
         o.headless = true;
         engine::Engine e(o);
@@ -44,6 +44,10 @@ TEST(MenuLookOptions, GuestOpensTheMenuWithThePanelAndNoSession) {
             << panel;
         EXPECT_EQ(e.scene().Find("Canvas/Settings")->activeSelf(), std::string(panel) == "settings")
             << panel;
+        EXPECT_EQ(e.scene().Find("Canvas/Shop")->activeSelf(), std::string(panel) == "shop") << panel;
+        // The guest sees the offers of the configuration the embedded service starts with.
+        ASSERT_TRUE(state.RemoteConfig);
+        EXPECT_EQ(state.RemoteConfig->Price.silver_exchange.size(), 4u);
     }
 }
 
