@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/engine/Log.h"
@@ -76,15 +77,37 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(n)) return std::nullopt;
             int bots = 0;
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), bots);
-            if (ec != std::errc() || end != n.data() + n.size() || bots < 1 || bots > MAX_BOTS) {
-                error = "--bot needs a number of bots from 1 to " + std::to_string(MAX_BOTS) + ", not \"" + n + "\"";
+            // The bound depends on --rooms, which may come later: checked below.
+            if (ec != std::errc() || end != n.data() + n.size() || bots < 1) {
+                error = "--bot needs a positive number of bots, not \"" + n + "\"";
                 return std::nullopt;
             }
             cl.bots = bots;
+        } else if (a == "--rooms") {
+            std::string n;
+            if (!value(n)) return std::nullopt;
+            int rooms = 0;
+            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), rooms);
+            if (ec != std::errc() || end != n.data() + n.size() || rooms < 1 || rooms > MAX_BOT_ROOMS) {
+                error = "--rooms needs a number of rooms from 1 to " + std::to_string(MAX_BOT_ROOMS) + ", not \"" + n +
+                        "\"";
+                return std::nullopt;
+            }
+            cl.rooms = rooms;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
         }
+    }
+    if (cl.rooms > 0 && cl.bots == 0) {
+        error = "--rooms spreads bots over rooms; it needs --bot N";
+        return std::nullopt;
+    }
+    if (const int most = MAX_BOTS * std::max(cl.rooms, 1); cl.bots > most) {
+        error = "--bot needs a number of bots from 1 to " + std::to_string(most) +
+                (cl.rooms > 0 ? " in " + std::to_string(cl.rooms) + " rooms" : "") + ", not " +
+                std::to_string(cl.bots);
+        return std::nullopt;
     }
     if (cl.bots > 0 && !cl.screenshot.empty()) {
         error = "--bot runs players without a window; it cannot be combined with --screenshot";
@@ -120,6 +143,10 @@ std::string UsageText() {
            "                      once a player joins, e.g.\n"
            "                        tanks --bot 3 --room duel    (prints --server 127.0.0.1:PORT)\n"
            "                        tanks --server 127.0.0.1:PORT --room duel --scene training\n"
+           "  --rooms N           with --bot: spread the bots over the N rooms \"ROOM 1\" to\n"
+           "                      \"ROOM N\" (ROOM from --room), where they fight each other\n"
+           "                      at once without waiting for a player (a load test), e.g.\n"
+           "                        tanks --bot 64 --rooms 8 --server 127.0.0.1:5055\n"
            "  --log LEVEL         what the log shows: debug (the rules step by step), info\n"
            "                      (default), warning or error\n"
            "  --help              show this text\n";
