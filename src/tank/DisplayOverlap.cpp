@@ -1,5 +1,7 @@
 #include "tank/DisplayOverlap.h"
 
+#include <string_view>
+
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
@@ -12,7 +14,8 @@ TANKS_COMPONENT(DisplayOverlap) {}
 
 namespace {
 
-engine::GameObject* DisplayOf(engine::GameObject& element, const char* tag) {
+// The display an interface element belongs to: its ancestor tagged as a display root.
+engine::GameObject* DisplayOf(engine::GameObject& element, std::string_view tag) {
     for (engine::Transform* t = &element.transform(); t; t = t->parent())
         if (t->gameObject().tag == tag) return &t->gameObject();
     return nullptr;
@@ -22,11 +25,24 @@ engine::GameObject* DisplayOf(engine::GameObject& element, const char* tag) {
 
 void DisplayOverlap::Measure(engine::Canvas& canvas, const char* displayTag) {
     elements_.clear();
+    const std::string_view tag = displayTag;
     engine::ui::RectBatch rects;
+    // Siblings follow each other in drawing order: their parent's display is looked up once.
+    const engine::Transform* lastParent = nullptr;
+    engine::GameObject* lastParentDisplay = nullptr;
     for (const auto& item : engine::ui::DrawList(canvas)) {
         engine::GameObject& element = item.graphic->gameObject();
-        if (engine::GameObject* display = DisplayOf(element, displayTag))
-            elements_.push_back({rects.Of(element), display});
+        engine::GameObject* display = nullptr;
+        if (element.tag == tag) {
+            display = &element;
+        } else if (const engine::Transform* parent = element.transform().parent()) {
+            if (parent != lastParent) {
+                lastParent = parent;
+                lastParentDisplay = DisplayOf(parent->gameObject(), tag);
+            }
+            display = lastParentDisplay;
+        }
+        if (display) elements_.push_back({rects.Of(element), display});
     }
     frame_ = time().frameCount;
     structure_ = canvas.gameObject().subtreeChanges();
