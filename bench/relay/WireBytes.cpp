@@ -1,6 +1,6 @@
 // What one tank state update costs on the wire above UDP/IP: one room of 12 players on the
-// real room server on loopback, each streaming its 14-byte tank state at 20 Hz and nothing
-// else. ENet counts the UDP payload it sends and receives (its own headers, command framing,
+// real room server on loopback, each streaming its 14-byte tank state at 20 Hz, wrapped as
+// the game's network view wraps it (one byte-array item of a stream), and nothing else. ENet counts the UDP payload it sends and receives (its own headers, command framing,
 // acknowledgements and pings included), so the bytes of a state are
 //   up:   what the players sent / states they sent            (player to server)
 //   down: what the players received / states they received    (server to player)
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/multiplayer/Stream.h"
 #include "protocol/MessageCodec.h"
 #include "server/rooms/RoomServer.h"
 
@@ -115,9 +116,11 @@ int main(int argc, char** argv) {
       int64_t now = NowNs();
       for (Player& p : players) {
         if (stream && now >= p.nextState) {
-          uint8_t state[STATE_BYTES] = {};
-          std::memcpy(state, &now, sizeof now);
-          Send(p, State{p.view, ByteArray(state, state + STATE_BYTES)}, false);
+          ByteArray state(STATE_BYTES, 0);
+          std::memcpy(state.data(), &now, sizeof now);
+          ByteArray items;
+          mp::Stream::Encode({Value(std::move(state))}, items);
+          Send(p, State{p.view, items}, false);
           p.nextState += STATE_INTERVAL_NS;
           ++sent;
         }
@@ -153,8 +156,8 @@ int main(int argc, char** argv) {
   }
   server.Stop();
 
-  std::printf("wire bytes: 1 room of %d players, %zu-byte tank states at 20 Hz for %d s\n", PLAYERS, STATE_BYTES,
-              seconds);
+  std::printf("wire bytes: 1 room of %d players, %zu-byte tank states (in a stream item) at 20 Hz for %d s\n",
+              PLAYERS, STATE_BYTES, seconds);
   std::printf("  states sent %llu, received %llu\n", static_cast<unsigned long long>(sent),
               static_cast<unsigned long long>(received));
   std::printf("  up   (player to server) %6.2f bytes per state above UDP\n", sent ? double(up) / sent : 0.0);
