@@ -5,6 +5,7 @@
 # --seconds it is the soak test (no crash, memory flat after the first minutes).
 #
 #   bot_load.sh [--build DIR] [--bots 64] [--rooms 8] [--warmup 20] [--seconds 30] [--every 60]
+#   (BOT_LOG=info shows the bot host's room joins in its log, kept when a process dies)
 #
 # Prints per sample "t=... host ... MB ... server ... MB", then the summary lines
 #   bots: N bots in R rooms, host C cores, server C cores
@@ -26,13 +27,13 @@ while [ $# -gt 0 ]; do
 done
 
 work=$(mktemp -d)
-server_pid='' host_pid=''
+server_pid='' host_pid='' keep=0
 cleanup() {
   # Only the two processes started here.
   [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
   wait 2>/dev/null || true
-  rm -rf "$work"
+  if [ "$keep" = 1 ]; then echo "bots: logs kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
@@ -54,7 +55,7 @@ for try in 1 2 3 4 5 6 7 8; do
 done
 [ -n "$server_pid" ] || { echo "bots: the server did not start"; cat "$work/server.log"; exit 1; }
 
-"$build/tanks" --bot "$bots" --rooms "$rooms" --server "127.0.0.1:$port" --log warning \
+"$build/tanks" --bot "$bots" --rooms "$rooms" --server "127.0.0.1:$port" --log "${BOT_LOG:-warning}" \
   >"$work/host.log" 2>&1 </dev/null &
 host_pid=$!
 
@@ -63,9 +64,23 @@ ticks=$(getconf CLK_TCK)
 cpu() { awk -v t="$ticks" '{ sub(/.*\) /, ""); print ($12 + $13) / t }' "/proc/$1/stat"; }
 rss() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 alive() { kill -0 "$host_pid" 2>/dev/null && kill -0 "$server_pid" 2>/dev/null; }
+# Which process ended and how, with the end of both logs; the logs are kept.
+died() {
+  keep=1
+  local name pid status
+  for name in host server; do
+    pid=${name}_pid
+    kill -0 "${!pid}" 2>/dev/null && continue
+    status=0
+    wait "${!pid}" || status=$?
+    echo "bots: the $name ended with status $status"
+    eval "${name}_pid=''"
+  done
+  tail -n 20 "$work/host.log" "$work/server.log"
+}
 
 sleep "$warmup"
-alive || { echo "bots: a process died during the warm-up"; tail -20 "$work/host.log" "$work/server.log"; exit 1; }
+alive || { echo "bots: a process died during the warm-up"; died; exit 1; }
 start=$(date +%s.%N)
 host_cpu0=$(cpu "$host_pid") server_cpu0=$(cpu "$server_pid")
 host_rss0=$(rss "$host_pid") server_rss0=$(rss "$server_pid")
@@ -80,7 +95,7 @@ while [ "$elapsed" -lt "$seconds" ]; do
 done
 if ! alive; then
   echo "bots: a process died after ${elapsed}s"
-  tail -20 "$work/host.log" "$work/server.log"
+  died
   exit 1
 fi
 end=$(date +%s.%N)
