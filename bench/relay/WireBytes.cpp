@@ -1,6 +1,7 @@
 // What one tank state update costs on the wire above UDP/IP: one room of 12 players on the
 // real room server on loopback, each streaming its 14-byte tank state at 20 Hz, wrapped as
-// the game's network view wraps it (one byte-array item of a stream), and nothing else. ENet counts the UDP payload it sends and receives (its own headers, command framing,
+// the game's network view wraps it (one byte-array item of a stream), and nothing else. ENet
+// counts the UDP payload it sends and receives (its own headers, command framing,
 // acknowledgements and pings included), so the bytes of a state are
 //   up:   what the players sent / states they sent            (player to server)
 //   down: what the players received / states they received    (server to player)

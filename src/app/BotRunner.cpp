@@ -87,11 +87,14 @@ int RunBots(const CommandLine& options, const Setup& setup) {
         bots.push_back(std::move(bot));
     }
     if (options.rooms > 0)
-        std::printf("tanks: %d bot%s in rooms \"%s\" to \"%s\" on %s\n", options.bots, options.bots == 1 ? "" : "s",
-                    roomOf(1).c_str(), roomOf(options.rooms).c_str(), server.c_str());
+        std::printf("tanks: %d bot%s in rooms \"%s\" to \"%s\" on %s\n", options.bots,
+                    options.bots == 1 ? "" : "s", roomOf(1).c_str(), roomOf(options.rooms).c_str(),
+                    server.c_str());
     else
-        std::printf("tanks: %d bot%s in room \"%s\" on %s (join with: tanks --server %s --room %s)\n", options.bots,
-                    options.bots == 1 ? "" : "s", room.c_str(), server.c_str(), server.c_str(), room.c_str());
+        std::printf(
+            "tanks: %d bot%s in room \"%s\" on %s (join with: tanks --server %s --room %s)\n",
+            options.bots, options.bots == 1 ? "" : "s", room.c_str(), server.c_str(),
+            server.c_str(), room.c_str());
     std::fflush(stdout);
 
     // Every engine runs its frame in turn on this thread; each bot's game reaches its room, its

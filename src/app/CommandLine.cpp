@@ -88,9 +88,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(n)) return std::nullopt;
             int rooms = 0;
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), rooms);
-            if (ec != std::errc() || end != n.data() + n.size() || rooms < 1 || rooms > MAX_BOT_ROOMS) {
-                error = "--rooms needs a number of rooms from 1 to " + std::to_string(MAX_BOT_ROOMS) + ", not \"" + n +
-                        "\"";
+            if (ec != std::errc() || end != n.data() + n.size() || rooms < 1 ||
+                rooms > MAX_BOT_ROOMS) {
+                error = "--rooms needs a number of rooms from 1 to " +
+                        std::to_string(MAX_BOT_ROOMS) + ", not \"" + n + "\"";
                 return std::nullopt;
             }
             cl.rooms = rooms;

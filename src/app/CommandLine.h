@@ -23,8 +23,8 @@
 
 namespace app {
 
-inline constexpr int MAX_BOTS = 11;  // per room: a room holds 12 players
-inline constexpr int MAX_BOT_ROOMS = 64;  // --rooms
+inline constexpr int MAX_BOTS = 11;                   // per room: a room holds 12 players
+inline constexpr int MAX_BOT_ROOMS = 64;              // --rooms
 inline constexpr int MIN_SIZE = 64, MAX_SIZE = 8192;  // --size, pixels per side
 
 struct CommandLine {
@@ -40,7 +40,7 @@ struct CommandLine {
     std::string nickName;
     std::string accounts;
     int bots = 0;  // --bot N
-    int rooms = 0;  // --rooms N; 0: every bot in --room, waiting for a player
+    int rooms = 0;         // --rooms N; 0: every bot in --room, waiting for a player
     std::string logLevel;  // empty: the default
 };
 

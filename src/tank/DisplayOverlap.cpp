@@ -49,8 +49,10 @@ void DisplayOverlap::Measure(engine::Canvas& canvas, const char* displayTag) {
     canvas_ = &canvas;
 }
 
-engine::GameObject* DisplayOverlap::DisplayAt(engine::Canvas& canvas, engine::Vector2 point, const char* displayTag) {
-    if (frame_ != time().frameCount || structure_ != canvas.gameObject().subtreeChanges() || canvas_ != &canvas)
+engine::GameObject* DisplayOverlap::DisplayAt(engine::Canvas& canvas, engine::Vector2 point,
+                                              const char* displayTag) {
+    if (frame_ != time().frameCount || structure_ != canvas.gameObject().subtreeChanges() ||
+        canvas_ != &canvas)
         Measure(canvas, displayTag);
     for (const Element& e : elements_)
         if (e.rect.Contains(point)) return e.display;

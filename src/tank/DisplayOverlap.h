@@ -25,7 +25,8 @@ public:
     // The display of the first element in drawing order (from the bottom) whose rectangle
     // holds `point`, among elements that belong to a display (an ancestor tagged `displayTag`);
     // null when there is none.
-    engine::GameObject* DisplayAt(engine::Canvas& canvas, engine::Vector2 point, const char* displayTag);
+    engine::GameObject* DisplayAt(engine::Canvas& canvas, engine::Vector2 point,
+                                  const char* displayTag);
 
 private:
     struct Element {

@@ -19,7 +19,8 @@ TEST(BotCommandLine, TakesACountOfBotsWithinARoom) {
     ASSERT_TRUE(spread) << error;
     EXPECT_EQ(spread->bots, 64);
     EXPECT_EQ(spread->rooms, 8);
-    ASSERT_TRUE(app::ParseCommandLine({"--rooms", "2", "--bot", "22"}, error)) << "in either order: " << error;
+    ASSERT_TRUE(app::ParseCommandLine({"--rooms", "2", "--bot", "22"}, error))
+        << "in either order: " << error;
     for (std::vector<std::string> bad : {std::vector<std::string>{"--bot", "0"},
                                          {"--bot", "12"},
                                          {"--bot", "two"},

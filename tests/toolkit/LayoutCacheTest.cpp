@@ -101,7 +101,8 @@ TEST_F(UiTest, ABatchMeasuresWhatEachElementMeasuresAlone) {
         GameObject& bar = Widget("bar", 0, 0, 100, 12, &root);
         GameObject& fill = Widget("fill", -5, 0, 80, 8, &bar);
         GameObject& label = Widget("label", 0, 11, 180, 18, &root);
-        GameObject& mark = scene().CreateObject("mark", &label.transform());  // a point in a rectangle
+        GameObject& mark =
+            scene().CreateObject("mark", &label.transform());  // a point in a rectangle
         mark.transform().SetLocalPosition({4, -3, 0});
         all.insert(all.end(), {&root, &bar, &fill, &label, &mark});
     }
@@ -109,16 +110,20 @@ TEST_F(UiTest, ABatchMeasuresWhatEachElementMeasuresAlone) {
     GameObject& deep = Widget("deep", 10, 10, 20, 20, &Widget("inner", 5, 5, 50, 30, &panel));
     all.insert(all.end(), {&panel, &deep});
 
-    auto same = [](engine::UiRect a, engine::UiRect b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; };
+    auto same = [](engine::UiRect a, engine::UiRect b) {
+        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+    };
     std::vector<std::vector<GameObject*>> orders = {all, {all.rbegin(), all.rend()}};
-    orders.push_back({all[2], all[7], all[4], all[11], all[0], all[9], all[1], all[10], all[2]});  // jumping about
+    orders.push_back({all[2], all[7], all[4], all[11], all[0], all[9], all[1], all[10],
+                      all[2]});  // jumping about
     for (size_t n = 0; n < orders.size(); ++n) {
         engine::ui::RectBatch batch;
         for (GameObject* o : orders[n]) {
             engine::UiRect alone = engine::ui::RectOf(*o), batched = batch.Of(*o);
-            EXPECT_TRUE(same(alone, batched)) << "order " << n << ", " << o->name << ": " << batched.x << "," << batched.y
-                                              << " " << batched.w << "x" << batched.h << " instead of " << alone.x
-                                              << "," << alone.y << " " << alone.w << "x" << alone.h;
+            EXPECT_TRUE(same(alone, batched))
+                << "order " << n << ", " << o->name << ": " << batched.x << "," << batched.y << " "
+                << batched.w << "x" << batched.h << " instead of " << alone.x << "," << alone.y
+                << " " << alone.w << "x" << alone.h;
         }
     }
 }
