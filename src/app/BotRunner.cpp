@@ -79,6 +79,7 @@ int RunBots(const CommandLine& options, const Setup& setup) {
         net.scene = options.scene.empty() ? DEFAULT_SCENE : options.scene;
         net.gameVersion = std::to_string(GAME_VERSION);
         if (options.rooms == 0) net.hostPlayers = botNames;
+        net.rejoinAfterBattle = true;
         std::string error;
         if (!bot->network->Start(net, error)) {
             std::fprintf(stderr, "tanks: %s\n", error.c_str());

@@ -26,6 +26,9 @@ struct NetworkOptions {
     // Players started by the same host (a bot host's bots): as master, the battle waits for a
     // player who is not one of them, so bots never fight a battle nobody came to.
     std::vector<std::string> hostPlayers;
+    // A bot host's bots: when a battle is over and the room left, back into the room for the
+    // next battle (the master loads the scene anew).
+    bool rejoinAfterBattle = false;
 };
 
 class NetworkSession : private mp::ClientListener {
@@ -50,6 +53,7 @@ public:
 private:
     void OnConnectedToMaster() override;
     void OnJoinedRoom() override;
+    void OnLeftRoom() override;
     void OnJoinRoomFailed(int16_t code, const std::string& message) override;
     void OnCreateRoomFailed(int16_t code, const std::string& message) override;
     void OnDisconnected(mp::DisconnectCause cause) override;
@@ -68,7 +72,11 @@ private:
     NetworkOptions options_;
     mp::EmbeddedRoomService service_;
     std::unique_ptr<mp::Client> client_;
+    mp::ConnectSettings settings_;
     bool sceneLoaded_ = false;
+    // The scene still loaded is a battle whose room was left; any scene load clears it. Shared
+    // with the engine's scene-load listener and posted work, which may outlive this session.
+    std::shared_ptr<bool> battleLeft_ = std::make_shared<bool>(false);
 };
 
 }  // namespace app
