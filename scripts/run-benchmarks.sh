@@ -87,6 +87,18 @@ goal "relay: resident growth under the object flood" \
 goal "relay: a player's connect during a connect flood (worst)" \
   "$(awk '/^player connect under the flood/ { print $10; exit }' "$log")" le 2 s
 
+# A tank state update on the wire (ran above): each update is delivered to the room's other
+# players, so the delivery is the figure that counts.
+goal "wire: bytes per tank state delivered, above UDP" \
+  "$(awk '/^wire bytes/ { r = 1 } r && /down \(server to player\)/ { print $5; exit }' "$log")" le 26 B
+
+# 64 bots in 8 rooms in one bot host against one tanks-server: the cores each uses.
+bots=$(bash "$(dirname "$0")/../bench/bots/bot_load.sh" --build "$build" --bots 64 --rooms 8 --warmup 20 \
+  --seconds 30 --every 30 2>&1 || true)
+echo "$bots"
+goal "bots: 64 bots in 8 rooms, bot host CPU" \
+  "$(sed -n 's/^bots: .* host \([0-9.]*\) cores.*/\1/p' <<<"$bots")" le 1.5 cores
+
 # The battle's resident memory ran above (off-screen and in a window): the larger peak.
 goal "battle resident memory (peak)" \
   "$(awk '/^  (off-screen|window)/ { for (i = 1; i < NF; ++i) if ($i == "peak") print $(i + 1) }' "$log" | sort -n | tail -1)" le 150 MB

@@ -136,6 +136,10 @@ int RunBots(const CommandLine& options, const Setup& setup) {
     std::string room = options.room.empty() ? DEFAULT_SCENE : options.room;
     std::vector<std::string> botNames;
     for (int i = 1; i <= options.bots; ++i) botNames.push_back("Бот " + std::to_string(i));
+    // Spread over rooms (a load test), the bots fight each other: nobody waits for a player.
+    auto roomOf = [&](int i) {
+        return options.rooms > 0 ? room + " " + std::to_string((i - 1) % options.rooms + 1) : room;
+    };
     std::vector<std::unique_ptr<Bot>> bots;
     for (int i = 1; i <= options.bots; ++i) {
         auto bot = std::make_unique<Bot>();
@@ -148,12 +152,13 @@ int RunBots(const CommandLine& options, const Setup& setup) {
         bot->network = std::make_unique<NetworkSession>(*bot->engine);
         NetworkOptions net;
         net.server = server;
-        net.room = room;
+        net.room = roomOf(i);
         net.nickName = botNames[i - 1];
         net.scene = options.scene.empty() ? DEFAULT_SCENE : options.scene;
         net.gameVersion = std::to_string(GAME_VERSION);
-        net.hostPlayers = botNames;
+        if (options.rooms == 0) net.hostPlayers = botNames;
         net.ticket = credential;
+        net.rejoinAfterBattle = true;
         std::string error;
         if (!bot->network->Start(net, error)) {
             std::fprintf(stderr, "tanks: %s\n", error.c_str());
@@ -161,8 +166,15 @@ int RunBots(const CommandLine& options, const Setup& setup) {
         }
         bots.push_back(std::move(bot));
     }
-    std::printf("tanks: %d bot%s in room \"%s\" on %s (join with: tanks --server %s --room %s)\n", options.bots,
-                options.bots == 1 ? "" : "s", room.c_str(), server.c_str(), server.c_str(), room.c_str());
+    if (options.rooms > 0)
+        std::printf("tanks: %d bot%s in rooms \"%s\" to \"%s\" on %s\n", options.bots,
+                    options.bots == 1 ? "" : "s", roomOf(1).c_str(), roomOf(options.rooms).c_str(),
+                    server.c_str());
+    else
+        std::printf(
+            "tanks: %d bot%s in room \"%s\" on %s (join with: tanks --server %s --room %s)\n",
+            options.bots, options.bots == 1 ? "" : "s", room.c_str(), server.c_str(),
+            server.c_str(), room.c_str());
     std::fflush(stdout);
 
     // Every engine runs its frame in turn on this thread; each bot's game reaches its room, its

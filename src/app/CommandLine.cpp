@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/GuestProfile.h"
@@ -94,11 +95,24 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(n)) return std::nullopt;
             int bots = 0;
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), bots);
-            if (ec != std::errc() || end != n.data() + n.size() || bots < 1 || bots > MAX_HOSTED_BOTS) {
-                error = "--bot needs a number of bots from 1 to " + std::to_string(MAX_HOSTED_BOTS) + ", not \"" + n + "\"";
+            // The bound depends on --rooms, which may come later: checked below.
+            if (ec != std::errc() || end != n.data() + n.size() || bots < 1) {
+                error = "--bot needs a positive number of bots, not \"" + n + "\"";
                 return std::nullopt;
             }
             cl.bots = bots;
+        } else if (a == "--rooms") {
+            std::string n;
+            if (!value(n)) return std::nullopt;
+            int rooms = 0;
+            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), rooms);
+            if (ec != std::errc() || end != n.data() + n.size() || rooms < 1 ||
+                rooms > MAX_BOT_ROOMS) {
+                error = "--rooms needs a number of rooms from 1 to " +
+                        std::to_string(MAX_BOT_ROOMS) + ", not \"" + n + "\"";
+                return std::nullopt;
+            }
+            cl.rooms = rooms;
         } else if (a == "--matchmake") {
             cl.matchmake = true;
         } else if (a == "--bot-host") {
@@ -108,12 +122,18 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             return std::nullopt;
         }
     }
-    if (cl.bots > MAX_BOTS && !cl.matchmake) {
-        error = "--bot puts at most " + std::to_string(MAX_BOTS) + " bots in one room; more need --matchmake";
+    if (cl.rooms > 0 && cl.bots == 0) {
+        error = "--rooms spreads bots over rooms; it needs --bot N";
         return std::nullopt;
     }
     if (cl.matchmake && cl.bots == 0) {
         error = "--matchmake needs --bot N";
+        return std::nullopt;
+    }
+    if (const int most = cl.matchmake ? MAX_HOSTED_BOTS : MAX_BOTS * std::max(cl.rooms, 1); cl.bots > most) {
+        error = "--bot needs a number of bots from 1 to " + std::to_string(most) +
+                (cl.rooms > 0 ? " in " + std::to_string(cl.rooms) + " rooms" : "") +
+                (cl.matchmake ? "" : " (more need --matchmake or --rooms)") + ", not " + std::to_string(cl.bots);
         return std::nullopt;
     }
     if (cl.botHost && (cl.server.empty() || cl.bots > 0)) {
@@ -184,6 +204,10 @@ std::string UsageText() {
            "  --bot-host          serve --server's requests for bots (rooms that waited too\n"
            "                      long); the service's bot-host token is read from the\n"
            "                      environment variable TANKS_BOT_TOKEN\n"
+           "  --rooms N           with --bot: spread the bots over the N rooms \"ROOM 1\" to\n"
+           "                      \"ROOM N\" (ROOM from --room), where they fight each other\n"
+           "                      at once without waiting for a player (a load test), e.g.\n"
+           "                        tanks --bot 64 --rooms 8 --server 127.0.0.1:5055\n"
            "  --log LEVEL         what the log shows: debug (the rules step by step), info\n"
            "                      (default), warning or error\n"
            "  --help              show this text\n");

@@ -22,6 +22,7 @@
 //   --bot N             N computer players without window in the room (see BotRunner.h)
 //   --matchmake         with --bot N: the bots go through the lobby like players
 //   --bot-host          serve the --server room service's requests for bots
+//   --rooms N           with --bot: the bots spread over N rooms and fight each other at once
 //   --log LEVEL         debug, info (default), warning or error
 //   --help
 
@@ -31,8 +32,9 @@
 
 namespace app {
 
-inline constexpr int MAX_BOTS = 11;  // a room holds 12 players
-inline constexpr int MAX_HOSTED_BOTS = 64;  // matchmaking bots of one host
+inline constexpr int MAX_BOTS = 11;                   // per room: a room holds 12 players
+inline constexpr int MAX_HOSTED_BOTS = 64;            // matchmaking bots of one host
+inline constexpr int MAX_BOT_ROOMS = 64;              // --rooms
 inline constexpr int MIN_SIZE = 64, MAX_SIZE = 8192;  // --size, pixels per side
 
 struct CommandLine {
@@ -56,6 +58,7 @@ struct CommandLine {
     int bots = 0;  // --bot N
     bool matchmake = false;  // --matchmake
     bool botHost = false;    // --bot-host
+    int rooms = 0;         // --rooms N; 0: every bot in --room, waiting for a player
     std::string logLevel;  // empty: the default
 };
 

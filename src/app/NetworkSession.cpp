@@ -9,6 +9,7 @@
 #include "platform/multiplayer/OnlineClient.h"
 #include "platform/multiplayer/Player.h"
 #include "platform/multiplayer/ServerAddress.h"
+#include "platform/rx/MainThread.h"
 #include "tank/TankTypes.h"
 
 namespace app {
@@ -92,11 +93,13 @@ bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
         settings = service_.Settings(options.gameVersion);
         engine::Log::Info("room service on 127.0.0.1:" + std::to_string(service_.Port()));
     }
+    engine_.AddSceneLoadedListener([left = battleLeft_](engine::Scene&) { *left = false; });
     client_ = std::make_unique<mp::OnlineClient>(engine_);
     client_->SetNickName(options.nickName);
     client_->automaticallySyncScene = true;
     client_->AddCallbackTarget(this);
     client_->MakeCurrent();
+    settings_ = settings;
     if (!client_->ConnectUsingSettings(settings)) {
         error = "cannot connect to the room service at " + settings.host + ":" + std::to_string(settings.port);
         return false;
@@ -122,6 +125,11 @@ void NetworkSession::OnJoinedRoom() {
     LoadSceneWhenReady();
 }
 
+void NetworkSession::OnLeftRoom() {
+    // The battle's scene stays until the game loads another one: not a battle to join again.
+    *battleLeft_ = true;
+}
+
 void NetworkSession::OnPlayerEnteredRoom(const mp::Player&) {
     AssignTeams();
     LoadSceneWhenReady();
@@ -141,7 +149,7 @@ void NetworkSession::OnPlayerPropertiesUpdate(const mp::Player&, const protocol:
 
 bool NetworkSession::BattleRunning() const {
     // A master that took over a running room finds the battle's scene already loaded here.
-    return sceneLoaded_ || engine_.scene().name() == options_.scene;
+    return sceneLoaded_ || (!*battleLeft_ && engine_.scene().name() == options_.scene);
 }
 
 void NetworkSession::AssignTeams() {
@@ -198,6 +206,14 @@ void NetworkSession::OnCreateRoomFailed(int16_t code, const std::string& message
 
 void NetworkSession::OnDisconnected(mp::DisconnectCause cause) {
     engine::Log::Warning("disconnected from the room service (cause " + std::to_string(static_cast<int>(cause)) + ")");
+    *battleLeft_ = true;
+    // A finished battle sends its players out of the room and the service (back to the menu):
+    // bots come back for the next battle, after the callback that told them.
+    if (!options_.rejoinAfterBattle || cause != mp::DisconnectCause::DisconnectByClientLogic) return;
+    engine_.mainThread().Post([this, alive = std::weak_ptr<bool>(battleLeft_)] {
+        if (!alive.lock() || !client_ || client_->State() != mp::ClientState::Disconnected) return;
+        if (!client_->ConnectUsingSettings(settings_)) engine::Log::Warning("cannot reconnect to the room service");
+    });
 }
 
 }  // namespace app

@@ -31,6 +31,9 @@ struct NetworkOptions {
     std::vector<std::string> hostPlayers;
     // Watch the room's battle instead of playing in it.
     bool spectate = false;
+    // A bot host's bots: when a battle is over and the room left, back into the room for the
+    // next battle (the master loads the scene anew).
+    bool rejoinAfterBattle = false;
 };
 
 class NetworkSession : private mp::ClientListener {
@@ -67,6 +70,7 @@ public:
 private:
     void OnConnectedToMaster() override;
     void OnJoinedRoom() override;
+    void OnLeftRoom() override;
     void OnJoinRoomFailed(int16_t code, const std::string& message) override;
     void OnCreateRoomFailed(int16_t code, const std::string& message) override;
     void OnDisconnected(mp::DisconnectCause cause) override;
@@ -89,7 +93,11 @@ private:
     mp::ConnectSettings lobbySettings_;
     Setup botSetup_;
     std::unique_ptr<class BotHost> botHost_;
+    mp::ConnectSettings settings_;
     bool sceneLoaded_ = false;
+    // The scene still loaded is a battle whose room was left; any scene load clears it. Shared
+    // with the engine's scene-load listener and posted work, which may outlive this session.
+    std::shared_ptr<bool> battleLeft_ = std::make_shared<bool>(false);
 };
 
 }  // namespace app
