@@ -65,6 +65,9 @@ std::string EscapeLabelValue(const std::string& value) {
 std::string FormatValue(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+  // Whole numbers (counts, bytes) as integers, exactly, while a double holds them exactly.
+  if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
+    return std::to_string(static_cast<long long>(value));
   char buffer[32];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
   return ec == std::errc() ? std::string(buffer, end) : "NaN";
@@ -94,7 +97,7 @@ Histogram::Snapshot Histogram::Read() const {
   }
   // The count is the buckets' sum, so that +Inf and _count always agree.
   s.count = running;
-  s.sum = static_cast<double>(sumNanoseconds_.load(std::memory_order_relaxed)) * 1e-9;
+  s.sum = static_cast<double>(sumNanoseconds_.load(std::memory_order_relaxed)) / 1e9;
   return s;
 }
 

@@ -22,6 +22,7 @@ TEST(MetricsRegistry, RendersFamiliesThatParseWithTheirValues) {
   r.GetCounter("t_requests_total", "Requests.", {{"route", "/v1/login"}, {"code", "401"}}).Add();
   r.GetGauge("t_rooms", "Rooms.").Set(7);
   r.AddGaugeFunction("t_players", "Players.", {}, [] { return 12.0; });
+  r.AddCounterFunction("t_bytes_total", "Bytes.", {}, [] { return 1065430.0; });
   metrics::Histogram& h = r.GetHistogram("t_call_seconds", "Calls.", {0.01, 0.1, 1}, {{"operation", "login"}});
   for (double s : {0.005, 0.01, 0.05, 0.5, 3.0}) h.Observe(s);
   r.GetCounter("t_odd_total", "Help with a \\ and a\nnewline.", {{"name", "a \"quoted\" \\ value\nhere"}}).Add(2);
@@ -35,6 +36,7 @@ TEST(MetricsRegistry, RendersFamiliesThatParseWithTheirValues) {
   EXPECT_EQ(scrape.Value("t_requests_total", {{"route", "/v1/login"}, {"code", "401"}}), 2);
   EXPECT_EQ(scrape.Value("t_rooms"), 7);
   EXPECT_EQ(scrape.Value("t_players"), 12);
+  EXPECT_NE(text.find("\nt_bytes_total 1065430\n"), std::string::npos);  // whole, not 1.06543e+06
   // A bucket counts the observations at or under its bound (0.01 falls in le="0.01").
   const std::vector<std::pair<std::string, double>> buckets = {{"0.01", 2}, {"0.1", 3}, {"1", 4}, {"+Inf", 5}};
   for (const auto& [le, count] : buckets)
