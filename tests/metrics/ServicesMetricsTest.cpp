@@ -31,10 +31,15 @@ class ServicesMetrics : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(rooms_->Start(&error)) << error;
     rooms_->RunInThread();
-    accounts::AccountServerOptions options = FastOptions(dir_.Path());
+    StartAccounts(FastOptions(dir_.Path()));
+  }
+  // The accounts service as tanks-server wires it: the relay's figures on its scrape.
+  void StartAccounts(accounts::AccountServerOptions options) {
+    accounts_.reset();
     options.log = [this](const std::string& line) { Keep(line); };
     options.extraMetrics = [this] { return rooms_->MetricsText(); };
     accounts_ = std::make_unique<accounts::AccountServer>(options);
+    std::string error;
     ASSERT_TRUE(accounts_->Start(&error)) << error;
     client_ = std::make_unique<Client>(accounts_->Port());
   }
@@ -46,6 +51,7 @@ class ServicesMetrics : public ::testing::Test {
 
   Scrape ScrapeNow() {
     httplib::Client http("127.0.0.1", accounts_->Port());
+    http.set_interface(scrapeFrom_);
     auto result = http.Get("/metrics");
     Scrape scrape;
     if (!result) {
@@ -81,6 +87,7 @@ class ServicesMetrics : public ::testing::Test {
   std::unique_ptr<Client> client_;
   std::vector<std::unique_ptr<rooms_test::TestClient>> players_;
   std::string lastText_;
+  std::string scrapeFrom_ = "127.0.0.1";
   std::mutex linesMutex_;
   std::vector<std::string> lines_;
 };
@@ -188,6 +195,60 @@ TEST_F(ServicesMetrics, EventsAreLoggedOneALineWithThePeerAndRoom) {
     for (const char* secret : {"secret-pw-1", "wrong-pw-2", "secret-typed-as-name"})
       EXPECT_EQ(line.find(secret), std::string::npos) << line;
   }
+}
+
+TEST_F(ServicesMetrics, ThrottledAndBannedAreToldApartFromWrongPasswords) {
+  accounts::AccountServerOptions options = FastOptions(dir_.Path());
+  options.loginFailuresPerAccount = 1;  // the second wrong attempt in a row waits
+  options.loginBackoffBaseSeconds = 600;
+  options.signupsPerAddress = 2;
+  StartAccounts(options);
+  const Scrape before = ScrapeNow();
+  ASSERT_EQ(client_->Signup("olga_m", "secret-pw-1").status, 201);
+  ASSERT_EQ(client_->Signup("petr_s", "secret-pw-1").status, 201);
+  EXPECT_EQ(client_->Signup("vera_t", "secret-pw-1").status, 429);
+  EXPECT_EQ(client_->Login("olga_m", "wrong-pw-2").status, 401);
+  EXPECT_EQ(client_->Login("olga_m", "wrong-pw-2").status, 429);
+  EXPECT_EQ(client_->Post("/v1/admin/users/petr_s/ban", Json::object(), ADMIN_TOKEN).status, 200);
+  EXPECT_EQ(client_->Login("petr_s", "secret-pw-1").status, 403);
+
+  const Scrape after = ScrapeNow();
+  const std::vector<std::tuple<std::string, std::map<std::string, std::string>, double>> exact = {
+      {"tanks_accounts_signups_total", {}, 2},
+      {"tanks_accounts_throttled_total", {{"operation", "signup"}}, 1},
+      {"tanks_accounts_throttled_total", {{"operation", "login"}}, 1},
+      {"tanks_accounts_logins_refused_total", {{"reason", "wrong_credentials"}}, 1},
+      {"tanks_accounts_logins_refused_total", {{"reason", "banned"}}, 1},
+      {"tanks_accounts_logins_total", {}, 0},
+      {"tanks_accounts_http_requests_total", {{"route", "/v1/login"}, {"code", "429"}}, 1},
+      {"tanks_accounts_http_requests_total", {{"route", "/v1/admin/users/{name}/ban"}, {"code", "200"}}, 1},
+  };
+  for (const auto& [name, labels, delta] : exact)
+    EXPECT_EQ(after.Sum(name, labels) - before.Sum(name, labels), delta) << Scrape::Key(name, labels);
+  std::vector<std::string> throttled;
+  for (const std::string& line : Lines())
+    if (line.rfind("event=login_throttled ", 0) == 0 || line.rfind("event=signup_throttled ", 0) == 0)
+      throttled.push_back(line.substr(0, line.find(" retry_after_s=")));
+  EXPECT_EQ(throttled, (std::vector<std::string>{"event=signup_throttled peer=127.0.0.1",
+                                                 "event=login_throttled peer=127.0.0.1"}));
+}
+
+TEST_F(ServicesMetrics, RefusalsOfTheFrontAreCountedAsUnmatched) {
+  accounts::AccountServerOptions options = FastOptions(dir_.Path());
+  options.maxConnectionsPerAddress = 1;
+  StartAccounts(options);
+  scrapeFrom_ = "127.0.0.9";  // an address of its own, under its own cap
+  const Scrape before = ScrapeNow();
+  httplib::Client first("127.0.0.1", accounts_->Port()), second("127.0.0.1", accounts_->Port());
+  first.set_keep_alive(true);  // holds the address's one connection
+  ASSERT_EQ(first.Get("/v1/health")->status, 200);
+  auto refused = second.Get("/v1/health");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429);
+  const Scrape after = ScrapeNow();
+  const std::map<std::string, std::string> labels = {{"route", "unmatched"}, {"code", "429"}};
+  EXPECT_EQ(after.Sum("tanks_accounts_http_requests_total", labels) - before.Sum("tanks_accounts_http_requests_total", labels), 1);
+  EXPECT_EQ(after.Sum("tanks_accounts_http_requests_total", {{"route", "/v1/health"}, {"code", "200"}}), 1);
 }
 
 TEST(MetricsAccess, LoopbackScrapesFreelyOthersNeedTheScrapersToken) {
