@@ -35,7 +35,7 @@ std::atomic<bool> stopRequested{false};
 
 // One event a line on stderr (the journal under systemd), key=value, the service first. A line
 // that is not an event yet is carried whole as one quoted value.
-void LogLine(const char* service, const std::string& line) {
+void WriteLogLine(const char* service, const std::string& line) {
   const std::string text = line.rfind("event=", 0) == 0
                                ? line
                                : metrics::LogLine("message").Add("text", line).Text();
@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
 #ifdef TANKS_DEFAULT_CONFIG
     accountOptions.seedConfigPath = TANKS_DEFAULT_CONFIG;
 #endif
-    accountOptions.log = [](const std::string& line) { LogLine("accounts", line); };
-    roomOptions.log = [](const std::string& line) { LogLine("rooms", line); };
+    accountOptions.log = [](const std::string& line) { WriteLogLine("accounts", line); };
+    roomOptions.log = [](const std::string& line) { WriteLogLine("rooms", line); };
 
     bool check = false;
     std::string botsMode = "here", botTokenFile, tanksProgram = BesideThisProgram("tanks");
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
     accounts::AccountServer* payer = nullptr;
     roomOptions.payBattle = [&payer](const std::string& name, std::int64_t silver, bool won) {
         const int status = payer ? payer->PayBattle(name, silver, won) : 503;
-        LogLine("rooms", metrics::LogLine("battle_paid").Add("user", name).Add("silver", static_cast<int64_t>(silver))
+        WriteLogLine("rooms", metrics::LogLine("battle_paid").Add("user", name).Add("silver", static_cast<int64_t>(silver))
                              .Add("won", won).Add("status", status));
     };
     if (botsMode == "here") {
