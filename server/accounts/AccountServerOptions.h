@@ -105,6 +105,7 @@ struct AccountServerOptions {
   // from any other address it needs `Authorization: Bearer <metricsToken>` (401), and while no
   // token is set it is refused (403). The token is the scrapers' own and grants nothing else:
   // the admin token does not open it, so a monitoring system never holds operator power.
+  // (Behind a reverse proxy on this machine every client is loopback: the proxy must guard it.)
   std::string metricsToken;
   // More series for the same scrape (the room service running beside this one).
   std::function<std::string()> extraMetrics;
