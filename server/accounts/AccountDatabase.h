@@ -18,6 +18,10 @@
 
 struct sqlite3;
 
+namespace metrics {
+class Histogram;
+}
+
 namespace accounts {
 
 // Raised when SQLite fails; the HTTP layer turns it into a 500 and keeps serving.
@@ -46,6 +50,12 @@ class AccountDatabase {
   // the schema, adding what older files lack. Warnings go to `log`.
   bool Open(const std::string& path, std::string* error, const Log& log = {});
   void Close();
+  // Where the time of reads (a reader connection's work, cache misses only) and writes (from
+  // queueing to commit, as the caller waits) is measured; none: not measured. Before Open.
+  void Measure(metrics::Histogram* reads, metrics::Histogram* writes) {
+    readTime_ = reads;
+    writeTime_ = writes;
+  }
 
   std::optional<std::string> Get(const std::string& path);
   void Put(const std::string& path, const std::string& value);
@@ -115,6 +125,8 @@ class AccountDatabase {
   void RunBatch(std::vector<Job*>& batch);
 
   std::string path_;
+  metrics::Histogram* readTime_ = nullptr;
+  metrics::Histogram* writeTime_ = nullptr;
   DocumentCache cache_;
   std::unique_ptr<Connection> writer_;
   std::mutex queueMutex_;

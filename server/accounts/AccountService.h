@@ -33,6 +33,8 @@ class AccountService {
   // Opens the database, loads sessions and seeds "config" when it is empty.
   bool Open(std::string* error);
   void Close();
+  // Where the database's reads and writes are timed (see AccountDatabase::Measure).
+  void MeasureDatabase(metrics::Histogram* reads, metrics::Histogram* writes) { db_.Measure(reads, writes); }
 
   Reply Health() const;
   Reply GetConfig();
