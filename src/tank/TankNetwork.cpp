@@ -98,6 +98,13 @@ void TankController::RegisterRemoteCalls() {
         }
         turretTargetAngle = received.turretTargetAngle;
         currentSpeed = received.currentSpeed;
+        // An owned tank hears its own state only once: the seat's last one, when this client
+        // took the seat over. It goes on from where it stood.
+        if (IsLocallyOwned()) {
+            body->MovePosition(received.position);
+            body->MoveRotation(received.rotation);
+            targetHullRotation = received.rotation;
+        }
         lastUpdate = stateStream_.lastUpdate;
     });
     engine::Handle<TankController> self(this);

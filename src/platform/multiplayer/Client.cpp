@@ -118,6 +118,16 @@ bool Client::SpectateRoom(const std::string& name) {
   return true;
 }
 
+bool Client::RejoinRoom(const std::string& name, const std::string& token) {
+  if (state_ != ClientState::ConnectedToMaster) {
+    Log::Warning("RejoinRoom refused: not connected or already in a room");
+    return false;
+  }
+  if (!Transmit(protocol::RejoinRoom{name, token}, true)) return false;
+  state_ = ClientState::Joining;
+  return true;
+}
+
 bool Client::ReportBattle(const protocol::Table& results) {
   if (!room_ || !IsMasterClient()) {
     Log::Warning("ReportBattle refused: only the room's master reports its battle");
@@ -503,6 +513,7 @@ void Client::LoadLevel(const std::string& sceneName) {
 }
 
 bool Client::OnSceneLoadRequested(const std::string& sceneName, int32_t) {
+  resumed_ = false;  // a new round: every tank spawns afresh
   if (!automaticallySyncScene) return true;
   HoldForSceneLoad(sceneName);
   return queueRunning_;
@@ -572,6 +583,9 @@ void Client::Dispatch() {
 void Client::ResetSession() {
   localActor_ = 0;
   room_.reset();
+  resumed_ = false;
+  rejoinToken_.clear();
+  rejoinGraceMs_ = 0;
   spectating_ = false;
   masterRequests_.clear();
   inbound_.clear();
@@ -599,6 +613,9 @@ void Client::LeaveRoomLocally() {
     engine_.scene().Destroy(&v->gameObject());
   }
   room_.reset();
+  resumed_ = false;
+  rejoinToken_.clear();
+  rejoinGraceMs_ = 0;
   masterRequests_.clear();
   if (!queueRunning_) queueRunning_ = true;
   state_ = localActor_ ? ClientState::ConnectedToMaster : ClientState::Disconnected;
@@ -697,6 +714,14 @@ bool Client::Handle(const protocol::Message& message) {
             if (!room_ || m.sender != room_->masterClientId) return true;  // only the master loads for the room
             return OnSceneLoadRequested(m.sceneName, m.sceneLoadId);
           },
+          [&](const protocol::SeatTaken& m) {
+            if (!room_) return true;
+            if (const Player* p = room_->GetPlayer(m.actor)) {
+              Player copy = *p;
+              Notify([&](ClientListener& l) { l.OnSeatTaken(copy, m.byBot); });
+            }
+            return true;
+          },
           [&](const protocol::BotsWanted& m) {
             Notify([&](ClientListener& l) { l.OnBotsWanted(m); });
             return true;
@@ -748,6 +773,7 @@ void Client::OnOperationFailed(const protocol::OperationFailed& m) {
       Notify([&](ClientListener& l) { l.OnJoinRoomFailed(code, m.message); });
       return;
     case MessageCode::JoinRoom:
+    case MessageCode::RejoinRoom:
     case MessageCode::JoinOrCreateRoom:
     case MessageCode::JoinAsBot:
       backToMaster();
@@ -780,6 +806,13 @@ bool Client::OnJoinedRoom(const protocol::JoinedRoom& m) {
   room.customProperties = m.properties;
   room.propertiesListedInLobby = m.lobbyProperties;
   room.masterClientId = m.masterActor;
+  // A seat taken over: this connection plays as the seat's actor, under the seat's name.
+  if (m.localActor != 0) localActor_ = m.localActor;
+  resumed_ = m.resumed;
+  rejoinToken_ = m.rejoinToken;
+  rejoinGraceMs_ = m.rejoinGraceMs;
+  for (const protocol::PlayerInfo& p : m.players)
+    if (m.resumed && p.actor == localActor_) nickName_ = p.nickName;
   for (const protocol::PlayerInfo& p : m.players)
     room.players[p.actor] = Player{p.actor, p.nickName, p.properties, p.actor == localActor_, p.isBot};
   if (const Player* me = room.GetPlayer(localActor_)) localProperties_ = me->customProperties;
@@ -837,7 +870,8 @@ void Client::OnEventReceived(const protocol::EventReceived& m) {
 void Client::OnObjectInstantiated(const protocol::ObjectInstantiated& m) {
   if (!room_) return;
   if (FindView(m.viewId)) return;  // our own object coming back, or a repeat
-  if (m.owner == localActor_) return;  // ours, already destroyed here
+  // Ours, already destroyed here; but a seat taken over takes the seat's objects as its own.
+  if (m.owner == localActor_ && !resumed_) return;
   if (!MadeOverTheNetwork(m.templateName)) {
     Log::Warning("networked object \"" + m.templateName + "\" (view " + std::to_string(m.viewId) +
                  ") refused: its template is not one that is made over the network");
