@@ -360,6 +360,9 @@ void Playground::PayReward(TankController& shooter, float increment) {
 engine::GameObject* Playground::SpawnMyTank() {
     mp::Client* c = client();
     if (c && c->IsSpectator()) return nullptr;
+    // A seat taken over in the running round drives the seat's own tank (it comes with the
+    // room's objects), never a second one.
+    if (c && c->IsResumedSeat()) return myTank ? &myTank->gameObject() : nullptr;
     const std::shared_ptr<User>& user = AppState::Of(engine()).currentUser;
     std::string name = user ? user->SelectedTank() : std::string();
     if (name.empty()) name = tankPrefab;

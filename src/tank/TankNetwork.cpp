@@ -101,8 +101,9 @@ void TankController::RegisterRemoteCalls() {
         // An owned tank hears its own state only once: the seat's last one, when this client
         // took the seat over. It goes on from where it stood.
         if (IsLocallyOwned()) {
-            body->MovePosition(received.position);
-            body->MoveRotation(received.rotation);
+            // A jump, not a drive there: the way may be blocked.
+            transform().SetPosition({received.position.x, received.position.y, transform().position().z});
+            transform().SetRotation(received.rotation);
             targetHullRotation = received.rotation;
         }
         lastUpdate = stateStream_.lastUpdate;
