@@ -33,6 +33,7 @@
 #include "server/rooms/RoomServer.h"
 #include "tank/BotTankInput.h"
 #include "tank/TankController.h"
+#include "ui/Dialogs.h"
 
 namespace {
 
@@ -152,23 +153,24 @@ protected:
 };
 
 TEST_F(RejoinTest, ADroppedPlayerComesBackToItsTankAndRewardWhileABotDroveIt) {
-    Game& ivan = Start("Ivan");
-    ASSERT_TRUE(PumpUntil([&] { return ivan.network->client()->InRoom(); }));
+    // Anna runs the room: her drop hands the battle to Ivan, who carries the seat on.
     Game& anna = Start("Anna");
+    ASSERT_TRUE(PumpUntil([&] { return anna.network->client()->InRoom(); }));
+    Game& ivan = Start("Ivan");
     ASSERT_TRUE(PumpUntil([&] { return ivan.myTank() && anna.myTank() && ivan.playground()->FindTank("Anna"); }));
-    mp::Client* master = ivan.network->client();
-    ASSERT_TRUE(master->IsMasterClient());
-    const int32_t seat = anna.network->client()->LocalActor();
+    mp::Client* first = anna.network->client();
+    ASSERT_TRUE(first->IsMasterClient());
+    const int32_t seat = first->LocalActor();
     const int32_t view = anna.myTank()->networkView()->viewID;
     const Team side = anna.playground()->MyTeam();
     const int fullHealth = anna.myTank()->MaxHealth;
 
-    // The master takes hit points off Anna's tank and pays her for a hit of hers.
-    ivan.playground()->FindTank("Anna")->ApplyDamage(DAMAGE, false);
-    master->SetPlayerPropertiesOf(seat, {{Playground::REWARD_PROPERTY_KEY, protocol::Value(12.5f)}});
+    // The master takes hit points off her own tank and pays her for a hit.
+    anna.myTank()->ApplyDamage(DAMAGE, false);
+    first->SetPlayerPropertiesOf(seat, {{Playground::REWARD_PROPERTY_KEY, protocol::Value(12.5f)}});
     ASSERT_TRUE(PumpUntil([&] {
         const RosterEntry* a = ivan.playground()->roster->Find("Anna");
-        return anna.myTank()->Health == fullHealth - DAMAGE && a && a->reward == 12.5f;
+        return ivan.playground()->FindTank("Anna")->Health == fullHealth - DAMAGE && a && a->reward == 12.5f;
     }));
 
     // Anna's game keeps what it needs to come back; then its link drops.
@@ -177,15 +179,17 @@ TEST_F(RejoinTest, ADroppedPlayerComesBackToItsTankAndRewardWhileABotDroveIt) {
     EXPECT_EQ(kept->room, "duel");
     EXPECT_EQ(kept->nickName, "Anna");
     EXPECT_FALSE(kept->automatic);
-    anna.network->client()->Disconnect();
+    first->Disconnect();
     Pump();
     kept = RejoinRecord::Load(*anna.engine);
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->automatic) << "a drop, not a leave: the menu would go back by itself";
-    games_.erase(games_.begin() + 1);  // that phone is gone
+    games_.erase(games_.begin());  // that phone is gone
 
-    // The seat stays in the room; a stand-in bot drives Anna's tank with its hit points.
-    ASSERT_TRUE(PumpUntil([&] { return bots_->BotsInBattle() == 1; }));
+    // Ivan runs the battle now. The seat stays in the room; a stand-in bot drives Anna's tank
+    // with its hit points.
+    mp::Client* master = ivan.network->client();
+    ASSERT_TRUE(PumpUntil([&] { return master->IsMasterClient() && bots_->BotsInBattle() == 1; }));
     TankController* seatTank = ivan.playground()->FindTank("Anna");
     ASSERT_TRUE(seatTank);
     EXPECT_FALSE(seatTank->IsExploded);
@@ -213,12 +217,13 @@ TEST_F(RejoinTest, ADroppedPlayerComesBackToItsTankAndRewardWhileABotDroveIt) {
     ASSERT_TRUE(PumpUntil([&] { return back.myTank() != nullptr; }));
     TankController* mine = back.myTank();
     EXPECT_EQ(mine->networkView()->viewID, view) << "her own tank, not a new one";
-    // Where the stand-in left it, not back at the spawn point.
-    for (int i = 0; i < 5; ++i) Pump();
-    EXPECT_LT((mine->transform().position() - seatTank->transform().position()).xy().Length(), 2.0f);
     EXPECT_EQ(back.lobbyClient->LocalActor(), seat);
     EXPECT_EQ(mine->nickName, "Anna");
     EXPECT_EQ(back.playground()->MyTeam(), side);
+    EXPECT_FALSE(back.lobbyClient->IsMasterClient());
+    // Where the stand-in left it, not back at the spawn point.
+    for (int i = 0; i < 5; ++i) Pump();
+    EXPECT_LT((mine->transform().position() - seatTank->transform().position()).xy().Length(), 2.0f);
     ASSERT_TRUE(PumpUntil([&] {
         const RosterEntry* me = back.playground()->roster ? back.playground()->roster->Me() : nullptr;
         return mine->Health == fullHealth - DAMAGE && me && me->reward >= 19.5f;
@@ -231,7 +236,46 @@ TEST_F(RejoinTest, ADroppedPlayerComesBackToItsTankAndRewardWhileABotDroveIt) {
     // The battle runs out; the service pays Anna what her tank earned, the stand-in's part too.
     ASSERT_TRUE(PumpUntil([&] { return paid_.count("Anna") > 0; }, 40));
     EXPECT_GE(paid_["Anna"], 19);
-    EXPECT_EQ(paid_.count("Бот 101"), 0u);
+    EXPECT_EQ(paid_.size(), 2u) << "Anna and Ivan; never the stand-in";
+}
+
+TEST_F(RejoinTest, PastTheHoldTheSeatIsGoneAndTheOfferSaysSo) {
+    Game& ivan = Start("Ivan");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.network->client()->InRoom(); }));
+    Game& anna = Start("Anna");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.myTank() && anna.myTank() && ivan.playground()->FindTank("Anna"); }));
+    std::optional<RejoinRecord> kept = RejoinRecord::Load(*anna.engine);
+    ASSERT_TRUE(kept);
+    anna.network->client()->Disconnect();
+    Pump();
+    games_.erase(games_.begin() + 1);
+    ASSERT_TRUE(PumpUntil([&] { return bots_->BotsInBattle() == 1; }));
+
+    // The hold runs out: the seat goes as a leave does, the stand-in with it.
+    clock_->Advance(61000);
+    ASSERT_TRUE(PumpUntil([&] {
+        TankController* t = ivan.playground()->FindTank("Anna");
+        return (!t || t->IsExploded) && bots_->BotsInBattle() == 0 && ivan.network->client()->PlayerList().size() == 1;
+    }));
+
+    // A game started again that still thinks it may go back is told the battle is gone, and
+    // forgets it.
+    kept->seenAtMs = clock_->UnixMillis();
+    kept->automatic = false;
+    Game& back = StartIntoMenu("Anna", *kept);
+    std::vector<std::string> shown;
+    auto watch = Dialogs::Of(*back.engine).Shown().Subscribe([&](const std::string& text) { shown.push_back(text); });
+    Pump();
+    LobbyManager* lobby = back.engine->scene().FindObjectOfType<LobbyManager>();
+    ASSERT_TRUE(lobby);
+    lobby->OnRejoinClicked();
+    ASSERT_TRUE(PumpUntil([&] { return !lobby->RejoinOffer().has_value(); }));
+    EXPECT_FALSE(lobby->rejoinButton->activeSelf());
+    EXPECT_EQ(shown, std::vector<std::string>{LobbyManager::REJOIN_GONE_TEXT});
+    EXPECT_FALSE(RejoinRecord::Load(*back.engine));
+    EXPECT_FALSE(back.lobbyClient->InRoom());
+    EXPECT_NE(back.engine->scene().name(), "training");
+    watch.Dispose();
 }
 
 }  // namespace
