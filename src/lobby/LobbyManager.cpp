@@ -235,6 +235,7 @@ void LobbyManager::OnRejoinClicked() {
     if (!c) return;
     rejoining_ = true;
     rejoinSent_ = false;
+    rejoinStartedAt_ = time().time;
     c->automaticallySyncScene = true;
     if (shopButton) shopButton->SetActive(false);
     if (c->State() == mp::ClientState::Disconnected) {
@@ -247,8 +248,11 @@ void LobbyManager::OnRejoinClicked() {
 }
 
 void LobbyManager::RejoinStep() {
-    if (!rejoining_ || rejoinSent_) return;
+    if (!rejoining_) return;
     mp::Client* c = bound_.Get();
+    if (c && c->InRoom()) return;  // back in; the battle's scene follows
+    if (time().time - rejoinStartedAt_ > REJOIN_PATIENCE_SECONDS) return RejoinRefused();
+    if (rejoinSent_) return;
     if (!c || c->State() != mp::ClientState::ConnectedToMaster) return;
     if (!c->RejoinRoom(rejoinOffer_->room, rejoinOffer_->token)) return;
     rejoinSent_ = true;

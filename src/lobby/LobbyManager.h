@@ -196,6 +196,9 @@ private:
     int rankNumber_ = 0;
     std::optional<RejoinRecord> rejoinOffer_;
     bool rejoining_ = false;
+    double rejoinStartedAt_ = 0;
+    // A rejoin that has not reached its room in this long (no service, no answer) gives up.
+    static constexpr double REJOIN_PATIENCE_SECONDS = 15;
     bool rejoinSent_ = false;
     void RejoinStep();
     void RejoinRefused();

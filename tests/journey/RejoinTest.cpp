@@ -205,15 +205,9 @@ TEST_F(RejoinTest, ADroppedPlayerComesBackToItsTankAndRewardWhileABotDroveIt) {
     master->SetPlayerPropertiesOf(seat, {{Playground::REWARD_PROPERTY_KEY, protocol::Value(7.0f)}});
     ASSERT_TRUE(PumpUntil([&] { return ivan.playground()->roster->Find("Anna")->reward >= 19.5f; }));
 
-    // Anna starts the game again: the menu offers the battle, and she goes back into it.
-    kept->automatic = false;
+    // Anna's game is back in its menu with the link up again: it goes back into the battle
+    // by itself.
     Game& back = StartIntoMenu("Anna", *kept);
-    Pump();
-    LobbyManager* lobby = back.engine->scene().FindObjectOfType<LobbyManager>();
-    ASSERT_TRUE(lobby);
-    ASSERT_TRUE(lobby->rejoinButton);
-    EXPECT_TRUE(lobby->rejoinButton->activeSelf());
-    lobby->OnRejoinClicked();
     ASSERT_TRUE(PumpUntil([&] { return back.myTank() != nullptr; }));
     TankController* mine = back.myTank();
     EXPECT_EQ(mine->networkView()->viewID, view) << "her own tank, not a new one";
@@ -268,6 +262,9 @@ TEST_F(RejoinTest, PastTheHoldTheSeatIsGoneAndTheOfferSaysSo) {
     Pump();
     LobbyManager* lobby = back.engine->scene().FindObjectOfType<LobbyManager>();
     ASSERT_TRUE(lobby);
+    ASSERT_TRUE(lobby->rejoinButton);
+    EXPECT_TRUE(lobby->rejoinButton->activeSelf()) << "the offer shows";
+    EXPECT_FALSE(lobby->Rejoining()) << "started again, the player chooses";
     lobby->OnRejoinClicked();
     ASSERT_TRUE(PumpUntil([&] { return !lobby->RejoinOffer().has_value(); }));
     EXPECT_FALSE(lobby->rejoinButton->activeSelf());

@@ -501,6 +501,7 @@ void Client::HoldForSceneLoad(const std::string& sceneName) {
 
 void Client::LoadLevel(const std::string& sceneName) {
   if (room_ && IsMasterClient()) {
+    resumed_ = false;  // a new round: every tank spawns afresh
     Transmit(protocol::LoadScene{sceneName}, true);
     HoldForSceneLoad(sceneName);
     return;
