@@ -230,8 +230,17 @@ int main(int argc, char** argv) {
             if (!ParseCount(value("--half-open-timeout"), 60000, count)) return BadCount("--half-open-timeout", 60000);
             roomOptions.halfOpenTimeoutMs = static_cast<uint32_t>(count);
         } else if (arg == "--rejoin-grace") {
-            if (!ParseCount(value("--rejoin-grace"), 3600, count)) return BadCount("--rejoin-grace", 3600);
-            roomOptions.rejoinGraceMs = static_cast<uint32_t>(count) * 1000;
+            // 0 turns holding seats off.
+            const std::string seconds = value("--rejoin-grace");
+            if (seconds == "0") {
+                roomOptions.rejoinGraceMs = 0;
+            } else {
+                if (!ParseCount(seconds.c_str(), 3600, count)) {
+                    std::fprintf(stderr, "tanks-server: --rejoin-grace needs a whole number from 0 to 3600\n");
+                    return 2;
+                }
+                roomOptions.rejoinGraceMs = static_cast<uint32_t>(count) * 1000;
+            }
         } else if (arg == "--player-object-bytes") {
             if (!ParseCount(value("--player-object-bytes"), 1L << 30, count)) return BadCount("--player-object-bytes", 1L << 30);
             roomOptions.storedBytesPerPlayer = static_cast<size_t>(count);

@@ -161,7 +161,7 @@ class RoomServer {
   // Moves the connection `from` (greeted, in no room) into the held seat and tells the room;
   // `from` is gone after this.
   void TakeSeat(Player& seat, Player& from, bool byBot);
-  // Ends a stand-in's connection to the seat (the seat keeps its record).
+  // Ends the connection at the seat, a stand-in's or a stale one (the seat keeps its record).
   void DropStandIn(Player& seat);
   // Releases the seats whose hold ran out, as if their players had left.
   void ExpireSeats(uint64_t nowMs);

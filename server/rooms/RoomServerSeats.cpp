@@ -84,6 +84,7 @@ void RoomServer::CallStandIn(Room& room, Player& seat) {
   if (!Send(*host, wanted)) botTickets.erase(ticket);
 }
 
+// Also ends a player's own stale connection to its seat (OnRejoin).
 void RoomServer::DropStandIn(Player& seat) {
   ENetPeer* peer = seat.peer;
   if (!peer) return;
@@ -146,12 +147,17 @@ void RoomServer::OnRejoin(Player& p, const RejoinRoom& m) {
     return Refuse(p, REJOIN_ROOM, ReturnCode::RoomNotFound, "no such room", 0);
   Player* seat = nullptr;
   for (Player* other : room->players) {
-    if (!other->held || other->isBot || other->nickName != p.nickName || p.isBot) continue;
+    // A seat held since its drop; or, in the battle, one whose old connection the service
+    // has not yet found dead (a player back quicker than the link's timeout).
+    const bool stale = other->peer && !other->standIn && !other->closing && !room->sceneName.empty();
+    if (!(other->held || stale) || other->isBot || other->nickName != p.nickName || p.isBot) continue;
     // With room tickets the name is the accounts service's word; without, the seat's token
     // proves the seat is this player's.
     if (options.ticketKey || SameSecret(m.token, other->rejoinToken)) seat = other;
   }
   if (!seat) return Refuse(p, REJOIN_ROOM, ReturnCode::NotAllowed, "no seat of yours is held in the room", PENALTY_REFUSED);
+  // The new connection proved the seat is its player's: the old one is let go.
+  if (seat->peer) DropStandIn(*seat);
   TakeSeat(*seat, p, false);
 }
 

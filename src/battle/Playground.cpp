@@ -420,11 +420,19 @@ void Playground::OnLeftRoom() {
     // Not left on purpose and not over: the link dropped. The service holds the seat for a
     // while; the menu goes straight back into the battle, which pays at its end (not this
     // half of it now).
-    if (std::optional<RejoinRecord> record = RejoinRecord::Load(engine()); record && !battleFinished_) {
+    // A seat taken by another connection of the player, or a player sent away, has nothing to
+    // go back to.
+    mp::Client* lost = client();
+    const mp::DisconnectCause cause = lost ? lost->LastDisconnectCause() : mp::DisconnectCause::None;
+    const bool sentAway = cause == mp::DisconnectCause::SeatTaken || cause == mp::DisconnectCause::ClosedByMaster ||
+                          cause == mp::DisconnectCause::Flooding || cause == mp::DisconnectCause::BadVersion;
+    if (std::optional<RejoinRecord> record = RejoinRecord::Load(engine()); record && !battleFinished_ && !sentAway) {
         record->automatic = true;
         record->seenAtMs = engine().UnixMillis();
         record->Save(engine());
         TeamRoster::Last(engine()).reset();
+    } else if (sentAway) {
+        RejoinRecord::Clear(engine());
     }
     if (mp::Client* c = client()) c->Disconnect();
     engine().LoadScene(MAIN_MENU_SCENE);

@@ -235,15 +235,9 @@ void LobbyManager::OnRejoinClicked() {
     if (!c) return;
     rejoining_ = true;
     rejoinSent_ = false;
-    rejoinStartedAt_ = time().time;
+    rejoinStartedAt_ = rejoinRetryAt_ = time().time;
     c->automaticallySyncScene = true;
     if (shopButton) shopButton->SetActive(false);
-    if (c->State() == mp::ClientState::Disconnected) {
-        mp::ConnectSettings settings = LobbyLink::Of(engine()).settings;
-        settings.fixedRegion = LOBBY_REGION;
-        settings.pingIntervalMs = LOBBY_PING_INTERVAL_MS;
-        c->ConnectUsingSettings(settings);
-    }
     RejoinStep();
 }
 
@@ -251,8 +245,17 @@ void LobbyManager::RejoinStep() {
     if (!rejoining_) return;
     mp::Client* c = bound_.Get();
     if (c && c->InRoom()) return;  // back in; the battle's scene follows
-    if (time().time - rejoinStartedAt_ > REJOIN_PATIENCE_SECONDS) return RejoinRefused();
+    // The link may still be down: the service is tried again while the seat may be held.
+    if (time().time - rejoinStartedAt_ > REJOIN_PATIENCE_SECONDS && !rejoinOffer_->Valid(engine().UnixMillis()))
+        return RejoinRefused();
     if (rejoinSent_) return;
+    if (c && c->State() == mp::ClientState::Disconnected && time().time >= rejoinRetryAt_) {
+        rejoinRetryAt_ = time().time + REJOIN_RETRY_SECONDS;
+        mp::ConnectSettings settings = LobbyLink::Of(engine()).settings;
+        settings.fixedRegion = LOBBY_REGION;
+        settings.pingIntervalMs = LOBBY_PING_INTERVAL_MS;
+        c->ConnectUsingSettings(settings);
+    }
     if (!c || c->State() != mp::ClientState::ConnectedToMaster) return;
     if (!c->RejoinRoom(rejoinOffer_->room, rejoinOffer_->token)) return;
     rejoinSent_ = true;

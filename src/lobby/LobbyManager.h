@@ -197,8 +197,11 @@ private:
     std::optional<RejoinRecord> rejoinOffer_;
     bool rejoining_ = false;
     double rejoinStartedAt_ = 0;
-    // A rejoin that has not reached its room in this long (no service, no answer) gives up.
+    // A rejoin that has not reached its room in this long, and whose seat's hold has run out
+    // meanwhile (no service, no answer), gives up.
     static constexpr double REJOIN_PATIENCE_SECONDS = 15;
+    static constexpr double REJOIN_RETRY_SECONDS = 2;
+    double rejoinRetryAt_ = 0;
     bool rejoinSent_ = false;
     void RejoinStep();
     void RejoinRefused();

@@ -205,6 +205,26 @@ TEST_F(SeatHoldTest, NoSeatForAWrongUsedOrForeignProof) {
   EXPECT_EQ(stale->returnCode, ReturnCode::NotAllowed);
 }
 
+// Back quicker than the service noticed the old link die: the proof takes the seat over from
+// the old connection, which is let go.
+TEST_F(SeatHoldTest, APlayerBackBeforeItsOldLinkTimedOutTakesTheSeatOver) {
+  Battle b = StartBattle();
+  const int32_t seat = b.anna->actor;
+  TestClient& other = Rejoin("Boris", b.annaJoined.rejoinToken);
+  ASSERT_TRUE(other.WaitFor<OperationFailed>()) << "not with another name";
+  TestClient& back = Rejoin("Anna", b.annaJoined.rejoinToken);
+  auto rejoined = back.WaitFor<JoinedRoom>();
+  ASSERT_TRUE(rejoined);
+  EXPECT_EQ(rejoined->localActor, seat);
+  EXPECT_TRUE(b.anna->WaitDisconnected());
+  EXPECT_EQ(b.anna->disconnectReason, static_cast<uint32_t>(DisconnectReason::SeatReturned));
+  auto taken = b.boris->WaitFor<SeatTaken>();
+  ASSERT_TRUE(taken);
+  EXPECT_FALSE(taken->byBot);
+  b.boris->Fence();
+  EXPECT_TRUE(b.boris->Take<PlayerLeft>().empty());
+}
+
 TEST_F(SeatHoldTest, TheSeatGoesWhenTheHoldRunsOutOrThePlayerLeavesOrNoBattleRuns) {
   {
     // The hold runs out: the seat goes as a leave does, and its token with it.

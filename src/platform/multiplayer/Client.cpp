@@ -56,6 +56,7 @@ const char* DisconnectCauseName(DisconnectCause cause) {
     case DisconnectCause::BadVersion: return "BadVersion";
     case DisconnectCause::ExceptionOnConnect: return "ExceptionOnConnect";
     case DisconnectCause::ClientTimeout: return "ClientTimeout";
+    case DisconnectCause::SeatTaken: return "SeatTaken";
   }
   return "Unknown";
 }
@@ -595,6 +596,7 @@ void Client::ResetSession() {
 }
 
 void Client::HandleDisconnected(DisconnectCause cause) {
+  lastDisconnectCause_ = cause;
   if (room_) LeaveRoomLocally();
   localActor_ = 0;
   state_ = ClientState::Disconnected;
@@ -747,6 +749,7 @@ bool Client::Handle(const protocol::Message& message) {
 
 void Client::OnWelcome(const protocol::Welcome& m) {
   localActor_ = m.actor;
+  lastDisconnectCause_ = DisconnectCause::None;
   clockOffset_ = static_cast<int64_t>(static_cast<uint32_t>(m.serverTime)) - LocalMillis();
   state_ = ClientState::ConnectedToMaster;
   // The bot mark belongs to the service's seat in a room, not to the client.

@@ -116,6 +116,8 @@ class Client : public engine::EngineSystem {
   // seat's objects are this client's own, and the scene's first round goes on without a spawn.
   // Cleared by the room's next scene load.
   bool IsResumedSeat() const { return resumed_; }
+  // Why the last connection ended (already set while OnLeftRoom runs for it).
+  DisconnectCause LastDisconnectCause() const { return lastDisconnectCause_; }
   bool InRoom() const { return room_.has_value(); }
   const Room* CurrentRoom() const { return room_ ? &*room_ : nullptr; }
   // Master only (the room's creator sets the first ones with the room): merged into the
@@ -297,6 +299,7 @@ class Client : public engine::EngineSystem {
   std::optional<Room> room_;
   bool spectating_ = false;  // asked to watch, or watching, the room
   bool resumed_ = false;
+  DisconnectCause lastDisconnectCause_ = DisconnectCause::None;
   std::string rejoinToken_;
   int32_t rejoinGraceMs_ = 0;
   std::map<int32_t, engine::Handle<NetworkView>> views_;
