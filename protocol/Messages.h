@@ -51,6 +51,7 @@ enum class DisconnectReason : uint32_t {
   Flooding = 2,        // too many messages, malformed messages or refused operations
   ServerFull = 3,
   ServerStopping = 4,
+  SeatReturned = 5,    // a stand-in's seat went back to its player, or its hold ran out
 };
 
 enum class Direction : uint8_t { ToServer, ToClient };
@@ -192,6 +193,14 @@ inline constexpr const char* BOT_PROPERTY = "bot";
   MESSAGE(0x1F, BattleReport, ToServer)                                                      \
     FIELD(Table, results, ANY)                                                               \
   END(BattleReport)                                                                          \
+  /* Back into the seat the service holds for this player in the room since its connection */\
+  /* dropped during the battle: the same actor, properties and objects. With room tickets */ \
+  /* the seat is the ticket's account's; without, the nick name and the seat's token */      \
+  /* (JoinedRoom.rejoinToken) must match. Answered by JoinedRoom as a join. */               \
+  MESSAGE(0x17, RejoinRoom, ToServer)                                                        \
+    FIELD(std::string, roomName, NONEMPTY_NAME)                                              \
+    FIELD(std::string, token, NAME)                                                          \
+  END(RejoinRoom)                                                                            \
   /* Master only: fill the room's empty places with `count` bots. levels: the tank levels */ \
   /* of the room's bracket (an int array), so the bots' tanks match the players'. The */      \
   /* service hands the request to a bot host; without one it is dropped (logged). */          \
@@ -245,6 +254,14 @@ inline constexpr const char* BOT_PROPERTY = "bot";
     FIELD(PlayerList, players, ANY)                                                          \
     FIELD(std::string, sceneName, NAME)                                                      \
     FIELD(int32_t, sceneLoadId, NON_NEGATIVE)                                                \
+    /* The actor this connection plays as in the room: its own, or the held seat's it took */\
+    /* over (a rejoin, a stand-in bot). resumed: a seat taken over in the running battle. */ \
+    FIELD(int32_t, localActor, NON_NEGATIVE)                                                 \
+    FIELD(bool, resumed, ANY)                                                                \
+    /* The seat's proof for RejoinRoom and how long the seat is held after a drop (0: not */ \
+    /* held). */                                                                             \
+    FIELD(std::string, rejoinToken, NAME)                                                    \
+    FIELD(int32_t, rejoinGraceMs, NON_NEGATIVE)                                              \
   END(JoinedRoom)                                                                            \
   MESSAGE(0x45, LeftRoom, ToClient)                                                          \
   END(LeftRoom)                                                                              \
@@ -307,6 +324,12 @@ inline constexpr const char* BOT_PROPERTY = "bot";
   MESSAGE(0x51, MasterChanged, ToClient)                                                     \
     FIELD(int32_t, masterActor, POSITIVE)                                                    \
   END(MasterChanged)                                                                         \
+  /* A held seat has a new connection: its player came back (byBot false) or a stand-in bot */\
+  /* drives its tank meanwhile (byBot true). Everything of the seat stays as it was. */      \
+  MESSAGE(0x53, SeatTaken, ToClient)                                                         \
+    FIELD(int32_t, actor, POSITIVE)                                                          \
+    FIELD(bool, byBot, ANY)                                                                  \
+  END(SeatTaken)                                                                             \
   /* To a bot host: bring one bot per ticket into the room (JoinAsBot with the ticket). */    \
   MESSAGE(0x52, BotsWanted, ToClient)                                                        \
     FIELD(std::string, roomName, NONEMPTY_NAME)                                              \

@@ -33,7 +33,11 @@ inline std::string RoomsJson(const std::vector<rooms::RoomServer::RoomListing>& 
   nlohmann::ordered_json rooms = nlohmann::ordered_json::array();
   for (const auto& room : listing) {
     nlohmann::ordered_json players = nlohmann::ordered_json::array();
-    for (const auto& p : room.players) players.push_back({{"name", p.name}, {"bot", p.bot}});
+    for (const auto& p : room.players) {
+      nlohmann::ordered_json player{{"name", p.name}, {"bot", p.bot}};
+      if (p.away) player["away"] = true;  // dropped out; the seat is held for its return
+      players.push_back(std::move(player));
+    }
     nlohmann::ordered_json properties = nlohmann::ordered_json::object();
     for (const auto& [key, value] : room.properties) properties[key] = ValueJson(value);
     rooms.push_back({{"name", room.name},

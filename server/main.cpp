@@ -58,6 +58,9 @@ void PrintHelp() {
         "                          burst (default 32), refilled at that many per 10 seconds\n"
         "  --half-open-timeout MS  how long a connection request that was answered but never\n"
         "                          acknowledged (as forged ones are) holds its slot (default 3000)\n"
+        "  --rejoin-grace SECONDS  how long a player who dropped out of a running battle keeps\n"
+        "                          its seat, a bot driving its tank meanwhile (default 60; 0:\n"
+        "                          released at once)\n"
         "  --player-object-bytes N  bytes of networked objects the relay keeps for one player\n"
         "                          (default 262144); past it instantiations are refused\n"
         "  --room-object-bytes N   the same for one room (default 2097152)\n"
@@ -241,6 +244,18 @@ int main(int argc, char** argv) {
         } else if (arg == "--half-open-timeout") {
             if (!ParseCount(value("--half-open-timeout"), 60000, count)) return BadCount("--half-open-timeout", 60000);
             roomOptions.halfOpenTimeoutMs = static_cast<uint32_t>(count);
+        } else if (arg == "--rejoin-grace") {
+            // 0 turns holding seats off.
+            const std::string seconds = value("--rejoin-grace");
+            if (seconds == "0") {
+                roomOptions.rejoinGraceMs = 0;
+            } else {
+                if (!ParseCount(seconds.c_str(), 3600, count)) {
+                    std::fprintf(stderr, "tanks-server: --rejoin-grace needs a whole number from 0 to 3600\n");
+                    return 2;
+                }
+                roomOptions.rejoinGraceMs = static_cast<uint32_t>(count) * 1000;
+            }
         } else if (arg == "--player-object-bytes") {
             if (!ParseCount(value("--player-object-bytes"), 1L << 30, count)) return BadCount("--player-object-bytes", 1L << 30);
             roomOptions.storedBytesPerPlayer = static_cast<size_t>(count);

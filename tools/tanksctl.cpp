@@ -54,7 +54,7 @@ Commands:
                            tanks --bot N --bot-credential FILE
   rooms [--json]           list the rooms of the room service beside the accounts service:
                            players (bots marked), bracket, state and age; --json prints a
-                           JSON array of {"name", "players": [{"name", "bot"}], "properties",
+                           JSON array of {"name", "players": [{"name", "bot", "away"}], "properties",
                            "state", "age"} (age in seconds)
 
 Exit status: 0 done, 1 refused by the service or no connection, 2 bad command line or file.
@@ -210,7 +210,8 @@ void PrintRooms(const Json& rooms) {
     std::ostringstream players;
     for (const Json& p : room.value("players", Json::array())) {
       if (players.tellp() > 0) players << ", ";
-      players << p.value("name", std::string("?")) << (p.value("bot", false) ? " (bot)" : "");
+      players << p.value("name", std::string("?")) << (p.value("bot", false) ? " (bot)" : "")
+              << (p.value("away", false) ? " (away)" : "");
     }
     std::ostringstream age;
     age.setf(std::ios::fixed);

@@ -35,6 +35,15 @@ struct Player {
   size_t storedBytes = 0;             // its objects in its room (StorageBudget)
   bool storageRefusalLogged = false;  // a flood of refusals is logged once per player
   bool botHost = false;  // offered to host bots with the service's token
+  bool addressCounted = true;  // counted in the connections of its address
+
+  // A seat held for its player after the connection dropped during a battle: the record (its
+  // actor, properties, objects) stays in the room without a connection, or with a stand-in
+  // bot's connection, until the player comes back or the hold runs out.
+  bool held = false;
+  bool standIn = false;  // the connection is a stand-in bot's
+  uint64_t heldSinceMs = 0;
+  std::string rejoinToken;  // the seat's proof for RejoinRoom (rooms without tickets)
 };
 
 }  // namespace rooms

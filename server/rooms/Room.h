@@ -18,6 +18,10 @@ struct NetObject {
   int32_t owner = 0;
   std::vector<uint8_t> instantiated;
   size_t storedBytes = 0;  // charged to the owner, the room and the server (StorageBudget)
+  // The owner's latest state (small ones only), replayed to a connection that takes over a
+  // held seat, so the seat's tank goes on from where it stood.
+  std::vector<uint8_t> lastState;
+  static constexpr size_t MAX_KEPT_STATE_BYTES = 64;
 };
 
 struct Room {

@@ -114,6 +114,7 @@ std::string RoomServer::PeerText(const Player& p) {
 RoomServer::~RoomServer() { Stop(); }
 
 uint64_t RoomServer::NowMs() const {
+  if (options.clock) return options.clock();
   using namespace std::chrono;
   return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -127,6 +128,7 @@ size_t RoomServer::LargestJoinedRoom(const RoomServerOptions& o) {
   const std::string name(MAX_NAME_BYTES, 'n');
   JoinedRoom joined;
   joined.roomName = joined.sceneName = name;
+  joined.rejoinToken = NewBotHostToken();
   joined.masterActor = 1;
   joined.players.assign(std::min<size_t>(o.maxPlayersPerRoom, MAX_LIST_ELEMENTS), PlayerInfo{1, name, {}});
   std::vector<uint8_t> bytes;
@@ -208,6 +210,7 @@ void RoomServer::Stop() {
   if (thread.joinable()) thread.join();
   if (!host) return;
   for (auto& [actor, p] : players) {
+    if (!p->peer) continue;  // a held seat without a connection
     enet_peer_disconnect_now(p->peer, static_cast<uint32_t>(DisconnectReason::ServerStopping));
     p->peer->data = nullptr;
   }
@@ -426,6 +429,7 @@ void RoomServer::OnDisconnect(ENetEvent& event) {
                     .Add("name", p->nickName).Add("room", p->room ? p->room->name : std::string()));
   event.peer->data = nullptr;
   p->peer = nullptr;
+  if (HoldsSeatOnDrop(*p)) return HoldSeat(*p);
   DestroyPlayer(*p);
 }
 
@@ -462,6 +466,7 @@ void RoomServer::RunTimers() {
   uint64_t now = NowMs();
   ExpireHalfOpen(now);
   ExpireBotTickets(now);
+  ExpireSeats(now);
   ServeListing(now);
   std::vector<Player*> silent;
   for (auto& [actor, p] : players)
@@ -512,6 +517,7 @@ void RoomServer::Disconnect(Player& p, DisconnectReason reason, bool graceful) {
   }
   p.closing = true;
   RemoveFromRoom(p);
+  if (!p.peer) return DestroyPlayer(p);  // a held seat: no connection to end
   if (graceful) {
     // The peer stays until ENet reports the disconnect; it is ignored meanwhile.
     enet_peer_disconnect(p.peer, static_cast<uint32_t>(reason));
@@ -525,10 +531,16 @@ void RoomServer::Disconnect(Player& p, DisconnectReason reason, bool graceful) {
   DestroyPlayer(p);
 }
 
-void RoomServer::DestroyPlayer(Player& p) {
-  RemoveFromRoom(p);
+void RoomServer::ForgetAddress(Player& p) {
+  if (!p.addressCounted) return;
+  p.addressCounted = false;
   auto fromAddress = playersByAddress.find(p.address);
   if (fromAddress != playersByAddress.end() && --fromAddress->second == 0) playersByAddress.erase(fromAddress);
+}
+
+void RoomServer::DestroyPlayer(Player& p) {
+  RemoveFromRoom(p);
+  ForgetAddress(p);
   players.erase(p.actor);  // p is gone after this
   counters->players.store(static_cast<int64_t>(players.size()), std::memory_order_relaxed);
 }

@@ -76,6 +76,7 @@ class RoomServer {
     struct Member {
       std::string name;
       bool bot = false;
+      bool away = false;  // its connection dropped; the seat is held for it
     };
     std::string name;
     std::vector<Member> players;
@@ -163,6 +164,26 @@ class RoomServer {
   void RemoveFromRoom(Player& p);
   void OnSpectate(Player& p, const std::string& name);
   void OnBattleReport(Player& p, const protocol::BattleReport& m);
+  // Held seats (RoomServerSeats.cpp).
+  // Whether the connection's drop keeps its seat: a player of a room that plays a scene.
+  bool HoldsSeatOnDrop(const Player& p) const;
+  // The connection is gone; the seat stays in its room and a stand-in bot is called for it.
+  void HoldSeat(Player& p);
+  void OnRejoin(Player& p, const protocol::RejoinRoom& m);
+  // Moves the connection `from` (greeted, in no room) into the held seat and tells the room;
+  // `from` is gone after this.
+  void TakeSeat(Player& seat, Player& from, bool byBot);
+  // Ends the connection at the seat, a stand-in's or a stale one (the seat keeps its record).
+  void DropStandIn(Player& seat);
+  // Releases the seats whose hold ran out, as if their players had left.
+  void ExpireSeats(uint64_t nowMs);
+  void ReleaseSeat(Player& seat);
+  // The room's connected players; when none is left, its held seats go and so does the room.
+  bool AnyoneConnected(const Room& room) const;
+  // Hands the master role to the lowest connected player other than `except` (if any).
+  void ElectMaster(Room& room, int32_t except);
+  void CallStandIn(Room& room, Player& seat);
+  protocol::JoinedRoom JoinedRoomFor(const Room& room, const Player& p, bool created) const;
   // A spectator may chat, ping, ask for the lobby's figures and leave; nothing else.
   bool SpectatorMay(const protocol::Message& message) const;
   void MakeMaster(Room& room, int32_t actor);
@@ -196,6 +217,7 @@ class RoomServer {
   protocol::PlayerInfo InfoOf(const Player& p) const;
 
   uint64_t NowMs() const;
+  void ForgetAddress(Player& p);
   int32_t ServerTime() const;
 
   RoomServerOptions options;
@@ -232,6 +254,7 @@ class RoomServer {
   struct BotTicket {
     std::string room;
     uint64_t expiresMs = 0;
+    int32_t seat = 0;  // a stand-in's: the held seat it drives
   };
   std::unordered_map<std::string, BotTicket> botTickets;
   size_t nextBotHost = 0;  // round robin over the bot hosts

@@ -84,8 +84,19 @@ void RoomServer::OnJoinAsBot(Player& p, const JoinAsBot& m) {
   if (found == botTickets.end() || found->second.expiresMs < NowMs())
     return Refuse(p, JOIN_AS_BOT, ReturnCode::NotAllowed, "no such bot ticket", PENALTY_REFUSED);
   const std::string roomName = found->second.room;
+  const int32_t seatActor = found->second.seat;
   botTickets.erase(found);
   Room* room = FindRoom(roomName);
+  if (seatActor != 0) {
+    // A stand-in: it drives the held seat's tank, under the seat's actor, until the player
+    // comes back.
+    if (p.room) return Refuse(p, JOIN_AS_BOT, ReturnCode::AlreadyInRoom, "already in a room", 0);
+    Player* seat = room ? FindInRoom(*room, seatActor) : nullptr;
+    if (!seat || !seat->held || seat->peer)
+      return Refuse(p, JOIN_AS_BOT, ReturnCode::NotAllowed, "the seat is no longer held", 0);
+    counters->botsJoined.fetch_add(1, std::memory_order_relaxed);
+    return TakeSeat(*seat, p, true);
+  }
   if (room && room->botsRequested > 0) --room->botsRequested;
   p.properties.Set(BOT_PROPERTY, Value(true));
   OnJoin(p, JOIN_AS_BOT, roomName);
@@ -98,7 +109,8 @@ void RoomServer::ExpireBotTickets(uint64_t nowMs) {
       ++it;
       continue;
     }
-    if (Room* room = FindRoom(it->second.room); room && room->botsRequested > 0) --room->botsRequested;
+    if (Room* room = FindRoom(it->second.room); it->second.seat == 0 && room && room->botsRequested > 0)
+      --room->botsRequested;
     it = botTickets.erase(it);
   }
 }
@@ -111,7 +123,8 @@ std::vector<RoomServer::RoomListing> RoomServer::MakeListing(uint64_t nowMs) con
     r.name = room->name;
     for (const Player* p : room->players) {
       const Value* bot = p->properties.Find(BOT_PROPERTY);
-      r.players.push_back({p->nickName, bot && bot->Is<bool>() && *bot->As<bool>()});
+      // A held seat's player is away; a stand-in bot may drive its tank.
+      r.players.push_back({p->nickName, bot && bot->Is<bool>() && *bot->As<bool>(), p->held});
     }
     r.properties = room->properties;
     r.state = !room->sceneName.empty() ? "playing" : !room->isOpen ? "closed" : room->IsFull() ? "full" : "waiting";

@@ -94,6 +94,8 @@ void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
           OnOfferBotHost(p, m);
         } else if constexpr (std::is_same_v<T, JoinAsBot>) {
           OnJoinAsBot(p, m);
+        } else if constexpr (std::is_same_v<T, RejoinRoom>) {
+          OnRejoin(p, m);
         }
         // Server-to-client messages never get here: OnReceive refuses them.
       },
@@ -243,7 +245,7 @@ void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {
   Refuse(p, Code<JoinRandomRoom>(), ReturnCode::NoMatchFound, "no room matches", 0);
 }
 
-void RoomServer::EnterRoom(Player& p, uint8_t request, Room& room, bool created, bool spectator) {
+JoinedRoom RoomServer::JoinedRoomFor(const Room& room, const Player& p, bool created) const {
   JoinedRoom joined;
   joined.roomName = room.name;
   joined.created = created;
@@ -253,13 +255,28 @@ void RoomServer::EnterRoom(Player& p, uint8_t request, Room& room, bool created,
   joined.properties = room.properties;
   joined.lobbyProperties = room.lobbyProperties;
   joined.masterActor = room.master == 0 ? p.actor : room.master;
-  for (Player* other : room.players) joined.players.push_back(InfoOf(*other));
-  joined.players.push_back(InfoOf(p));
+  bool listed = false;
+  for (const Player* other : room.players) {
+    joined.players.push_back(InfoOf(*other));
+    listed = listed || other == &p;
+  }
+  if (!listed) joined.players.push_back(InfoOf(p));
   joined.sceneName = room.sceneName;
   joined.sceneLoadId = room.sceneLoadId;
+  joined.localActor = p.actor;
+  joined.rejoinToken = p.rejoinToken;
+  joined.rejoinGraceMs = p.rejoinToken.empty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(options.rejoinGraceMs, INT32_MAX));
+  return joined;
+}
+
+void RoomServer::EnterRoom(Player& p, uint8_t request, Room& room, bool created, bool spectator) {
+  // A player's seat may be held for it should its connection drop in the battle.
+  if (!spectator && !p.isBot && options.rejoinGraceMs > 0) p.rejoinToken = NewTicket();
+  JoinedRoom joined = JoinedRoomFor(room, p, created);
   // The budgets make every JoinedRoom fit; should one not, the joiner hears why and stays
   // outside, free to try again.
   if (!Send(p, joined)) {
+    p.rejoinToken.clear();
     if (room.players.empty()) DeleteRoom(room);
     return Refuse(p, request, ReturnCode::LimitReached, "the room's state does not fit in a message", 0);
   }
@@ -295,8 +312,19 @@ void RoomServer::RemoveFromRoom(Player& p) {
     return;
   }
   room->players.erase(std::remove(room->players.begin(), room->players.end(), &p), room->players.end());
-  if (room->players.empty()) {
+  p.held = p.standIn = false;
+  p.rejoinToken.clear();
+  if (room->players.empty() || !AnyoneConnected(*room)) {
     p.storedBytes = 0;  // its objects go with the room
+    // Seats held for nobody to play with go with it.
+    std::vector<Player*> seats = room->players;
+    room->players.clear();
+    for (Player* seat : seats) {
+      if (seat->peer) DropStandIn(*seat);
+      seat->room = nullptr;
+      ForgetAddress(*seat);
+      players.erase(seat->actor);
+    }
     return DeleteRoom(*room);
   }
 
@@ -311,11 +339,7 @@ void RoomServer::RemoveFromRoom(Player& p) {
     }
   }
   p.storedBytes = 0;  // no longer a member, so ReleaseObject left its share alone
-  if (room->master == p.actor) {
-    int32_t lowest = room->players.front()->actor;
-    for (Player* other : room->players) lowest = std::min(lowest, other->actor);
-    MakeMaster(*room, lowest);
-  }
+  if (room->master == p.actor) ElectMaster(*room, p.actor);
 }
 
 void RoomServer::MakeMaster(Room& room, int32_t actor) {
@@ -465,6 +489,7 @@ void RoomServer::OnState(Player& p, const State& m) {
   if (p.room) {
     auto it = p.room->objects.find(m.viewId);
     if (it != p.room->objects.end() && it->second.owner == p.actor) {
+      if (m.data.size() <= NetObject::MAX_KEPT_STATE_BYTES) it->second.lastState = m.data;
       // Unreliable, so not answered: a state that cannot be relayed is counted as dropped.
       if (!SendToRoom(*p.room, StateReceived{p.actor, m.viewId, m.data}, Receivers::Others, &p, false))
         Offence(p, 0);
@@ -496,7 +521,11 @@ void RoomServer::OnSetMaster(Player& p, const SetMaster& m) {
   constexpr uint8_t request = Code<SetMaster>();
   if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
   if (p.room->master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", PENALTY_REFUSED);
-  if (!FindInRoom(*p.room, m.actor)) return Refuse(p, request, ReturnCode::UnknownTarget, "no such player", 0);
+  Player* target = FindInRoom(*p.room, m.actor);
+  if (!target) return Refuse(p, request, ReturnCode::UnknownTarget, "no such player", 0);
+  // A held seat has nobody at it who could carry the battle.
+  if (!target->peer || target->standIn)
+    return Refuse(p, request, ReturnCode::NotAllowed, "the player is away", 0);
   if (m.actor != p.actor) MakeMaster(*p.room, m.actor);
 }
 

@@ -95,6 +95,15 @@ struct RoomServerOptions {
   // host bots, requests are dropped.
   std::string botHostToken;
   uint32_t botTicketTimeoutMs = 10000;     // a ticket not used in time is void
+
+  // Rejoining. A player (not a bot, not a spectator) whose connection drops while its room
+  // plays a scene keeps its seat this long: its record, tank and properties stay, a bot host
+  // sends a stand-in bot to drive the tank meanwhile, and the player may come back
+  // (RejoinRoom) into the same seat. Leaving the room on purpose releases the seat at once;
+  // so does the hold running out. 0: seats are released at once, as a leave.
+  uint32_t rejoinGraceMs = 60000;
+  // Milliseconds of a steady clock; unset: the system's. Tests drive it to pass hold times.
+  std::function<uint64_t()> clock;
 };
 
 }  // namespace rooms

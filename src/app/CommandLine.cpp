@@ -31,7 +31,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (a == "--panel") {
             if (!value(cl.panel)) return std::nullopt;
             if (!IsMenuPanelName(cl.panel)) {
-                error = "--panel needs menu, settings, shop or advertisement, not \"" + cl.panel + "\"";
+                error = "--panel needs menu, settings, shop, advertisement or rejoin, not \"" + cl.panel + "\"";
                 return std::nullopt;
             }
         } else if (a == "--scene") {
@@ -173,7 +173,8 @@ std::string UsageText() {
            "                      (shop) at the start, e.g. tanks --scene MainMenu --guest --panel\n"
            "                      settings --screenshot settings.png --frames 5; advertisement\n"
            "                      opens the shop and presses its advertisement button (with\n"
-           "                      --touch the advertisement screen shows once it has loaded)\n"
+           "                      --touch the advertisement screen shows once it has loaded);\n"
+           "                      rejoin shows the offer of a battle to go back into\n"
            "  --size WxH          window or picture size in pixels (default 1280x720; 720x1280\n"
            "                      is a phone held upright)\n"
            "  --server HOST:PORT  play through this room service (default: one started inside\n"

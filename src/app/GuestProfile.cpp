@@ -10,6 +10,7 @@
 #include "account/GameVersion.h"
 #include "account/UserFB.h"
 #include "hangar/UIscript.h"
+#include "net/RejoinRecord.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -43,10 +44,25 @@ void InstallGuestProfile(engine::Engine& engine) {
 }
 
 bool IsMenuPanelName(const std::string& panel) {
-    return panel == "menu" || panel == "settings" || panel == "shop" || panel == "advertisement";
+    return panel == "menu" || panel == "settings" || panel == "shop" || panel == "advertisement" || panel == "rejoin";
 }
 
 void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
+    if (panel == "rejoin") {
+        // The offer of a battle this device dropped out of a moment ago. Only into preferences
+        // that are never written (a picture, a headless run): a look, not a seat.
+        if (!engine.preferences().File().empty()) {
+            engine::Log::Warning("--panel rejoin: only with --screenshot or --headless");
+            return;
+        }
+        RejoinRecord offer;
+        offer.room = "room-417";
+        offer.nickName = GUEST_NAME;
+        offer.seenAtMs = engine.UnixMillis();
+        offer.graceMs = 60000;
+        offer.Save(engine);
+        return;
+    }
     auto done = std::make_shared<bool>(false);
     engine.AddSceneLoadedListener([panel, done](engine::Scene& scene) {
         if (*done) return;

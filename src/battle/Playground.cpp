@@ -11,6 +11,7 @@
 #include "battle/chatMsg.h"
 #include "battle/killBarController.h"
 #include "net/NetworkHub.h"
+#include "net/RejoinRecord.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/DelayedCalls.h"
 #include "platform/engine/Engine.h"
@@ -186,10 +187,11 @@ void Playground::Start() {
     // The room of one outlives the drills played in it: a new battle starts from 0 : 0.
     if (newBattle && c && c->IsOffline() && IsMaster()) WriteScores(0, 0);
 
-    // A spectator has no tank: it watches the others'.
+    // A spectator has no tank: it watches the others'. A seat taken over in the running round
+    // has its tank already (it arrives with the room's objects).
     if (c && c->IsSpectator()) {
         if (!gameObject().GetComponent<SpectatorView>()) gameObject().AddComponent<SpectatorView>();
-    } else if (spawnMyTank) {
+    } else if (spawnMyTank && !(c && c->IsResumedSeat())) {
         engine::DelayedCalls::DelayedCall(gameObject(), SPAWN_DELAY, [self] {
             if (Playground* p = self.Get()) p->SpawnMyTank();
         });
@@ -275,6 +277,12 @@ void Playground::RegisterTank(TankController* tank) {
     if (tank->IsLocallyOwned() && !myTank) {
         myTank = tank;
         myTankAliveSubject.OnNext(true);
+        // The seat's tank taken over: the camera follows it as it would a spawned one.
+        if (mp::Client* c = client(); c && c->IsResumedSeat()) {
+            CameraController* follow = camera ? camera->GetComponent<CameraController>() : nullptr;
+            if (!follow) follow = scene().FindObjectOfType<CameraController>();
+            if (follow) follow->target = &tank->gameObject();
+        }
     }
     RefreshAliveLists();
 }
@@ -352,6 +360,9 @@ void Playground::PayReward(TankController& shooter, float increment) {
 engine::GameObject* Playground::SpawnMyTank() {
     mp::Client* c = client();
     if (c && c->IsSpectator()) return nullptr;
+    // A seat taken over in the running round drives the seat's own tank (it comes with the
+    // room's objects), never a second one.
+    if (c && c->IsResumedSeat()) return myTank ? &myTank->gameObject() : nullptr;
     const std::shared_ptr<User>& user = AppState::Of(engine()).currentUser;
     std::string name = user ? user->SelectedTank() : std::string();
     if (name.empty()) name = tankPrefab;
@@ -390,6 +401,8 @@ engine::GameObject* Playground::SpawnMyTank() {
 
 void Playground::LeaveBattle() {
     TeamRoster::Last(engine()).reset();
+    // Left on purpose: the room service gives the seat up, and so does this device.
+    RejoinRecord::Clear(engine());
     mp::Client* c = client();
     // The room of one stays for the next drill; a real room is left (the menu follows).
     if (c && c->InRoom() && !c->IsOffline()) {
@@ -404,6 +417,23 @@ void Playground::OnExitClicked() { engine().Quit(); }
 // ---- room callbacks --------------------------------------------------------------------------
 
 void Playground::OnLeftRoom() {
+    // Not left on purpose and not over: the link dropped. The service holds the seat for a
+    // while; the menu goes straight back into the battle, which pays at its end (not this
+    // half of it now).
+    // A seat taken by another connection of the player, or a player sent away, has nothing to
+    // go back to.
+    mp::Client* lost = client();
+    const mp::DisconnectCause cause = lost ? lost->LastDisconnectCause() : mp::DisconnectCause::None;
+    const bool sentAway = cause == mp::DisconnectCause::SeatTaken || cause == mp::DisconnectCause::ClosedByMaster ||
+                          cause == mp::DisconnectCause::Flooding || cause == mp::DisconnectCause::BadVersion;
+    if (std::optional<RejoinRecord> record = RejoinRecord::Load(engine()); record && !battleFinished_ && !sentAway) {
+        record->automatic = true;
+        record->seenAtMs = engine().UnixMillis();
+        record->Save(engine());
+        TeamRoster::Last(engine()).reset();
+    } else if (sentAway) {
+        RejoinRecord::Clear(engine());
+    }
     if (mp::Client* c = client()) c->Disconnect();
     engine().LoadScene(MAIN_MENU_SCENE);
 }
@@ -415,6 +445,52 @@ void Playground::OnPlayerLeftRoom(const mp::Player& player) {
     // The wreck stays on this map without a network identity.
     if (mp::NetworkView* view = tank->networkView(); view && client()) client()->LocalCleanView(*view);
     if (tank->Health > 0) tank->Explode();
+}
+
+void Playground::KeepRejoinRecord(int64_t now) {
+    mp::Client* c = client();
+    if (!c || c->IsOffline() || c->IsSpectator() || !c->InRoom() || c->RejoinGraceMs() <= 0 || battleFinished_) return;
+    if (rejoinRecordAt_ != 0 && now - rejoinRecordAt_ < REJOIN_RECORD_INTERVAL_MS) return;
+    rejoinRecordAt_ = now;
+    RejoinRecord record;
+    record.room = c->CurrentRoom()->name;
+    record.token = c->RejoinToken();
+    record.nickName = c->NickName();
+    record.seenAtMs = now;
+    record.graceMs = c->RejoinGraceMs();
+    record.Save(engine());
+}
+
+void Playground::OnSeatTaken(const mp::Player& player, bool byBot) {
+    engine::Log::Info(player.nickName + (byBot ? ": a stand-in bot drives the tank" : ": back in the battle"));
+    if (!IsMaster()) return;
+    // The round clock as the master has it.
+    if (!roundIsFinished) RaiseToAll(NetworkHub::SYNC_TIME_EVENT_CODE, protocol::Value(timeLeft));
+    // The new connection made the tank afresh: its hit points are the master's.
+    if (TankController* tank = FindTank(player.nickName); tank && !tank->IsExploded)
+        tank->SendSetHpFromMaster(tank->Health, 0);
+    if (!roster) return;
+    protocol::Table rewards;
+    for (const RosterEntry& entry : roster->players) rewards.Set(entry.name, protocol::Value(entry.reward));
+    RaiseToAll(NetworkHub::ROSTER_REWARDS_EVENT_CODE, protocol::Value(std::move(rewards)));
+}
+
+void Playground::TakeRewards(const protocol::Value& payload) {
+    const protocol::Table* rewards = payload.As<protocol::Table>();
+    if (!rewards) return;
+    // It may come before this round's start took the roster.
+    if (!roster) {
+        std::shared_ptr<TeamRoster>& last = TeamRoster::Last(engine());
+        if (!last || last->accepted) last = TeamRoster::FromRoom(client());
+        roster = last;
+    }
+    if (!roster) return;
+    for (const auto& [name, value] : *rewards) {
+        const float* amount = value.As<float>();
+        RosterEntry* entry = roster->Find(name);
+        if (!entry || !amount || !std::isfinite(*amount) || *amount < 0) continue;
+        entry->reward = *amount;
+    }
 }
 
 void Playground::OnRoomPropertiesUpdate(const protocol::Table& changed) {

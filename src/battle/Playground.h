@@ -157,6 +157,11 @@ private:
     void OnPlayerPropertiesUpdate(const mp::Player& player, const protocol::Table& changed) override;
     void OnEvent(const mp::EventData& event) override;
     void OnMasterClientSwitched(const mp::Player& newMaster) override;
+    // The master gives a player back in its seat (or a stand-in) the tank's hit points and
+    // everybody the battle's rewards so far.
+    void OnSeatTaken(const mp::Player& player, bool byBot) override;
+    // The master's rewards so far (ROSTER_REWARDS_EVENT_CODE) replace this roster's.
+    void TakeRewards(const protocol::Value& payload);
 
     // --- rules (PlaygroundRounds.cpp) ---
     void RoundOverByTime();
@@ -189,6 +194,10 @@ private:
     void JoinOfflineRoom();
     void ScheduleNextStep();
     void ReportBattle();
+    // Keeps this device's rejoin record of the running battle (RejoinRecord) fresh.
+    void KeepRejoinRecord(int64_t now);
+    static constexpr int64_t REJOIN_RECORD_INTERVAL_MS = 2000;
+    int64_t rejoinRecordAt_ = 0;
 
     engine::Handle<mp::Client> client_;
     bool listening_ = false;

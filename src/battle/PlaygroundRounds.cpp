@@ -12,6 +12,7 @@
 #include "battle/chatMsg.h"
 #include "battle/killBarController.h"
 #include "net/NetworkHub.h"
+#include "net/RejoinRecord.h"
 #include "platform/engine/DelayedCalls.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -82,6 +83,7 @@ void Playground::Update() {
         return;
     }
     RunTimer(now);
+    KeepRejoinRecord(now);
     UpdateTimerDisplay(now);
     // Sides can settle after a tank registered (a team that arrives later, a drill that picks
     // its targets' side): the lists follow every frame.
@@ -212,6 +214,7 @@ void Playground::OnEvent(const mp::EventData& event) {
         case NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE:
         case NetworkHub::FINISH_BATTLE_EVENT_CODE:
         case NetworkHub::SYNC_TIME_EVENT_CODE:
+        case NetworkHub::ROSTER_REWARDS_EVENT_CODE:
             // The master alone decides the round: the same event from anyone else is forged.
             if (!FromMaster(event)) {
                 engine::Log::Warning("battle event " + std::to_string(event.code) + " from actor " +
@@ -249,6 +252,7 @@ void Playground::OnEvent(const mp::EventData& event) {
             else if (const int32_t* i = event.payload.As<int32_t>())
                 timeLeft = *i;
             break;
+        case NetworkHub::ROSTER_REWARDS_EVENT_CODE: TakeRewards(event.payload); break;
         case NetworkHub::CHAT_MESSAGE_EVENT_CODE: OnChatEvent(event); break;
         case NetworkHub::KILL_MESSAGE_EVENT_CODE: engine::Log::Debug(std::to_string(event.code)); break;
         default: break;
@@ -272,6 +276,8 @@ void Playground::BattleFinished() {
     // The event may come twice (the master's own and an empty-team finish): pay once.
     if (battleFinished_) return;
     battleFinished_ = true;
+    // Nothing to go back into once the battle is over.
+    RejoinRecord::Clear(engine());
     RefreshScore();
     mp::Client* watching = client();
     // A spectator's battle pays nobody.

@@ -55,6 +55,9 @@ bool TrainingRange::IsTarget(const TankController& tank) const {
 void TrainingRange::Update() {
     Playground* playground = scene().FindObjectOfType<Playground>();
     if (!playground) return;
+    // A seat taken over in the running round drives the seat's tank, made by the room rather
+    // than placed here: it is the player's all the same.
+    if (!playerTank && playground->myTank) playerTank = playground->myTank;
     int index = 0;
     for (auto& handle : playground->tanks) {
         TankController* tank = handle.Get();

@@ -40,6 +40,7 @@ TANKS_COMPONENT(LobbyManager) {
     fields.Add("rewardText", &LobbyManager::rewardText);
     fields.Add("rewardCupsText", &LobbyManager::rewardCupsText);
     fields.Add("resultArray", &LobbyManager::resultArray);
+    fields.Add("rejoinButton", &LobbyManager::rejoinButton);
 }
 TANKS_COMPONENT(ResultArray) {
     fields.Add("NameUser", &ResultArray::NameUser);
@@ -49,6 +50,7 @@ TANKS_COMPONENT(ResultArray) {
 }
 TANKS_OPERATIONS(LobbyManager) {
     ops.Add("OnMainButtonClicked", &LobbyManager::OnMainButtonClicked);
+    ops.Add("OnRejoinClicked", &LobbyManager::OnRejoinClicked);
     ops.Add("OnExitClicked", &LobbyManager::OnExitClicked);
     ops.Add("CloseResult", &LobbyManager::CloseResult);
 }
@@ -154,8 +156,10 @@ void LobbyManager::Start() {
         };
     };
     subs.Add(hub.onConnectedToMasterSubject.Subscribe(with([](LobbyManager& l, bool) { l.connectedToMaster = true; })));
-    subs.Add(hub.OnJoinRoomFailedSubject.Subscribe(
-        with([](LobbyManager& l, const OperationFailure&) { l.roomState = RoomState::JOIN_FAILED; })));
+    subs.Add(hub.OnJoinRoomFailedSubject.Subscribe(with([](LobbyManager& l, const OperationFailure&) {
+        if (l.rejoining_) return l.RejoinRefused();
+        l.roomState = RoomState::JOIN_FAILED;
+    })));
     subs.Add(hub.OnJoinRandomFailedSubject.Subscribe(
         with([](LobbyManager& l, const OperationFailure&) { l.roomState = RoomState::JOIN_FAILED; })));
     subs.Add(hub.OnErrorInfoSubject.Subscribe(
@@ -212,6 +216,60 @@ void LobbyManager::Start() {
     }
     ShowSearchState(0);
     if (state.currentUser) state.NotifyUserChanged();
+
+    // A battle this device dropped out of, its seat still held: offered, or (the link dropped
+    // in the battle) gone back into at once.
+    rejoinOffer_ = RejoinRecord::Load(engine());
+    if (rejoinButton) rejoinButton->SetActive(rejoinOffer_.has_value());
+    if (rejoinOffer_ && rejoinOffer_->automatic) OnRejoinClicked();
+}
+
+// ---- rejoin ----------------------------------------------------------------------------------
+
+void LobbyManager::OnRejoinClicked() {
+    if (!rejoinOffer_ || !rejoinOffer_->Valid(engine().UnixMillis()) || searching) {
+        if (!searching) RejoinRefused();
+        return;
+    }
+    mp::Client* c = client();
+    if (!c) return;
+    rejoining_ = true;
+    rejoinSent_ = false;
+    rejoinStartedAt_ = rejoinRetryAt_ = time().time;
+    c->automaticallySyncScene = true;
+    if (shopButton) shopButton->SetActive(false);
+    RejoinStep();
+}
+
+void LobbyManager::RejoinStep() {
+    if (!rejoining_) return;
+    mp::Client* c = bound_.Get();
+    if (c && c->InRoom()) return;  // back in; the battle's scene follows
+    // The link may still be down: the service is tried again while the seat may be held.
+    if (time().time - rejoinStartedAt_ > REJOIN_PATIENCE_SECONDS && !rejoinOffer_->Valid(engine().UnixMillis()))
+        return RejoinRefused();
+    if (rejoinSent_) return;
+    if (c && c->State() == mp::ClientState::Disconnected && time().time >= rejoinRetryAt_) {
+        rejoinRetryAt_ = time().time + REJOIN_RETRY_SECONDS;
+        mp::ConnectSettings settings = LobbyLink::Of(engine()).settings;
+        settings.fixedRegion = LOBBY_REGION;
+        settings.pingIntervalMs = LOBBY_PING_INTERVAL_MS;
+        c->ConnectUsingSettings(settings);
+    }
+    if (!c || c->State() != mp::ClientState::ConnectedToMaster) return;
+    if (!c->RejoinRoom(rejoinOffer_->room, rejoinOffer_->token)) return;
+    rejoinSent_ = true;
+    engine::Log::Info("asking for the seat in room " + rejoinOffer_->room);
+}
+
+void LobbyManager::RejoinRefused() {
+    const bool asked = rejoining_;
+    rejoining_ = rejoinSent_ = false;
+    rejoinOffer_.reset();
+    RejoinRecord::Clear(engine());
+    if (rejoinButton) rejoinButton->SetActive(false);
+    if (shopButton) shopButton->SetActive(true);
+    if (asked) Dialogs::Of(engine()).ShowMessage(REJOIN_GONE_TEXT);
 }
 
 void LobbyManager::OnDestroy() {
@@ -227,6 +285,7 @@ void LobbyManager::Update() {
         if (line != onlineInfo->text) onlineInfo->text = std::move(line);
     }
     AskForBotsWhenWaitedLongEnough();
+    RejoinStep();
 }
 
 std::string LobbyManager::OnlineText(int players, int rooms) {
@@ -241,10 +300,17 @@ void LobbyManager::OnMainButtonClicked() {
         Dialogs::Of(engine()).ShowMessage(BANNED_TEXT);
         return;
     }
+    if (rejoining_) return;
     if (searching) {
         if (shopButton) shopButton->SetActive(true);
         CancelSearch();
     } else {
+        // A new battle gives up the old one's seat.
+        if (rejoinOffer_) {
+            rejoinOffer_.reset();
+            RejoinRecord::Clear(engine());
+            if (rejoinButton) rejoinButton->SetActive(false);
+        }
         if (shopButton) shopButton->SetActive(false);
         searchStartedAt = time().time;
         StartSearch();

@@ -30,6 +30,7 @@
 #include "platform/engine/Handle.h"
 #include "platform/multiplayer/Client.h"
 #include "platform/rx/DisposableGroup.h"
+#include "net/RejoinRecord.h"
 #include "protocol/Value.h"
 
 namespace engine {
@@ -72,6 +73,9 @@ public:
     static constexpr const char* DEFEAT_TEXT = "Поражение";
     // Marks a bot's name in the result rows.
     static constexpr const char* BOT_MARK = " [бот]";
+    static constexpr const char* REJOIN_BUTTON_TEXT = "Вернуться в бой";
+    // The seat is no longer held (the hold ran out, the battle is over).
+    static constexpr const char* REJOIN_GONE_TEXT = "Бой уже закончился";
 
     // ---- state ----
     bool searching = false;  // read by the hangar: no tank change while it is set
@@ -95,6 +99,8 @@ public:
     engine::Handle<engine::Text> rewardText;
     engine::Handle<engine::Text> rewardCupsText;
     engine::Handle<ResultArray> resultArray;
+    // Shown while a battle this device dropped out of can still be rejoined.
+    engine::Handle<engine::GameObject> rejoinButton;
 
     // ---- derived values ----
     int PlayersPerRoom();
@@ -108,6 +114,12 @@ public:
 
     // ---- operations ----
     void OnMainButtonClicked();
+    // Back into the battle of the rejoin offer: connects and asks for the held seat. Pressed by
+    // the player, or at once when the link dropped during the battle.
+    void OnRejoinClicked();
+    // The battle the menu offers to go back into, if any.
+    const std::optional<RejoinRecord>& RejoinOffer() const { return rejoinOffer_; }
+    bool Rejoining() const { return rejoining_; }
     void OnExitClicked();
     void CloseResult();
     void StartSearch();
@@ -182,4 +194,15 @@ private:
     bool botOfRoom_ = false;
     bool retired_ = false;
     int rankNumber_ = 0;
+    std::optional<RejoinRecord> rejoinOffer_;
+    bool rejoining_ = false;
+    double rejoinStartedAt_ = 0;
+    // A rejoin that has not reached its room in this long, and whose seat's hold has run out
+    // meanwhile (no service, no answer), gives up.
+    static constexpr double REJOIN_PATIENCE_SECONDS = 15;
+    static constexpr double REJOIN_RETRY_SECONDS = 2;
+    double rejoinRetryAt_ = 0;
+    bool rejoinSent_ = false;
+    void RejoinStep();
+    void RejoinRefused();
 };

@@ -86,6 +86,9 @@ class NetworkHub {
   static constexpr uint8_t RELOAD_PLAYGROUND_EVENT_CODE = 102;
   static constexpr uint8_t FINISH_BATTLE_EVENT_CODE = 103;
   static constexpr uint8_t SYNC_TIME_EVENT_CODE = 105;
+  // The master's rewards of the battle so far, by nick name (a table of floats), for a player
+  // back in its seat after a drop.
+  static constexpr uint8_t ROSTER_REWARDS_EVENT_CODE = 107;
   static constexpr uint8_t CHAT_MESSAGE_EVENT_CODE = 55;
   static constexpr uint8_t KILL_MESSAGE_EVENT_CODE = 56;
   // A chat event whose text starts with this field (then killer, victim) is a kill-feed line.

@@ -132,7 +132,7 @@ void TankController::InitState() {
         dummy.transform().SetRotation(transform().rotation());
         DummyGun = &dummy;
     }
-    Health = MaxHealth;
+    if (!healthFromMaster) Health = MaxHealth;
     IsExploded = tracked = lTrackTracked = rTrackTracked = false;
     lTrackHp = rTrackHp = MaxTrackHealth;
     for (auto* track : {&TrackFL, &TrackFR, &TrackRL, &TrackRR}) ShowTrackDestroyed(*track, false);

@@ -105,6 +105,9 @@ public:
 
     // --- run-time state other parts read or write ---
     int Health = 0;
+    // The master set the hit points before the tank started (a seat's tank taken over in the
+    // running round): the start keeps them.
+    bool healthFromMaster = false;
     float turretTargetAngle = 0;
     engine::Handle<engine::GameObject> TankUI;
     engine::Handle<Battlefield> playground;
@@ -323,8 +326,9 @@ private:
 public:
     // Tells this tank's player what a shell of `report.shooter` did to it.
     void SendShotExplained(const ShotReport& report);
-private:
+    // Master only: the tank's hit points (and the damage that made them) to every client.
     void SendSetHpFromMaster(int health, int damage);
+private:
     void SendOnTrackDestroyed(const std::string& side, const std::string& code);
     void SendSetTrack(const std::string& side, const std::string& code);
     void PlayEffects(const std::vector<engine::Handle<engine::GameObject>>& effects);

@@ -95,6 +95,7 @@ void TankController::SetHpFromMaster(const std::vector<int>& values, bool fromMa
     }
     if (values[1] > 0 && playground) playground->ResetCaptureIfInside(this);
     Health = values[0];
+    healthFromMaster = true;
     if (UseUI && values[1] > 0) ShowDamageText(values[1]);
 }
 

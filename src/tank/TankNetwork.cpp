@@ -98,6 +98,14 @@ void TankController::RegisterRemoteCalls() {
         }
         turretTargetAngle = received.turretTargetAngle;
         currentSpeed = received.currentSpeed;
+        // An owned tank hears its own state only once: the seat's last one, when this client
+        // took the seat over. It goes on from where it stood.
+        if (IsLocallyOwned()) {
+            // A jump, not a drive there: the way may be blocked.
+            transform().SetPosition({received.position.x, received.position.y, transform().position().z});
+            transform().SetRotation(received.rotation);
+            targetHullRotation = received.rotation;
+        }
         lastUpdate = stateStream_.lastUpdate;
     });
     engine::Handle<TankController> self(this);

@@ -33,12 +33,14 @@ std::vector<Message> SampleMessages() {
       RequestBots{5, "middle", Value(IntArray{3, 4, 5})},
       OfferBotHost{"2f9c1e"},
       JoinAsBot{"bot-ticket-1"},
+      RejoinRoom{"room-17", "5e1f0c9a"},
       Welcome{5, -2000000000},
       Pong{-123456, 77},
       LobbyStats{3, 12, 2},
       OperationFailed{static_cast<uint8_t>(MessageCode::JoinRandomRoom), ReturnCode::NoMatchFound,
                       "no room matches"},
       JoinedRoom{"room-17", true, 6, true, true, props, {"level"}, 5, {p, {6, "Пётр", {}}}, "Desert", 3},
+      JoinedRoom{"room-17", false, 6, true, true, props, {"level"}, 5, {p}, "Desert", 3, 5, true, "5e1f0c9a", 60000},
       LeftRoom{},
       PlayerEntered{p},
       PlayerLeft{6},
@@ -52,6 +54,7 @@ std::vector<Message> SampleMessages() {
       StateReceived{5, 5001, ByteArray{1, 2, 3}},
       SceneLoadRequested{5, "Desert", 4},
       MasterChanged{6},
+      SeatTaken{5, true},
       BotsWanted{"room-17", "middle", Value(IntArray{3, 4, 5}), {"t-1", "t-2"}},
   };
 }

@@ -316,6 +316,11 @@ TEST_F(RoomServerFixture, StateStreamGoesToOthersOnlyFromTheOwner) {
 }
 
 TEST_F(RoomServerFixture, LateJoinerGetsTheSceneAndEarlierObjectsAndOwnersTakeTheirsAlong) {
+  // Seats are not held here: a dropped owner is gone at once (SeatHoldTest holds them).
+  server->Stop();
+  rooms::RoomServerOptions noHold;
+  noHold.rejoinGraceMs = 0;
+  StartServer(noHold);
   TestClient& a = NewClient("a");
   TestClient& b = NewClient("b");
   Room({&a, &b});

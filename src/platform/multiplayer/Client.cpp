@@ -56,6 +56,7 @@ const char* DisconnectCauseName(DisconnectCause cause) {
     case DisconnectCause::BadVersion: return "BadVersion";
     case DisconnectCause::ExceptionOnConnect: return "ExceptionOnConnect";
     case DisconnectCause::ClientTimeout: return "ClientTimeout";
+    case DisconnectCause::SeatTaken: return "SeatTaken";
   }
   return "Unknown";
 }
@@ -114,6 +115,16 @@ bool Client::SpectateRoom(const std::string& name) {
   }
   if (!Transmit(protocol::SpectateRoom{name}, true)) return false;
   spectating_ = true;
+  state_ = ClientState::Joining;
+  return true;
+}
+
+bool Client::RejoinRoom(const std::string& name, const std::string& token) {
+  if (state_ != ClientState::ConnectedToMaster) {
+    Log::Warning("RejoinRoom refused: not connected or already in a room");
+    return false;
+  }
+  if (!Transmit(protocol::RejoinRoom{name, token}, true)) return false;
   state_ = ClientState::Joining;
   return true;
 }
@@ -491,6 +502,7 @@ void Client::HoldForSceneLoad(const std::string& sceneName) {
 
 void Client::LoadLevel(const std::string& sceneName) {
   if (room_ && IsMasterClient()) {
+    resumed_ = false;  // a new round: every tank spawns afresh
     Transmit(protocol::LoadScene{sceneName}, true);
     HoldForSceneLoad(sceneName);
     return;
@@ -503,6 +515,7 @@ void Client::LoadLevel(const std::string& sceneName) {
 }
 
 bool Client::OnSceneLoadRequested(const std::string& sceneName, int32_t) {
+  resumed_ = false;  // a new round: every tank spawns afresh
   if (!automaticallySyncScene) return true;
   HoldForSceneLoad(sceneName);
   return queueRunning_;
@@ -572,6 +585,9 @@ void Client::Dispatch() {
 void Client::ResetSession() {
   localActor_ = 0;
   room_.reset();
+  resumed_ = false;
+  rejoinToken_.clear();
+  rejoinGraceMs_ = 0;
   spectating_ = false;
   masterRequests_.clear();
   inbound_.clear();
@@ -580,6 +596,7 @@ void Client::ResetSession() {
 }
 
 void Client::HandleDisconnected(DisconnectCause cause) {
+  lastDisconnectCause_ = cause;
   if (room_) LeaveRoomLocally();
   localActor_ = 0;
   state_ = ClientState::Disconnected;
@@ -599,6 +616,9 @@ void Client::LeaveRoomLocally() {
     engine_.scene().Destroy(&v->gameObject());
   }
   room_.reset();
+  resumed_ = false;
+  rejoinToken_.clear();
+  rejoinGraceMs_ = 0;
   masterRequests_.clear();
   if (!queueRunning_) queueRunning_ = true;
   state_ = localActor_ ? ClientState::ConnectedToMaster : ClientState::Disconnected;
@@ -697,6 +717,14 @@ bool Client::Handle(const protocol::Message& message) {
             if (!room_ || m.sender != room_->masterClientId) return true;  // only the master loads for the room
             return OnSceneLoadRequested(m.sceneName, m.sceneLoadId);
           },
+          [&](const protocol::SeatTaken& m) {
+            if (!room_) return true;
+            if (const Player* p = room_->GetPlayer(m.actor)) {
+              Player copy = *p;
+              Notify([&](ClientListener& l) { l.OnSeatTaken(copy, m.byBot); });
+            }
+            return true;
+          },
           [&](const protocol::BotsWanted& m) {
             Notify([&](ClientListener& l) { l.OnBotsWanted(m); });
             return true;
@@ -721,6 +749,7 @@ bool Client::Handle(const protocol::Message& message) {
 
 void Client::OnWelcome(const protocol::Welcome& m) {
   localActor_ = m.actor;
+  lastDisconnectCause_ = DisconnectCause::None;
   clockOffset_ = static_cast<int64_t>(static_cast<uint32_t>(m.serverTime)) - LocalMillis();
   state_ = ClientState::ConnectedToMaster;
   // The bot mark belongs to the service's seat in a room, not to the client.
@@ -748,6 +777,7 @@ void Client::OnOperationFailed(const protocol::OperationFailed& m) {
       Notify([&](ClientListener& l) { l.OnJoinRoomFailed(code, m.message); });
       return;
     case MessageCode::JoinRoom:
+    case MessageCode::RejoinRoom:
     case MessageCode::JoinOrCreateRoom:
     case MessageCode::JoinAsBot:
       backToMaster();
@@ -780,6 +810,13 @@ bool Client::OnJoinedRoom(const protocol::JoinedRoom& m) {
   room.customProperties = m.properties;
   room.propertiesListedInLobby = m.lobbyProperties;
   room.masterClientId = m.masterActor;
+  // A seat taken over: this connection plays as the seat's actor, under the seat's name.
+  if (m.localActor != 0) localActor_ = m.localActor;
+  resumed_ = m.resumed;
+  rejoinToken_ = m.rejoinToken;
+  rejoinGraceMs_ = m.rejoinGraceMs;
+  for (const protocol::PlayerInfo& p : m.players)
+    if (m.resumed && p.actor == localActor_) nickName_ = p.nickName;
   for (const protocol::PlayerInfo& p : m.players)
     room.players[p.actor] = Player{p.actor, p.nickName, p.properties, p.actor == localActor_, p.isBot};
   if (const Player* me = room.GetPlayer(localActor_)) localProperties_ = me->customProperties;
@@ -837,7 +874,8 @@ void Client::OnEventReceived(const protocol::EventReceived& m) {
 void Client::OnObjectInstantiated(const protocol::ObjectInstantiated& m) {
   if (!room_) return;
   if (FindView(m.viewId)) return;  // our own object coming back, or a repeat
-  if (m.owner == localActor_) return;  // ours, already destroyed here
+  // Ours, already destroyed here; but a seat taken over takes the seat's objects as its own.
+  if (m.owner == localActor_ && !resumed_) return;
   if (!MadeOverTheNetwork(m.templateName)) {
     Log::Warning("networked object \"" + m.templateName + "\" (view " + std::to_string(m.viewId) +
                  ") refused: its template is not one that is made over the network");

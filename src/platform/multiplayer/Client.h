@@ -103,6 +103,21 @@ class Client : public engine::EngineSystem {
   // the service pays them to the players' accounts (an offline room pays nobody).
   bool ReportBattle(const protocol::Table& results);
   bool IsSpectator() const { return spectating_; }
+  // Back into the seat the service holds for this player in the room after a drop (the same
+  // tank, side and reward): OnJoinedRoom, or OnJoinRoomFailed when no seat of this player's
+  // is held there (token: RejoinToken() of that room; a service with room tickets knows the
+  // player by its ticket).
+  bool RejoinRoom(const std::string& name, const std::string& token);
+  // The room's proof of this player's seat and how long the service holds the seat after a
+  // drop (0: it does not); empty outside a room.
+  const std::string& RejoinToken() const { return rejoinToken_; }
+  int32_t RejoinGraceMs() const { return rejoinGraceMs_; }
+  // This connection took over a seat in the running battle (a rejoin, a stand-in bot): the
+  // seat's objects are this client's own, and the scene's first round goes on without a spawn.
+  // Cleared by the room's next scene load.
+  bool IsResumedSeat() const { return resumed_; }
+  // Why the last connection ended (already set while OnLeftRoom runs for it).
+  DisconnectCause LastDisconnectCause() const { return lastDisconnectCause_; }
   bool InRoom() const { return room_.has_value(); }
   const Room* CurrentRoom() const { return room_ ? &*room_ : nullptr; }
   // Master only (the room's creator sets the first ones with the room): merged into the
@@ -283,6 +298,10 @@ class Client : public engine::EngineSystem {
   LobbyStatistics lobby_;
   std::optional<Room> room_;
   bool spectating_ = false;  // asked to watch, or watching, the room
+  bool resumed_ = false;
+  DisconnectCause lastDisconnectCause_ = DisconnectCause::None;
+  std::string rejoinToken_;
+  int32_t rejoinGraceMs_ = 0;
   std::map<int32_t, engine::Handle<NetworkView>> views_;
   std::vector<ClientListener*> listeners_;
   std::deque<Inbound> inbound_;

@@ -38,6 +38,9 @@ class ClientListener {
   virtual void OnRoomPropertiesUpdate(const protocol::Table&) {}
   virtual void OnPlayerPropertiesUpdate(const Player&, const protocol::Table&) {}
   virtual void OnMasterClientSwitched(const Player&) {}
+  // A seat held for a player who dropped out of the battle has a new connection: a stand-in
+  // bot (byBot) or the player itself, back. The player keeps its actor, properties and tank.
+  virtual void OnSeatTaken(const Player&, bool /*byBot*/) {}
 
   virtual void OnEvent(const EventData&) {}
   // To a bot host only: the service wants one bot per ticket in the room.

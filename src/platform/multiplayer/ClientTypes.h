@@ -36,6 +36,8 @@ enum class DisconnectCause {
   BadVersion,                // the server does not serve this game version
   ExceptionOnConnect,        // the server could not be reached
   ClientTimeout,             // the connection went silent
+  SeatTaken,                 // the player's seat went to another connection of the player, or
+                             // a stand-in's seat ran out of its hold
 };
 const char* DisconnectCauseName(DisconnectCause cause);
 

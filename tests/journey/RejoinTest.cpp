@@ -1,0 +1,278 @@
+// A player whose link drops in the battle comes back into it: Ivan (the master) and Anna
+// fight in room "duel" on a real room service on loopback with a bot host of its own. Anna's
+// game loses its link; the service holds her seat and the bot host's stand-in drives her
+// tank meanwhile, earning for her. Anna starts the game again: the menu offers "Вернуться в
+// бой", and she is back in her own tank, with its hit points, her side and her reward so
+// far; the battle pays her what the tank earned while the bot drove it. Every engine, the bot
+// host and the service read one manual clock that the frames move.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "account/AppState.h"
+#include "account/UserFB.h"
+#include "app/BotHost.h"
+#include "app/NetworkSession.h"
+#include "battle/BattleScenes.h"
+#include "battle/Playground.h"
+#include "battle/TeamRoster.h"
+#include "lobby/LobbyLink.h"
+#include "lobby/LobbyManager.h"
+#include "net/RejoinRecord.h"
+#include "platform/engine/Clock.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
+#include "platform/multiplayer/NetworkView.h"
+#include "platform/multiplayer/OnlineClient.h"
+#include "platform/multiplayer/Player.h"
+#include "server/rooms/RoomServer.h"
+#include "tank/BotTankInput.h"
+#include "tank/TankController.h"
+#include "ui/Dialogs.h"
+
+namespace {
+
+constexpr float FRAME = 0.02f;
+constexpr const char* TOKEN = "bot-host-token-for-the-rejoin-test";
+constexpr int DAMAGE = 30;
+
+struct Game {
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<app::NetworkSession> network;  // a game started into the room
+    std::unique_ptr<mp::OnlineClient> lobbyClient;  // a game started into the menu
+    Playground* playground() { return engine ? engine->scene().FindObjectOfType<Playground>() : nullptr; }
+    TankController* myTank() {
+        Playground* p = playground();
+        return p ? p->myTank.Get() : nullptr;
+    }
+};
+
+class RejoinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rooms::RoomServerOptions options;
+        options.botHostToken = TOKEN;
+        options.rejoinGraceMs = 60000;
+        options.clock = [clock = clock_] { return static_cast<uint64_t>(clock->UnixMillis()); };
+        options.payBattle = [this](const std::string& name, int64_t silver, bool) { paid_[name] = silver; };
+        server_ = std::make_unique<rooms::RoomServer>(options);
+        std::string error;
+        ASSERT_TRUE(server_->Start(&error)) << error;
+        settings_.port = server_->Port();
+        settings_.gameVersion = "test";
+        bots_ = std::make_unique<app::BotHost>(settings_, [](engine::Engine& e) { RegisterBattleScenes(e); });
+        bots_->clock = clock_;
+        bots_->randomSeed = 11;
+        bots_->pumpsProcess = false;
+        bots_->ServeRequests(TOKEN);
+    }
+    void TearDown() override {
+        games_.clear();
+        bots_.reset();
+        server_->Stop();
+    }
+
+    std::unique_ptr<engine::Engine> MakeEngine(const std::string& nick) {
+        engine::EngineOptions options;
+        options.headless = true;
+        options.randomSeed = 3;
+        options.clock = clock_;
+        auto e = std::make_unique<engine::Engine>(options);
+        RegisterBattleScenes(*e);
+        AppState& state = AppState::Of(*e);
+        auto config = std::make_shared<Config>();
+        config->battleDuration = 30000;
+        config->rounds = 1;
+        config->maps = {"training"};
+        state.RemoteConfig = config;
+        UserFB profile;
+        profile.name = nick;
+        state.SetCurrentUser(profile);
+        return e;
+    }
+    // A game started straight into room "duel" (the duel of the README).
+    Game& Start(const std::string& nick) {
+        auto g = std::make_unique<Game>();
+        g->engine = MakeEngine(nick);
+        g->network = std::make_unique<app::NetworkSession>(*g->engine);
+        app::NetworkOptions net;
+        net.server = "127.0.0.1:" + std::to_string(server_->Port());
+        net.room = "duel";
+        net.nickName = nick;
+        net.scene = "training";
+        net.gameVersion = "test";
+        std::string error;
+        EXPECT_TRUE(g->network->Start(net, error)) << error;
+        games_.push_back(std::move(g));
+        return *games_.back();
+    }
+    // The game started again into its main menu, its lobby linked to the service.
+    Game& StartIntoMenu(const std::string& nick, const RejoinRecord& kept) {
+        auto g = std::make_unique<Game>();
+        g->engine = MakeEngine(nick);
+        kept.Save(*g->engine);
+        g->lobbyClient = std::make_unique<mp::OnlineClient>(*g->engine);
+        g->lobbyClient->SetNickName(nick);
+        g->lobbyClient->MakeCurrent();
+        LobbyLink& link = LobbyLink::Of(*g->engine);
+        mp::Client* c = g->lobbyClient.get();
+        link.client = [c] { return c; };
+        link.settings = settings_;
+        EXPECT_TRUE(g->engine->LoadSceneNow("MainMenu"));
+        games_.push_back(std::move(g));
+        return *games_.back();
+    }
+
+    void Pump() {
+        clock_->Advance(static_cast<int64_t>(FRAME * 1000));
+        server_->Service(0);
+        for (auto& g : games_)
+            if (g) g->engine->RunFrame(FRAME);
+        bots_->RunRound(FRAME);
+        server_->Service(0);
+    }
+    bool PumpUntil(const std::function<bool()>& done, float maxSeconds = 10) {
+        for (int frame = 0; frame < static_cast<int>(maxSeconds / FRAME); ++frame) {
+            if (done()) return true;
+            Pump();
+        }
+        return done();
+    }
+
+    std::shared_ptr<engine::ManualClock> clock_ = std::make_shared<engine::ManualClock>();
+    std::unique_ptr<rooms::RoomServer> server_;
+    mp::ConnectSettings settings_;
+    std::unique_ptr<app::BotHost> bots_;
+    std::vector<std::unique_ptr<Game>> games_;
+    std::map<std::string, int64_t> paid_;
+};
+
+TEST_F(RejoinTest, ADroppedPlayerComesBackToItsTankAndRewardWhileABotDroveIt) {
+    // Anna runs the room: her drop hands the battle to Ivan, who carries the seat on.
+    Game& anna = Start("Anna");
+    ASSERT_TRUE(PumpUntil([&] { return anna.network->client()->InRoom(); }));
+    Game& ivan = Start("Ivan");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.myTank() && anna.myTank() && ivan.playground()->FindTank("Anna"); }));
+    mp::Client* first = anna.network->client();
+    ASSERT_TRUE(first->IsMasterClient());
+    const int32_t seat = first->LocalActor();
+    const int32_t view = anna.myTank()->networkView()->viewID;
+    const Team side = anna.playground()->MyTeam();
+    const int fullHealth = anna.myTank()->MaxHealth;
+
+    // The master takes hit points off her own tank and pays her for a hit.
+    anna.myTank()->ApplyDamage(DAMAGE, false);
+    first->SetPlayerPropertiesOf(seat, {{Playground::REWARD_PROPERTY_KEY, protocol::Value(12.5f)}});
+    ASSERT_TRUE(PumpUntil([&] {
+        const RosterEntry* a = ivan.playground()->roster->Find("Anna");
+        return ivan.playground()->FindTank("Anna")->Health == fullHealth - DAMAGE && a && a->reward == 12.5f;
+    }));
+
+    // Anna's game keeps what it needs to come back; then its link drops.
+    std::optional<RejoinRecord> kept = RejoinRecord::Load(*anna.engine);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->room, "duel");
+    EXPECT_EQ(kept->nickName, "Anna");
+    EXPECT_FALSE(kept->automatic);
+    first->Disconnect();
+    Pump();
+    kept = RejoinRecord::Load(*anna.engine);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->automatic) << "a drop, not a leave: the menu would go back by itself";
+    games_.erase(games_.begin());  // that phone is gone
+
+    // Ivan runs the battle now. The seat stays in the room; a stand-in bot drives Anna's tank
+    // with its hit points.
+    mp::Client* master = ivan.network->client();
+    ASSERT_TRUE(PumpUntil([&] { return master->IsMasterClient() && bots_->BotsInBattle() == 1; }));
+    TankController* seatTank = ivan.playground()->FindTank("Anna");
+    ASSERT_TRUE(seatTank);
+    EXPECT_FALSE(seatTank->IsExploded);
+    EXPECT_EQ(seatTank->Health, fullHealth - DAMAGE);
+    EXPECT_EQ(seatTank->networkView()->viewID, view);
+    ASSERT_TRUE(master->GetPlayer(seat));
+    EXPECT_EQ(master->GetPlayer(seat)->nickName, "Anna");
+    // The stand-in hunts: the tank moves on Ivan's screen.
+    const engine::Vector3 parked = seatTank->transform().position();
+    for (int i = 0; i < static_cast<int>(5 / FRAME); ++i) Pump();
+    EXPECT_GT((seatTank->transform().position() - parked).xy().Length(), 0.5f) << "nobody drives the seat's tank";
+    // What the tank earns meanwhile is Anna's: the master pays the seat, the stand-in publishes it.
+    master->SetPlayerPropertiesOf(seat, {{Playground::REWARD_PROPERTY_KEY, protocol::Value(7.0f)}});
+    ASSERT_TRUE(PumpUntil([&] { return ivan.playground()->roster->Find("Anna")->reward >= 19.5f; }));
+
+    // Anna's game is back in its menu with the link up again: it goes back into the battle
+    // by itself.
+    Game& back = StartIntoMenu("Anna", *kept);
+    ASSERT_TRUE(PumpUntil([&] { return back.myTank() != nullptr; }));
+    TankController* mine = back.myTank();
+    EXPECT_EQ(mine->networkView()->viewID, view) << "her own tank, not a new one";
+    EXPECT_EQ(back.lobbyClient->LocalActor(), seat);
+    EXPECT_EQ(mine->nickName, "Anna");
+    EXPECT_EQ(back.playground()->MyTeam(), side);
+    EXPECT_FALSE(back.lobbyClient->IsMasterClient());
+    // Where the stand-in left it, not back at the spawn point.
+    for (int i = 0; i < 5; ++i) Pump();
+    EXPECT_LT((mine->transform().position() - seatTank->transform().position()).xy().Length(), 2.0f);
+    ASSERT_TRUE(PumpUntil([&] {
+        const RosterEntry* me = back.playground()->roster ? back.playground()->roster->Me() : nullptr;
+        return mine->Health == fullHealth - DAMAGE && me && me->reward >= 19.5f;
+    }));
+    // The stand-in has handed the tank back; the master saw no one leave.
+    ASSERT_TRUE(PumpUntil([&] { return bots_->BotsInBattle() == 0; }));
+    EXPECT_EQ(ivan.playground()->FindTank("Anna"), seatTank);
+    EXPECT_FALSE(seatTank->IsExploded);
+
+    // The battle runs out; the service pays Anna what her tank earned, the stand-in's part too.
+    ASSERT_TRUE(PumpUntil([&] { return paid_.count("Anna") > 0; }, 40));
+    EXPECT_GE(paid_["Anna"], 19);
+    EXPECT_EQ(paid_.size(), 2u) << "Anna and Ivan; never the stand-in";
+}
+
+TEST_F(RejoinTest, PastTheHoldTheSeatIsGoneAndTheOfferSaysSo) {
+    Game& ivan = Start("Ivan");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.network->client()->InRoom(); }));
+    Game& anna = Start("Anna");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.myTank() && anna.myTank() && ivan.playground()->FindTank("Anna"); }));
+    std::optional<RejoinRecord> kept = RejoinRecord::Load(*anna.engine);
+    ASSERT_TRUE(kept);
+    anna.network->client()->Disconnect();
+    Pump();
+    games_.erase(games_.begin() + 1);
+    ASSERT_TRUE(PumpUntil([&] { return bots_->BotsInBattle() == 1; }));
+
+    // The hold runs out: the seat goes as a leave does, the stand-in with it.
+    clock_->Advance(61000);
+    ASSERT_TRUE(PumpUntil([&] {
+        TankController* t = ivan.playground()->FindTank("Anna");
+        return (!t || t->IsExploded) && bots_->BotsInBattle() == 0 && ivan.network->client()->PlayerList().size() == 1;
+    }));
+
+    // A game started again that still thinks it may go back is told the battle is gone, and
+    // forgets it.
+    kept->seenAtMs = clock_->UnixMillis();
+    kept->automatic = false;
+    Game& back = StartIntoMenu("Anna", *kept);
+    std::vector<std::string> shown;
+    auto watch = Dialogs::Of(*back.engine).Shown().Subscribe([&](const std::string& text) { shown.push_back(text); });
+    Pump();
+    LobbyManager* lobby = back.engine->scene().FindObjectOfType<LobbyManager>();
+    ASSERT_TRUE(lobby);
+    ASSERT_TRUE(lobby->rejoinButton);
+    EXPECT_TRUE(lobby->rejoinButton->activeSelf()) << "the offer shows";
+    EXPECT_FALSE(lobby->Rejoining()) << "started again, the player chooses";
+    lobby->OnRejoinClicked();
+    ASSERT_TRUE(PumpUntil([&] { return !lobby->RejoinOffer().has_value(); }));
+    EXPECT_FALSE(lobby->rejoinButton->activeSelf());
+    EXPECT_EQ(shown, std::vector<std::string>{LobbyManager::REJOIN_GONE_TEXT});
+    EXPECT_FALSE(RejoinRecord::Load(*back.engine));
+    EXPECT_FALSE(back.lobbyClient->InRoom());
+    EXPECT_NE(back.engine->scene().name(), "training");
+    watch.Dispose();
+}
+
+}  // namespace
