@@ -30,7 +30,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (a == "--panel") {
             if (!value(cl.panel)) return std::nullopt;
             if (!IsMenuPanelName(cl.panel)) {
-                error = "--panel needs menu or settings, not \"" + cl.panel + "\"";
+                error = "--panel needs menu, settings, hangar, tree, hero or spec, not \"" + cl.panel + "\"";
                 return std::nullopt;
             }
         } else if (a == "--scene") {
@@ -133,9 +133,11 @@ std::string UsageText() {
            "  --frames N          run N frames, then exit (default with --screenshot: 3, with\n"
            "                      --record-audio: 300)\n"
            "  --guest             play as a local guest profile that is never saved\n"
-           "  --panel NAME        open the menu's pop-up menu (menu) or settings (settings) at\n"
-           "                      the start, e.g. tanks --scene MainMenu --guest --panel settings\n"
-           "                      --screenshot settings.png --frames 5\n"
+           "  --panel NAME        open a panel of the main menu at the start: the pop-up menu\n"
+           "                      (menu), settings, hangar, tree, hero (the hero way) or spec\n"
+           "                      (the confirmation window with the selected tank's figures),\n"
+           "                      e.g. tanks --scene MainMenu --guest --panel tree\n"
+           "                      --screenshot tree.png --frames 5\n"
            "  --size WxH          window or picture size in pixels (default 1280x720; 720x1280\n"
            "                      is a phone held upright)\n"
            "  --server HOST:PORT  play through this room service (default: one started inside\n"

@@ -7,7 +7,8 @@
 //   --record-audio FILE mix without a sound card at fixed frame times, write the mix as WAV
 //   --frames N          run N frames and stop (with --screenshot: the picture is the last one)
 //   --guest             play as a local guest profile that is never saved (a look at the menu)
-//   --panel NAME        open a panel of the menu canvas at the start: menu or settings
+//   --panel NAME        open a panel of the menu canvas at the start: menu, settings, hangar,
+//                       tree, hero or spec
 //   --size WxH          the window's or the picture's size in pixels (1280x720; 720x1280 shows
 //                       a phone held upright)
 //   --server HOST:PORT  the room service to play through (default: one inside this process)
@@ -40,7 +41,7 @@ struct CommandLine {
     int frames = -1;  // -1: until quit
     int width = 1280, height = 720;  // --size
     bool guest = false;
-    std::string panel;  // --panel: "menu" or "settings"; empty: none
+    std::string panel;  // --panel: "menu", "settings", "hangar", "tree", "hero", "spec"; empty: none
     bool help = false;
     std::string server;
     std::string room;

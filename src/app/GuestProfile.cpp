@@ -6,8 +6,10 @@
 #include "account/GameVersion.h"
 #include "account/UserFB.h"
 #include "hangar/UIscript.h"
+#include "hangar/specifications.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
 
 namespace app {
@@ -18,6 +20,7 @@ void InstallGuestProfile(engine::Engine& engine) {
     guest._gold = 500;
     guest._silver = 12500;
     guest._cups = 340;
+    guest._maxCupsCount = 340;  // the hero way's steps up to here were granted long ago
     guest.chatOn = true;
     guest.version = GAME_VERSION;
     AppState& state = AppState::Of(engine);
@@ -27,8 +30,26 @@ void InstallGuestProfile(engine::Engine& engine) {
 }
 
 bool IsMenuPanelName(const std::string& panel) {
-    return panel == "menu" || panel == "settings";
+    return panel == "menu" || panel == "settings" || panel == "hangar" || panel == "tree" || panel == "hero" ||
+           panel == "spec";
 }
+
+namespace {
+
+// The confirmation window with the selected tank, as a purchase would open it (confirming does
+// nothing).
+void OpenConfirmation(engine::Scene& scene) {
+    for (specifications* panel : scene.FindObjectsOfType<specifications>()) {
+        if (!panel->btn_OK) continue;
+        const auto& user = AppState::Of(scene.engine()).currentUser;
+        if (auto t = scene.engine().resources().TryLoadTemplate(user ? user->SelectedTank() : "T-50"))
+            panel->OpenWithAction(*t, [] {}, true);
+        return;
+    }
+    engine::Log::Warning("--panel spec: the scene has no confirmation window");
+}
+
+}  // namespace
 
 void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
     auto done = std::make_shared<bool>(false);
@@ -44,6 +65,12 @@ void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
             canvas->MenuShow();
         else if (panel == "settings")
             canvas->OpenSettings();
+        else if (panel == "tree")
+            canvas->Shop_Button_Click();
+        else if (panel == "hero")
+            canvas->Rank_Button_Click();
+        else if (panel == "spec")
+            OpenConfirmation(scene);
     });
 }
 

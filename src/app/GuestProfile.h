@@ -15,7 +15,9 @@ inline constexpr const char* GUEST_NAME = "Гость";
 
 // Installs the guest as the engine's current user.
 void InstallGuestProfile(engine::Engine& engine);
-// The panels --panel opens: "menu" (the pop-up menu) and "settings".
+// The panels --panel opens: "menu" (the pop-up menu), "settings", "hangar" (the menu as it
+// starts), "tree" (the tank trees), "hero" (the hero way) and "spec" (the confirmation window
+// with the selected tank's figures).
 bool IsMenuPanelName(const std::string& panel);
 // Opens that panel of the menu canvas once the next scene has loaded.
 void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel);
