@@ -2,6 +2,7 @@
 // selection, the trees' card states and the hero way's grants.
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "hangar/HeroManager.h"
 #include "hangar/HeroPanel.h"
 #include "hangar/HeroWaySteps.h"
+#include "hangar/TankSnapper.h"
 #include "hangar/specifications.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -267,6 +270,29 @@ TEST_F(HangarTest, TheConfirmationRunsItsActionOnceAndTheFiguresAreTheTanks) {
     confirm.panelClick();
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(confirm.IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HangarTest, EachTankIconIsDrawnOnceForEveryCardAndEveryVisitOfTheMenu) {
+    Open(0, 0, {"T-34"});
+    TankIcons& icons = TankIcons::Of(engine());
+    std::set<std::string> tanks;
+    TreeManager* m = scene().FindObjectOfType<TreeManager>();
+    for (auto* t : {&m->USSR, &m->Germany, &m->USA, &m->France})
+        for (auto& c : (*t)->allPanelTanks) tanks.insert(c->gameObject().name);
+    EXPECT_EQ(tanks.size(), 35u);
+    EXPECT_EQ(icons.snaps, 35) << "the hangar's and the hero way's cards reuse the trees' icons";
+    EXPECT_EQ(icons.size(), 35u);
+    for (auto& card : list().tanksPanel) EXPECT_EQ(card->body->ResolveSprite(), icons.Find(card->gameObject().name));
+    // The temporary tanks and cameras are gone once drawn.
+    Frames(2);
+    EXPECT_EQ(scene().FindObjectsOfType<engine::Camera>().size(), 1u);
+    ASSERT_TRUE(engine().LoadSceneNow("MainMenu"));
+    Frames(2);
+    EXPECT_EQ(icons.snaps, 35);
 }
 
 }  // namespace
