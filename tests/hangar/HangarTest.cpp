@@ -10,7 +10,9 @@
 #include "hangar/HeroManager.h"
 #include "hangar/HeroPanel.h"
 #include "hangar/HeroWaySteps.h"
+#include "hangar/NationTabs.h"
 #include "hangar/TankSnapper.h"
+#include "hangar/UIscript.h"
 #include "hangar/specifications.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Resources.h"
@@ -293,6 +295,27 @@ TEST_F(HangarTest, EachTankIconIsDrawnOnceForEveryCardAndEveryVisitOfTheMenu) {
     ASSERT_TRUE(engine().LoadSceneNow("MainMenu"));
     Frames(2);
     EXPECT_EQ(icons.snaps, 35);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HangarTest, TheTreePanelShowsOneNationAtATimeAndFollowsTheMenusTreeButton) {
+    Open(0, 0);
+    UIscript& menu = *scene().FindObjectOfType<UIscript>();
+    ASSERT_NE(scene().Find("TreeCanvas"), nullptr);
+    engine::GameObject& trees = *scene().Find("TreeCanvas");
+    EXPECT_FALSE(trees.activeSelf());
+    menu.Shop_Button_Click();
+    EXPECT_TRUE(trees.activeSelf());
+    EXPECT_TRUE(tree("USSR").gameObject().activeInHierarchy());
+    EXPECT_FALSE(tree("Germany").gameObject().activeInHierarchy());
+    trees.GetComponent<NationTabs>()->ShowNation(1);
+    EXPECT_FALSE(tree("USSR").gameObject().activeInHierarchy());
+    EXPECT_TRUE(tree("Germany").gameObject().activeInHierarchy());
+    menu.Shop_Button_Click();
+    EXPECT_FALSE(trees.activeSelf()) << "closed with the menu's panel";
 }
 
 }  // namespace
