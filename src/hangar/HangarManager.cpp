@@ -87,6 +87,11 @@ void HangarManager::Purchase(const std::string& name, bool askService) {
     User* user = CurrentUser();
     const TankController* tank = GetTankTemplate(name);
     if (!user || !tank) return;
+    // The service refuses to sell an owned tank again (a default tank is always owned); paying
+    // here would show a balance it never charged. A hero-way reward pays again, as it does there.
+    const bool owned = TankUtil::IsDefaultTank(name) ||
+                       std::find(user->tanks.begin(), user->tanks.end(), name) != user->tanks.end();
+    if (askService && owned) return;
     const bool gold = TankUtil::IsGoldTank(*tank);
     if (gold ? user->Gold() < tank->gold : user->Silver() < tank->silver) return;
     if (gold) user->AddGold(-tank->gold);

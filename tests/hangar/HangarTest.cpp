@@ -89,6 +89,14 @@ TEST_F(HangarTest, PurchasesPayTheTemplatePriceInOneCurrencyAndSalesRefundHalfTh
     }
 }
 
+TEST_F(HangarTest, AnOwnedTankIsNotBoughtAgain) {
+    Open(0, 100000, {"T-34"});
+    hangar().BuyTank("T-34");
+    hangar().BuyTank("T-50");
+    EXPECT_EQ(user().Silver(), 100000);
+    EXPECT_EQ(user().SelectedTank(), "T-50");
+}
+
 TEST_F(HangarTest, ADefaultTankCannotBeSold) {
     Open(0, 100, {"T-34"});
     for (const std::string& name : HangarManager::defaultTanks()) hangar().SellTank(name);
