@@ -53,3 +53,14 @@ if(TARGET tanks-server)
            COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-package.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(ServerPackage.InstallsAndItsUnitVerifies PROPERTIES SKIP_RETURN_CODE 77 LABELS nosanitize TIMEOUT 300)
 endif()
+
+if(TARGET tanks-server)
+  # tanks-server --check reads what a start would and says what is wrong.
+  add_test(NAME TanksServer.CheckPassesTheShippedConfiguration
+           COMMAND tanks-server --check --db ${CMAKE_BINARY_DIR}/check-accounts.db)
+  add_test(NAME TanksServer.CheckRefusesAMissingConfiguration
+           COMMAND tanks-server --check --config ${CMAKE_BINARY_DIR}/no-such-config.json)
+  set_tests_properties(TanksServer.CheckRefusesAMissingConfiguration PROPERTIES WILL_FAIL TRUE)
+  set_tests_properties(TanksServer.CheckPassesTheShippedConfiguration TanksServer.CheckRefusesAMissingConfiguration
+                       PROPERTIES LABELS nosanitize TIMEOUT 30)
+endif()

@@ -73,6 +73,10 @@ struct PlayerInfo {
 };
 using PlayerList = std::vector<PlayerInfo>;
 
+// The player property that marks a bot: set by the service on a bot that entered with a
+// ticket; no client may set, change or remove it.
+inline constexpr const char* BOT_PROPERTY = "bot";
+
 // clang-format off
 #define TANKS_MESSAGES(MESSAGE, FIELD, END)                                                    \
   /* ---- client to server ---- */                                                           \
@@ -188,6 +192,23 @@ using PlayerList = std::vector<PlayerInfo>;
   MESSAGE(0x1F, BattleReport, ToServer)                                                      \
     FIELD(Table, results, ANY)                                                               \
   END(BattleReport)                                                                          \
+  /* Master only: fill the room's empty places with `count` bots. levels: the tank levels */ \
+  /* of the room's bracket (an int array), so the bots' tanks match the players'. The */      \
+  /* service hands the request to a bot host; without one it is dropped (logged). */          \
+  MESSAGE(0x14, RequestBots, ToServer)                                                       \
+    FIELD(uint8_t, count, ANY)                                                               \
+    FIELD(std::string, bracket, NAME)                                                        \
+    FIELD(Value, levels, ANY)                                                                \
+  END(RequestBots)                                                                           \
+  /* A connection offers to host bots; token: the service's bot-host token. */                \
+  MESSAGE(0x15, OfferBotHost, ToServer)                                                      \
+    FIELD(std::string, token, NONEMPTY_NAME)                                                 \
+  END(OfferBotHost)                                                                          \
+  /* A bot enters the room its ticket names (once, shortly after BotsWanted gave it out); */  \
+  /* the service marks it as a bot (player property "bot", which no client may set). */       \
+  MESSAGE(0x16, JoinAsBot, ToServer)                                                         \
+    FIELD(std::string, ticket, NONEMPTY_NAME)                                                \
+  END(JoinAsBot)                                                                             \
   /* ---- server to client ---- */                                                           \
   /* serverTime: the service clock, milliseconds in an int32 that wraps around. */           \
   MESSAGE(0x40, Welcome, ToClient)                                                           \
@@ -285,7 +306,14 @@ using PlayerList = std::vector<PlayerInfo>;
   END(SceneLoadRequested)                                                                    \
   MESSAGE(0x51, MasterChanged, ToClient)                                                     \
     FIELD(int32_t, masterActor, POSITIVE)                                                    \
-  END(MasterChanged)
+  END(MasterChanged)                                                                         \
+  /* To a bot host: bring one bot per ticket into the room (JoinAsBot with the ticket). */    \
+  MESSAGE(0x52, BotsWanted, ToClient)                                                        \
+    FIELD(std::string, roomName, NONEMPTY_NAME)                                              \
+    FIELD(std::string, bracket, NAME)                                                        \
+    FIELD(Value, levels, ANY)                                                                \
+    FIELD(StringList, tickets, NAMES)                                                        \
+  END(BotsWanted)
 // clang-format on
 
 enum class MessageCode : uint8_t {

@@ -94,9 +94,38 @@ goal "accounts: /v1/health p99 during 200 slowloris connections" \
 goal "relay: resident growth under the object flood" \
   "$(awk '/^relay resident/ { v = $9; sub(/^\+/, "", v); print v; exit }' "$log")" le 32 MB
 
+# The connect flood ran above: forged requests from fresh addresses at 10 times the places.
+goal "relay: a player's connect during a connect flood (worst)" \
+  "$(awk '/^player connect under the flood/ { print $10; exit }' "$log")" le 2 s
+
+# A tank state update on the wire (ran above): each update is delivered to the room's other
+# players, so the delivery is the figure that counts.
+goal "wire: bytes per tank state delivered, above UDP" \
+  "$(awk '/^wire bytes/ { r = 1 } r && /down \(server to player\)/ { print $5; exit }' "$log")" le 26 B
+
+# 64 bots in 8 rooms in one bot host against one tanks-server: the cores each uses.
+bots=$(bash "$(dirname "$0")/../bench/bots/bot_load.sh" --build "$build" --bots 64 --rooms 8 --warmup 20 \
+  --seconds 30 --every 30 2>&1 || true)
+echo "$bots"
+goal "bots: 64 bots in 8 rooms, bot host CPU" \
+  "$(sed -n 's/^bots: .* host \([0-9.]*\) cores.*/\1/p' <<<"$bots")" le 1.5 cores
+
 # The battle's resident memory ran above (off-screen and in a window): the larger peak.
 goal "battle resident memory (peak)" \
   "$(awk '/^  (off-screen|window)/ { for (i = 1; i < NF; ++i) if ($i == "peak") print $(i + 1) }' "$log" | sort -n | tail -1)" le 150 MB
+
+# The lobby in real time: a lone player's way into a battle with bots, and twelve matchmaking
+# bots finding their rooms.
+alone=$("$bench/lobby/lobby_load" alone 2>&1 || true)
+echo "$alone"
+goal "lobby: alone, \"В БОЙ!\" to the battle with bots (bot wait 15 s)" \
+  "$(sed -n 's/.*battle scene \([0-9.]*\) s after.*/\1/p' <<<"$alone")" le 18 s
+matchmake=$("$bench/lobby/lobby_load" matchmake 12 2>&1 || true)
+echo "$matchmake"
+goal "lobby: 12 matchmaking bots all in battle" \
+  "$(sed -n 's/.*in battle after \([0-9.]*\) s.*/\1/p' <<<"$matchmake")" le 20 s
+goal "lobby: rooms those 12 bots play in" \
+  "$(sed -n 's/.*s, in \([0-9]*\) rooms.*/\1/p' <<<"$matchmake")" le 2 ""
 
 if [ ${#missed[@]} -eq 0 ]; then
   echo "every goal met"

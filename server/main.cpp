@@ -8,11 +8,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "server/accounts/AccountServer.h"
 #include "server/accounts/AdminTokenFile.h"
+#include "server/accounts/Economy.h"
+#include "server/RoomsJson.h"
 #include "server/rooms/RoomServer.h"
 #include "server/tickets/RoomTicket.h"
 
@@ -62,9 +72,56 @@ void PrintHelp() {
         "  --assets DIR            the game's assets, read for the tank prices and the hero way\n"
         "                          (default: the folder of --config)\n"
         "  --ad-rewards-per-day N  advertisement rewards paid per account and day (default %d)\n"
+        "  --check                 read the configuration, assets, files and ports as a start\n"
+        "                          would, say what is wrong (exit 1) or \"configuration ok\"\n"
+        "  --bots MODE             who brings bots to rooms that wait too long (the game's\n"
+        "                          botsAfterSeconds): 'here' (default) runs a bot host beside\n"
+        "                          the relay (the game's 'tanks --bot-host', found beside\n"
+        "                          tanks-server or given by --tanks); its bots connect from\n"
+        "                          127.0.0.1 and count against --peers-per-address; 'elsewhere'\n"
+        "                          waits for a bot host on another machine that offers the\n"
+        "                          token of --bot-token-file; 'off': no bots\n"
+        "  --bot-token-file F      file (chmod 600) holding the bot-host token ('elsewhere'); the\n"
+        "                          remote host runs: TANKS_BOT_TOKEN=... tanks --bot-host\n"
+        "                          --server THIS-HOST:ROOMS-PORT\n"
+        "  --tanks PATH            the game program the 'here' bot host runs\n"
         "  --help                  this text\n\n"
         "Stop with Ctrl+C (SIGINT) or SIGTERM.\n",
         DEFAULT_ROOMS_PORT, accounts::DEFAULT_HTTP_PORT, accounts::AccountServerOptions{}.adRewardsPerDay);
+}
+
+// --check: what start-up would read, read without starting; every problem on its own line.
+int CheckConfiguration(const rooms::RoomServerOptions& rooms, const accounts::AccountServerOptions& accounts) {
+    int problems = 0;
+    auto problem = [&problems](const std::string& what) {
+        std::fprintf(stderr, "tanks-server: %s\n", what.c_str());
+        ++problems;
+    };
+    if (!accounts.seedConfigPath.empty()) {
+        std::ifstream in(accounts.seedConfigPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        const auto config = nlohmann::json::parse(text.str(), nullptr, false);
+        if (!in) problem("cannot read the configuration " + accounts.seedConfigPath);
+        else if (!config.is_object()) problem("the configuration " + accounts.seedConfigPath + " is not a JSON object");
+    }
+    std::filesystem::path assets = accounts.assetDir;
+    if (assets.empty() && !accounts.seedConfigPath.empty()) assets = std::filesystem::path(accounts.seedConfigPath).parent_path();
+    if (!assets.empty()) {
+        accounts::economy::Catalog catalog;
+        std::string error;
+        if (!catalog.Load(assets, &error)) problem("the game's assets in " + assets.string() + ": " + error);
+        else if (catalog.TankCount() == 0) problem("no tank templates in " + assets.string() + "/resources");
+    }
+    const std::filesystem::path db(accounts.dbPath);
+    const std::filesystem::path folder = db.has_parent_path() ? db.parent_path() : std::filesystem::path(".");
+    if (access(folder.c_str(), W_OK) != 0) problem("the database folder " + folder.string() + " is not writable");
+    if (accounts.tlsCertFile.empty() != accounts.tlsKeyFile.empty()) problem("HTTPS needs both --tls-cert and --tls-key");
+    for (const std::string& file : {accounts.tlsCertFile, accounts.tlsKeyFile})
+        if (!file.empty() && access(file.c_str(), R_OK) != 0) problem("cannot read " + file);
+    if (rooms.port == accounts.port) problem("the relay and the accounts service cannot share port " + std::to_string(rooms.port));
+    if (problems == 0) std::printf("tanks-server: configuration ok\n");
+    return problems == 0 ? 0 : 1;
 }
 
 bool ParsePort(const char* text, int& out) {
@@ -89,6 +146,33 @@ int BadCount(const char* flag, long most) {
     return 2;
 }
 
+// The bot host beside the relay: `tanks --bot-host` with the token in its environment (not on
+// its command line, where every user of the machine could read it).
+pid_t SpawnBotHost(const std::string& tanks, uint16_t port, const std::string& token) {
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  const std::string tokenVariable = "TANKS_BOT_TOKEN=" + token;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("TANKS_BOT_TOKEN=", 0) != 0) env.emplace_back(*e);
+  env.push_back(tokenVariable);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args{tanks, "--bot-host", "--server", server};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, tanks.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return 0;
+  return pid;
+}
+
+std::string BesideThisProgram(const char* name) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(name) : (self.parent_path() / name).string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +187,8 @@ int main(int argc, char** argv) {
     accountOptions.log = [](const std::string& line) { std::fprintf(stderr, "[accounts] %s\n", line.c_str()); };
     roomOptions.log = [](const std::string& line) { std::fprintf(stderr, "[rooms] %s\n", line.c_str()); };
 
+    bool check = false;
+    std::string botsMode = "here", botTokenFile, tanksProgram = BesideThisProgram("tanks");
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -114,7 +200,9 @@ int main(int argc, char** argv) {
         };
         int port = 0;
         long count = 0;
-        if (arg == "--help" || arg == "-h") {
+        if (arg == "--check") {
+            check = true;
+        } else if (arg == "--help" || arg == "-h") {
             PrintHelp();
             return 0;
         } else if (arg == "--bind") {
@@ -177,11 +265,23 @@ int main(int argc, char** argv) {
         } else if (arg == "--ad-rewards-per-day") {
             if (!ParseCount(value("--ad-rewards-per-day"), 1000, count)) return BadCount("--ad-rewards-per-day", 1000);
             accountOptions.adRewardsPerDay = static_cast<int>(count);
+        } else if (arg == "--bots") {
+            botsMode = value("--bots");
+            if (botsMode != "here" && botsMode != "elsewhere" && botsMode != "off") {
+                std::fprintf(stderr, "tanks-server: --bots needs here, elsewhere or off\n");
+                return 2;
+            }
+        } else if (arg == "--bot-token-file") {
+            botTokenFile = value("--bot-token-file");
+        } else if (arg == "--tanks") {
+            tanksProgram = value("--tanks");
         } else {
             std::fprintf(stderr, "tanks-server: unknown option %s (see --help)\n", arg.c_str());
             return 2;
         }
     }
+
+    if (check) return CheckConfiguration(roomOptions, accountOptions);
 
     // A public server without tickets or TLS works, but the operator should know what it gives away.
     if (roomOptions.bind.rfind("127.", 0) != 0) {
@@ -204,7 +304,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "[rooms] battle pay of %s: silver %lld, %s: status %d\n", name.c_str(),
                      static_cast<long long>(silver), won ? "won" : "lost", status);
     };
+    if (botsMode == "here") {
+        roomOptions.botHostToken = rooms::RoomServer::NewBotHostToken();
+    } else if (botsMode == "elsewhere") {
+        // The bot-host token is kept like the operators' token: a private file.
+        if (botTokenFile.empty() ||
+            !accounts::ReadAdminTokenFile(botTokenFile, &roomOptions.botHostToken, &error)) {
+            std::fprintf(stderr, "tanks-server: --bots elsewhere needs --bot-token-file: %s\n",
+                         error.empty() ? "none given" : error.c_str());
+            return 2;
+        }
+    }
     rooms::RoomServer roomServer(roomOptions);
+    accountOptions.roomsListing = [&roomServer] { return rooms::RoomsJson(roomServer.Rooms()); };
     if (!roomServer.Start(&error)) {
         std::fprintf(stderr, "tanks-server: room relay: %s\n", error.c_str());
         return 1;
@@ -217,6 +329,12 @@ int main(int argc, char** argv) {
     }
     payer = &accountServer;
     roomServer.RunInThread();
+    pid_t botHost = 0;
+    if (botsMode == "here") {
+        botHost = SpawnBotHost(tanksProgram, roomServer.Port(), roomOptions.botHostToken);
+        if (botHost == 0)
+            std::fprintf(stderr, "tanks-server: cannot run the bot host %s: rooms get no bots\n", tanksProgram.c_str());
+    }
     std::printf("tanks-server: rooms on udp://%s:%u%s, accounts on %s://%s:%d%s\n", roomOptions.bind.c_str(),
                 roomServer.Port(), roomOptions.ticketKey ? "" : " (no tickets: any name joins)",
                 accountOptions.tlsCertFile.empty() ? "http" : "https", accountOptions.bind.c_str(),
@@ -227,6 +345,10 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::printf("tanks-server: stopping\n");
+    if (botHost > 0) {
+        kill(botHost, SIGTERM);
+        waitpid(botHost, nullptr, 0);
+    }
     accountServer.Stop();
     roomServer.Stop();
     return 0;

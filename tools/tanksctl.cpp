@@ -1,5 +1,6 @@
-// tanksctl: the operators' tool for the accounts service. Every command is one request to the
-// service's operator endpoints, authorised by the admin token read from a private file.
+// tanksctl: the operators' tool for the accounts service (and, through it, the room service
+// beside it). Every command is one request to the service's operator endpoints, authorised by
+// the admin token read from a private file.
 #include <httplib.h>
 
 #include <cstdlib>
@@ -51,6 +52,10 @@ Commands:
                            host's bots into a room service checking tickets: store it in a
                            file only the bot host can read and pass it to
                            tanks --bot N --bot-credential FILE
+  rooms [--json]           list the rooms of the room service beside the accounts service:
+                           players (bots marked), bracket, state and age; --json prints a
+                           JSON array of {"name", "players": [{"name", "bot"}], "properties",
+                           "state", "age"} (age in seconds)
 
 Exit status: 0 done, 1 refused by the service or no connection, 2 bad command line or file.
 )";
@@ -59,6 +64,7 @@ struct Request {
   std::string method;
   std::string path;
   std::string body;
+  bool roomTable = false;  // print the answer as the rooms table
 };
 
 std::string EscapeSegment(const std::string& segment) {
@@ -182,8 +188,38 @@ std::optional<Request> BuildRequest(const std::vector<std::string>& words, std::
     }
     return Request{"POST", "/v1/admin/bot-credentials", body.dump()};
   }
+  if (command == "rooms") {
+    if (words.size() == 1) return Request{"GET", "/v1/admin/rooms", "", true};
+    if (words.size() == 2 && words[1] == "--json") return Request{"GET", "/v1/admin/rooms", ""};
+    *problem = "usage: tanksctl rooms [--json]";
+    return std::nullopt;
+  }
   *problem = "unknown command '" + command + "'";
   return std::nullopt;
+}
+
+// One line per room: name, state, age, bracket, players (bots marked).
+void PrintRooms(const Json& rooms) {
+  if (!rooms.is_array() || rooms.empty()) {
+    std::cout << "no rooms\n";
+    return;
+  }
+  for (const Json& room : rooms) {
+    const Json& props = room.value("properties", Json::object());
+    const std::string bracket = props.contains("level") && props["level"].is_string() ? props["level"].get<std::string>() : "-";
+    std::ostringstream players;
+    for (const Json& p : room.value("players", Json::array())) {
+      if (players.tellp() > 0) players << ", ";
+      players << p.value("name", std::string("?")) << (p.value("bot", false) ? " (bot)" : "");
+    }
+    std::ostringstream age;
+    age.setf(std::ios::fixed);
+    age.precision(0);
+    age << room.value("age", 0.0) << "s";
+    std::cout << room.value("name", std::string("?")) << "  " << room.value("state", std::string("?")) << "  "
+              << age.str() << "  bracket " << bracket << "  " << room.value("players", Json::array()).size()
+              << " players: " << players.str() << "\n";
+  }
 }
 
 bool IsLoopback(const std::string& url) {
@@ -213,7 +249,7 @@ int main(int argc, char** argv) {
     if (arg == "--server" || arg == "--admin-token-file") {
       if (i + 1 >= argc) return Usage(arg + " needs a value");
       (arg == "--server" ? server : tokenFile) = argv[++i];
-    } else if (arg.rfind("--", 0) == 0 && words.empty()) {
+    } else if (arg.rfind("--", 0) == 0 && (words.empty() || words[0] != "rooms")) {
       return Usage("unknown option " + arg);
     } else {
       words.push_back(arg);
@@ -265,7 +301,9 @@ int main(int argc, char** argv) {
     std::cerr << "tanksctl: refused (HTTP " << result->status << "): " << reason << "\n";
     return EXIT_REFUSED;
   }
-  if (answer.is_discarded()) {
+  if (request->roomTable) {
+    PrintRooms(answer);
+  } else if (answer.is_discarded()) {
     std::cout << result->body << "\n";
   } else {
     std::cout << answer.dump(2) << "\n";

@@ -155,6 +155,9 @@ void AccountServer::Impl::Routes() {
   http_.Get("/v1/admin/config", Wrap([&s, auth](const httplib::Request& req) {
     return s.AdminGetConfig(auth(req));
   }));
+  http_.Get("/v1/admin/rooms", Wrap([&s, auth](const httplib::Request& req) {
+    return s.AdminRooms(auth(req));
+  }));
   http_.Put("/v1/admin/config", Wrap([&s, auth](const httplib::Request& req) {
     return s.AdminPutConfig(auth(req), req.body);
   }));

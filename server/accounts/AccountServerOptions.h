@@ -97,6 +97,10 @@ struct AccountServerOptions {
   // Live sessions kept per account; a new login past this drops the oldest.
   int maxSessionsPerUser = 20;
 
+  // The rooms of the room service running beside this one, as a JSON array (tanksctl rooms);
+  // empty: the operators' room listing answers that there is no room service here.
+  std::function<std::string()> roomsListing;
+
   // Plain log lines (start, errors, operator actions). Never receives passwords or tokens.
   std::function<void(const std::string&)> log;
 };

@@ -563,6 +563,14 @@ Reply AccountService::AdminGetConfig(const std::string& authorization) {
   return GetConfig();
 }
 
+Reply AccountService::AdminRooms(const std::string& authorization) {
+  if (auto refused = RefuseAdmin(authorization)) return *refused;
+  if (!options_.roomsListing) return Error(404, "no room service runs beside this accounts service");
+  Reply reply;
+  reply.raw = options_.roomsListing();
+  return reply;
+}
+
 Reply AccountService::AdminPutConfig(const std::string& authorization, const std::string& body) {
   if (auto refused = RefuseAdmin(authorization)) return *refused;
   std::string error;

@@ -61,6 +61,8 @@ class AccountService {
 
   // Operator operations; every one first checks the admin token.
   Reply AdminGetConfig(const std::string& authorization);
+  // The room service's rooms (options.roomsListing), for operators.
+  Reply AdminRooms(const std::string& authorization);
   Reply AdminPutConfig(const std::string& authorization, const std::string& body);
   Reply AdminGetUser(const std::string& authorization, const std::string& name);
   Reply AdminSetGroup(const std::string& authorization, const std::string& name,

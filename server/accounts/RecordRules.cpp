@@ -253,7 +253,8 @@ std::string CheckConfigRecord(const Json& record) {
                                     {"ranks", Kind::IntArray, true},
                                     {"winCupsCount", Kind::Int, false},
                                     {"loseCupsCount", Kind::Int, false},
-                                    {"max_ping", Kind::Int, false}},
+                                    {"max_ping", Kind::Int, false},
+                                    {"botsAfterSeconds", Kind::Int, true}},
                                    "config");
   if (!error.empty()) return error;
   if (const auto price = record.find("price"); price != record.end()) {

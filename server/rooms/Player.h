@@ -33,6 +33,7 @@ struct Player {
   bool spectator = false;  // watches `room` without playing in it
   size_t storedBytes = 0;             // its objects in its room (StorageBudget)
   bool storageRefusalLogged = false;  // a flood of refusals is logged once per player
+  bool botHost = false;  // offered to host bots with the service's token
 };
 
 }  // namespace rooms

@@ -37,6 +37,8 @@ struct Room {
   int32_t sceneLoadId = 0;
   std::map<int32_t, NetObject> objects;  // by view id
   size_t storedBytes = 0;                 // what the objects cost, all owners together
+  uint64_t createdAtMs = 0;
+  int botsRequested = 0;  // bots asked for by the master and not yet arrived or expired
 
   bool IsFull() const { return players.size() >= maxPlayers; }
   bool IsLobbyProperty(const std::string& key) const {

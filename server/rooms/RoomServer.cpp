@@ -165,6 +165,9 @@ RoomServerStats RoomServer::Stats() const {
   READ(brokenFragments)
   READ(refusedConnections)
   READ(expiredHalfOpen)
+  READ(botsRequested)
+  READ(botsJoined)
+  READ(botRequestsDropped)
 #undef READ
   return s;
 }
@@ -193,7 +196,34 @@ bool RoomServer::AdmitConnect(const ENetAddress& from, uint32_t connectId) {
   }
   auto connected = playersByAddress.find(from.host);
   if (connected != playersByAddress.end() && connected->second >= options.maxPeersPerAddress) return false;
-  return connectionGuard.Allow(from.host, 1, NowMs());
+  if (!connectionGuard.Allow(from.host, 1, NowMs())) return false;
+  MakeRoomForConnect();
+  return true;
+}
+
+// A request that is let through needs a free slot, or ENet ignores it. When every slot is
+// taken and some only by requests never acknowledged (a flood of forged ones from fresh
+// addresses), the one waiting longest gives way: a real client, which acknowledges within a
+// round trip, then always gets in, while forged requests only ever displace each other.
+void RoomServer::MakeRoomForConnect() {
+  ENetPeer* oldest = nullptr;
+  uint64_t oldestSince = UINT64_MAX;
+  for (size_t i = 0; i < host->peerCount; ++i) {
+    ENetPeer& peer = host->peers[i];
+    if (peer.state == ENET_PEER_STATE_DISCONNECTED) return;
+    if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) continue;
+    // Not yet timed by ExpireHalfOpen: newer than any that is.
+    const HalfOpen& h = halfOpen[i];
+    const uint64_t since = h.connectId == peer.connectID && h.sinceMs != 0 ? h.sinceMs : UINT64_MAX - 1;
+    if (!oldest || since < oldestSince) {
+      oldest = &peer;
+      oldestSince = since;
+    }
+  }
+  if (!oldest) return;
+  halfOpen[static_cast<size_t>(oldest - host->peers)] = HalfOpen{};
+  enet_peer_reset(oldest);
+  counters->expiredHalfOpen.fetch_add(1, std::memory_order_relaxed);
 }
 
 void RoomServer::ExpireHalfOpen(uint64_t nowMs) {
@@ -345,6 +375,8 @@ void RoomServer::OnReceive(ENetEvent& event) {
 void RoomServer::RunTimers() {
   uint64_t now = NowMs();
   ExpireHalfOpen(now);
+  ExpireBotTickets(now);
+  ServeListing(now);
   std::vector<Player*> silent;
   for (auto& [actor, p] : players)
     if (!p->greeted && !p->closing && now - p->connectedAtMs > options.helloTimeoutMs) silent.push_back(p.get());

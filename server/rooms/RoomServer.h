@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -60,6 +62,25 @@ class RoomServer {
   void Stop();
 
   RoomServerStats Stats() const;
+
+  // One room as operators see it (tanksctl rooms).
+  struct RoomListing {
+    struct Member {
+      std::string name;
+      bool bot = false;
+    };
+    std::string name;
+    std::vector<Member> players;
+    protocol::Table properties;
+    std::string state;  // "waiting", "full", "playing" (a scene loaded) or "closed"
+    uint64_t ageMs = 0;
+  };
+  // A fresh random bot-host token (128 bits, hex).
+  static std::string NewBotHostToken();
+  // The rooms as they are: for a caller that polls the server itself, at once; from another
+  // thread while the server polls on its own (RunInThread), made by its next timer round
+  // (within a tenth of a second; the last one made when that does not come in half a second).
+  std::vector<RoomListing> Rooms() const;
   const RoomServerOptions& Options() const { return options; }
 
   // The encoded size of the largest JoinedRoom these options allow: a full room whose
@@ -78,6 +99,7 @@ class RoomServer {
   // connected players or out of requests.
   bool AdmitConnect(const ENetAddress& from, uint32_t connectId);
   // Closes half-open connections older than halfOpenTimeoutMs.
+  void MakeRoomForConnect();
   void ExpireHalfOpen(uint64_t nowMs);
   // Checks the fragments of a datagram against the others of their packets; false when the
   // datagram must be dropped (its connection is then closed after the poll).
@@ -107,6 +129,16 @@ class RoomServer {
   void OnLoadScene(Player& p, const protocol::LoadScene& m);
   void OnSetMaster(Player& p, const protocol::SetMaster& m);
   void OnCloseConnection(Player& p, const protocol::CloseConnection& m);
+  // RoomServerBots.cpp
+  void OnRequestBots(Player& p, const protocol::RequestBots& m);
+  void OnOfferBotHost(Player& p, const protocol::OfferBotHost& m);
+  void OnJoinAsBot(Player& p, const protocol::JoinAsBot& m);
+  Player* PickBotHost();
+  std::string NewTicket();
+  void ExpireBotTickets(uint64_t nowMs);
+  std::vector<RoomListing> MakeListing(uint64_t nowMs) const;
+  // The timer round's part of Rooms(): makes the listing when one was asked for.
+  void ServeListing(uint64_t nowMs);
 
   // Puts the player in the room and sends it JoinedRoom; refused (and answered) when the
   // room's state does not fit in one message. A refused creator's new room is removed.
@@ -183,6 +215,18 @@ class RoomServer {
   uint64_t lastTimersMs = 0;
   uint64_t lastLobbyStatsMs = 0;
   std::vector<uint8_t> scratch;  // encoding buffer reused by every send
+
+  struct BotTicket {
+    std::string room;
+    uint64_t expiresMs = 0;
+  };
+  std::unordered_map<std::string, BotTicket> botTickets;
+  size_t nextBotHost = 0;  // round robin over the bot hosts
+  mutable std::mutex listingMutex;
+  mutable std::condition_variable listingMade;
+  std::vector<RoomListing> listing;  // these three guarded by listingMutex
+  mutable uint64_t listingsAsked = 0;
+  uint64_t listingsMade = 0;
 
   std::thread thread;
   std::atomic<bool> stopRequested{false};

@@ -24,6 +24,9 @@ struct RoomServer::Counters {
   COUNTER(brokenFragments)
   COUNTER(refusedConnections)
   COUNTER(expiredHalfOpen)
+  COUNTER(botsRequested)
+  COUNTER(botsJoined)
+  COUNTER(botRequestsDropped)
 #undef COUNTER
 };
 

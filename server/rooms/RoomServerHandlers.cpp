@@ -87,6 +87,12 @@ void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
           OnSpectate(p, m.roomName);
         } else if constexpr (std::is_same_v<T, BattleReport>) {
           OnBattleReport(p, m);
+        } else if constexpr (std::is_same_v<T, RequestBots>) {
+          OnRequestBots(p, m);
+        } else if constexpr (std::is_same_v<T, OfferBotHost>) {
+          OnOfferBotHost(p, m);
+        } else if constexpr (std::is_same_v<T, JoinAsBot>) {
+          OnJoinAsBot(p, m);
         }
         // Server-to-client messages never get here: OnReceive refuses them.
       },
@@ -137,6 +143,7 @@ void RoomServer::OnCreate(Player& p, uint8_t request, const std::string& name, u
   if (FindRoom(roomName)) return Refuse(p, request, ReturnCode::RoomExists, "a room of that name exists", 0);
 
   auto room = std::make_unique<Room>();
+  room->createdAtMs = NowMs();
   room->name = roomName;
   room->gameVersion = p.gameVersion;
   uint8_t cap = std::max<uint8_t>(1, options.maxPlayersPerRoom);
@@ -332,6 +339,11 @@ void RoomServer::OnSetPlayerProperties(Player& p, const SetPlayerProperties& m) 
     return Refuse(p, request, ReturnCode::NotAllowed, "only one's own properties", PENALTY_REFUSED);
   Table merged = p.properties;
   merged.Merge(m.properties);
+  // The bot mark is the service's: a client may only repeat what it already says.
+  const Value* botBefore = p.properties.Find(BOT_PROPERTY);
+  const Value* botAfter = merged.Find(BOT_PROPERTY);
+  if ((botBefore == nullptr) != (botAfter == nullptr) || (botBefore && !(*botBefore == *botAfter)))
+    return Refuse(p, request, ReturnCode::NotAllowed, "the bot mark is the service's", PENALTY_REFUSED);
   if (merged.Size() > options.maxPlayerPropertyKeys)
     return Refuse(p, request, ReturnCode::LimitReached, "too many player properties", PENALTY_REFUSED);
   if (!PlayerPropertiesFit(merged))

@@ -89,6 +89,12 @@ struct RoomServerOptions {
 
   // Plain log lines (refusals worth an operator's eye); none when empty.
   std::function<void(const std::string&)> log;
+  // Bots. A connection that offers the bot-host token hosts bots: a room's master may ask for
+  // bots, and the service hands the request to a bot host with one ticket per bot; a bot
+  // enters its room with its ticket and is marked as a bot. Empty token: no connection can
+  // host bots, requests are dropped.
+  std::string botHostToken;
+  uint32_t botTicketTimeoutMs = 10000;     // a ticket not used in time is void
 };
 
 }  // namespace rooms

@@ -21,6 +21,9 @@ struct RoomServerStats {
                                        // disagree with their packet (the sender is dropped)
   uint64_t refusedConnections = 0;     // connection requests over a per-address bound
   uint64_t expiredHalfOpen = 0;        // answered requests never acknowledged, closed
+  uint64_t botsRequested = 0;          // bots handed to bot hosts (one ticket each)
+  uint64_t botsJoined = 0;             // bots that entered their room
+  uint64_t botRequestsDropped = 0;     // requests with no bot host, no room or no place
 };
 
 }  // namespace rooms

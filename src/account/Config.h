@@ -29,6 +29,8 @@ struct Config {
     int winCupsCount = 0;
     int loseCupsCount = 0;
     int max_ping = 250;
+    static constexpr int DEFAULT_BOTS_AFTER_SECONDS = 15;
+    int botsAfterSeconds = DEFAULT_BOTS_AFTER_SECONDS;  // 0: rooms are never filled with bots
 
     Config() = default;
     explicit Config(const ConfigFB& r)
@@ -45,5 +47,6 @@ struct Config {
           ranks(r.ranks),
           winCupsCount(r.winCupsCount),
           loseCupsCount(r.loseCupsCount),
-          max_ping(r.max_ping) {}
+          max_ping(r.max_ping),
+          botsAfterSeconds(r.botsAfterSeconds.value_or(DEFAULT_BOTS_AFTER_SECONDS)) {}
 };

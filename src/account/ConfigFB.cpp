@@ -17,6 +17,7 @@ ConfigFB ConfigFB::FromJson(const record_json::Json& json) {
     Read(json, "winCupsCount", r.winCupsCount);
     Read(json, "loseCupsCount", r.loseCupsCount);
     Read(json, "max_ping", r.max_ping);
+    Read(json, "botsAfterSeconds", r.botsAfterSeconds);
     return r;
 }
 
@@ -42,5 +43,6 @@ record_json::OrderedJson ConfigFB::ToJson() const {
     j["winCupsCount"] = winCupsCount;
     j["loseCupsCount"] = loseCupsCount;
     j["max_ping"] = max_ping;
+    if (botsAfterSeconds) j["botsAfterSeconds"] = *botsAfterSeconds;
     return j;
 }

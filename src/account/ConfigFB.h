@@ -26,6 +26,9 @@ struct ConfigFB {
     int winCupsCount = 0;
     int loseCupsCount = 0;  // a penalty is negative
     int max_ping = 250;     // milliseconds
+    // Seconds a room waits for people before bots fill its empty places; 0: no bots. None: the
+    // game's default.
+    std::optional<int> botsAfterSeconds;
 
     static ConfigFB FromJson(const record_json::Json& json);
     // Nothing when the text is not a JSON object.

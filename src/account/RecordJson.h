@@ -59,6 +59,12 @@ inline void Read(const Json& object, const char* key, int& out) {
     if (const Json* v = Member(object, key)) AsInt(*v, out);
 }
 
+// Stays none when the member is missing or not a whole number in range.
+inline void Read(const Json& object, const char* key, std::optional<int>& out) {
+    int value = 0;
+    if (const Json* v = Member(object, key); v && AsInt(*v, value)) out = value;
+}
+
 // A number past the range of float (1e300) keeps the default: as float it would be infinite,
 // which every later product carries and which writes out as null.
 inline void Read(const Json& object, const char* key, float& out) {

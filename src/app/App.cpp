@@ -114,6 +114,9 @@ int RunApp(const CommandLine& options, const Setup& setup) {
         std::fprintf(stderr, "tanks: %s\n", networkError.c_str());
         return 1;
     }
+    // The lobby matchmakes online; bots brought in for waiting rooms run in this process.
+    network.SetBotSetup(setup);
+    if (!network.LoadsSceneItself()) network.LinkLobby();
 
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::OffscreenView> offscreen;
@@ -159,12 +162,14 @@ int RunApp(const CommandLine& options, const Setup& setup) {
         // A picture or a recording runs on the engine's clock alone: fixed frames, no waiting.
         if (offscreen || recording) {
             e.RunFrame(fixedDt);
+            network.RunBots(fixedDt);
             continue;
         }
         auto now = std::chrono::steady_clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         e.RunFrame(n == 0 ? fixedDt : dt);
+        network.RunBots(n == 0 ? fixedDt : dt);
         // Without a vsynced window nothing paces the loop: hold it near 60 frames a second.
         if (!window) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }

@@ -4,7 +4,8 @@
 // scenes) whose tank a BotTankInput drives. They join the room --room (default "training")
 // on --server; without --server they bring up a room service here and print its address, so
 // players can join them. The bots play on the red team; players who join with --room play
-// on blue.
+// on blue. With --rooms R they spread over the rooms "NAME 1" to "NAME R" instead and each
+// room's bots start their battle among themselves (a load test of host and service).
 
 #include "app/App.h"
 #include "app/CommandLine.h"

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/GuestProfile.h"
@@ -30,7 +31,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (a == "--panel") {
             if (!value(cl.panel)) return std::nullopt;
             if (!IsMenuPanelName(cl.panel)) {
-                error = "--panel needs menu, settings, hangar, tree, hero or spec, not \"" + cl.panel + "\"";
+                error = "--panel needs menu, settings, shop, advertisement, hangar, tree (or tree-ussr,"
+                        " tree-germany, tree-usa, tree-france), hero or spec, not \"" +
+                        cl.panel + "\"";
                 return std::nullopt;
             }
         } else if (a == "--scene") {
@@ -94,15 +97,50 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(n)) return std::nullopt;
             int bots = 0;
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), bots);
-            if (ec != std::errc() || end != n.data() + n.size() || bots < 1 || bots > MAX_BOTS) {
-                error = "--bot needs a number of bots from 1 to " + std::to_string(MAX_BOTS) + ", not \"" + n + "\"";
+            // The bound depends on --rooms, which may come later: checked below.
+            if (ec != std::errc() || end != n.data() + n.size() || bots < 1) {
+                error = "--bot needs a positive number of bots, not \"" + n + "\"";
                 return std::nullopt;
             }
             cl.bots = bots;
+        } else if (a == "--rooms") {
+            std::string n;
+            if (!value(n)) return std::nullopt;
+            int rooms = 0;
+            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), rooms);
+            if (ec != std::errc() || end != n.data() + n.size() || rooms < 1 ||
+                rooms > MAX_BOT_ROOMS) {
+                error = "--rooms needs a number of rooms from 1 to " +
+                        std::to_string(MAX_BOT_ROOMS) + ", not \"" + n + "\"";
+                return std::nullopt;
+            }
+            cl.rooms = rooms;
+        } else if (a == "--matchmake") {
+            cl.matchmake = true;
+        } else if (a == "--bot-host") {
+            cl.botHost = true;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
         }
+    }
+    if (cl.rooms > 0 && cl.bots == 0) {
+        error = "--rooms spreads bots over rooms; it needs --bot N";
+        return std::nullopt;
+    }
+    if (cl.matchmake && cl.bots == 0) {
+        error = "--matchmake needs --bot N";
+        return std::nullopt;
+    }
+    if (const int most = cl.matchmake ? MAX_HOSTED_BOTS : MAX_BOTS * std::max(cl.rooms, 1); cl.bots > most) {
+        error = "--bot needs a number of bots from 1 to " + std::to_string(most) +
+                (cl.rooms > 0 ? " in " + std::to_string(cl.rooms) + " rooms" : "") +
+                (cl.matchmake ? "" : " (more need --matchmake or --rooms)") + ", not " + std::to_string(cl.bots);
+        return std::nullopt;
+    }
+    if (cl.botHost && (cl.server.empty() || cl.bots > 0)) {
+        error = "--bot-host serves the room service of --server HOST:PORT and takes no --bot";
+        return std::nullopt;
     }
     if (cl.bots > 0 && !cl.screenshot.empty()) {
         error = "--bot runs players without a window; it cannot be combined with --screenshot";
@@ -120,7 +158,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 }
 
 std::string UsageText() {
-    return "Usage: tanks [options]\n"
+    return std::string("Usage: tanks [options]\n"
            "  --scene NAME        scene to start with (default: Authorization, or gallery)\n"
            "  --headless          run without a window and without sound\n"
            "  --touch             use the touch controls (on-screen sticks)\n"
@@ -134,10 +172,14 @@ std::string UsageText() {
            "                      --record-audio: 300)\n"
            "  --guest             play as a local guest profile that is never saved\n"
            "  --panel NAME        open a panel of the main menu at the start: the pop-up menu\n"
-           "                      (menu), settings, hangar, tree, hero (the hero way) or spec\n"
-           "                      (the confirmation window with the selected tank's figures),\n"
-           "                      e.g. tanks --scene MainMenu --guest --panel tree\n"
-           "                      --screenshot tree.png --frames 5\n"
+           "                      (menu), settings, shop, hangar, tree (the USSR's tank tree;\n"
+           "                      tree-germany, tree-usa, tree-france another nation's), hero\n"
+           "                      (the hero way) or spec (the confirmation window with the\n"
+           "                      selected tank's figures), e.g. tanks --scene MainMenu --guest\n"
+           "                      --panel tree-germany\n"
+           "                      --screenshot tree.png --frames 5; advertisement opens the shop\n"
+           "                      and presses its advertisement button (with --touch the\n"
+           "                      advertisement screen shows once it has loaded)\n"
            "  --size WxH          window or picture size in pixels (default 1280x720; 720x1280\n"
            "                      is a phone held upright)\n"
            "  --server HOST:PORT  play through this room service (default: one started inside\n"
@@ -163,9 +205,18 @@ std::string UsageText() {
            "                      once a player joins, e.g.\n"
            "                        tanks --bot 3 --room duel    (prints --server 127.0.0.1:PORT)\n"
            "                        tanks --server 127.0.0.1:PORT --room duel --scene training\n"
+           "  --matchmake         with --bot N (up to " + std::to_string(MAX_HOSTED_BOTS) + "): the bots press \"В БОЙ!\" and go\n"
+           "                      through the lobby like players, finding each other's rooms\n"
+           "  --bot-host          serve --server's requests for bots (rooms that waited too\n"
+           "                      long); the service's bot-host token is read from the\n"
+           "                      environment variable TANKS_BOT_TOKEN\n"
+           "  --rooms N           with --bot: spread the bots over the N rooms \"ROOM 1\" to\n"
+           "                      \"ROOM N\" (ROOM from --room), where they fight each other\n"
+           "                      at once without waiting for a player (a load test), e.g.\n"
+           "                        tanks --bot 64 --rooms 8 --server 127.0.0.1:5055\n"
            "  --log LEVEL         what the log shows: debug (the rules step by step), info\n"
            "                      (default), warning or error\n"
-           "  --help              show this text\n";
+           "  --help              show this text\n");
 }
 
 }  // namespace app

@@ -7,8 +7,10 @@
 //   --record-audio FILE mix without a sound card at fixed frame times, write the mix as WAV
 //   --frames N          run N frames and stop (with --screenshot: the picture is the last one)
 //   --guest             play as a local guest profile that is never saved (a look at the menu)
-//   --panel NAME        open a panel of the menu canvas at the start: menu, settings, hangar,
-//                       tree, hero or spec
+//   --panel NAME        open a panel of the menu canvas at the start: menu, settings, shop,
+//                       advertisement (the shop's advertisement button pressed), hangar, tree
+//                       (tree-ussr, tree-germany, tree-usa, tree-france: that nation's), hero
+//                       or spec
 //   --size WxH          the window's or the picture's size in pixels (1280x720; 720x1280 shows
 //                       a phone held upright)
 //   --server HOST:PORT  the room service to play through (default: one inside this process)
@@ -20,6 +22,9 @@
 //   --insecure          allow plain HTTP to an accounts service off loopback
 //   --bot-credential FILE  the bot credential bots join a ticket-checking room service with
 //   --bot N             N computer players without window in the room (see BotRunner.h)
+//   --matchmake         with --bot N: the bots go through the lobby like players
+//   --bot-host          serve the --server room service's requests for bots
+//   --rooms N           with --bot: the bots spread over N rooms and fight each other at once
 //   --log LEVEL         debug, info (default), warning or error
 //   --help
 
@@ -29,7 +34,9 @@
 
 namespace app {
 
-inline constexpr int MAX_BOTS = 11;  // a room holds 12 players
+inline constexpr int MAX_BOTS = 11;                   // per room: a room holds 12 players
+inline constexpr int MAX_HOSTED_BOTS = 64;            // matchmaking bots of one host
+inline constexpr int MAX_BOT_ROOMS = 64;              // --rooms
 inline constexpr int MIN_SIZE = 64, MAX_SIZE = 8192;  // --size, pixels per side
 
 struct CommandLine {
@@ -41,7 +48,9 @@ struct CommandLine {
     int frames = -1;  // -1: until quit
     int width = 1280, height = 720;  // --size
     bool guest = false;
-    std::string panel;  // --panel: "menu", "settings", "hangar", "tree", "hero", "spec"; empty: none
+    // --panel: "menu", "settings", "shop", "advertisement", "hangar", "tree", "hero", "spec";
+    // empty: none
+    std::string panel;
     bool help = false;
     std::string server;
     std::string room;
@@ -51,6 +60,9 @@ struct CommandLine {
     bool insecure = false;       // --insecure
     std::string botCredential;   // --bot-credential FILE
     int bots = 0;  // --bot N
+    bool matchmake = false;  // --matchmake
+    bool botHost = false;    // --bot-host
+    int rooms = 0;         // --rooms N; 0: every bot in --room, waiting for a player
     std::string logLevel;  // empty: the default
 };
 

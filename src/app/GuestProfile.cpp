@@ -1,16 +1,25 @@
 #include "app/GuestProfile.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 
 #include "account/AppState.h"
+#include "account/Config.h"
+#include "account/ConfigFB.h"
 #include "account/GameVersion.h"
 #include "account/UserFB.h"
+#include "hangar/NationTabs.h"
 #include "hangar/UIscript.h"
 #include "hangar/specifications.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
+#include "platform/rx/MainThread.h"
+#include "shop/ShopManager.h"
 
 namespace app {
 
@@ -27,14 +36,39 @@ void InstallGuestProfile(engine::Engine& engine) {
     // No session: the gateway never saves a profile without one.
     state.sessionToken.clear();
     state.SetCurrentUser(guest);
-}
-
-bool IsMenuPanelName(const std::string& panel) {
-    return panel == "menu" || panel == "settings" || panel == "hangar" || panel == "tree" || panel == "hero" ||
-           panel == "spec";
+    // The prices and offers of the configuration the embedded service starts with, so that
+    // the shop shows what a player would see.
+    std::ifstream file(engine.options().assetDir / "config.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    if (auto config = ConfigFB::Parse(text.str()))
+        state.RemoteConfig = std::make_shared<Config>(*config);
+    else
+        engine::Log::Warning("guest: no configuration in the assets; the shop shows no offers");
 }
 
 namespace {
+
+// The tree panels by nation, in the order of the tree panel's tabs; "tree" is the first.
+constexpr const char* TREE_PANELS[] = {"tree-ussr", "tree-germany", "tree-usa", "tree-france"};
+
+int TreeNationOf(const std::string& panel) {
+    if (panel == "tree") return 0;
+    for (int i = 0; i < static_cast<int>(std::size(TREE_PANELS)); ++i)
+        if (panel == TREE_PANELS[i]) return i;
+    return -1;
+}
+
+// The tank tree panel open on a nation's tree, as its tab would show it.
+void OpenTree(engine::Scene& scene, UIscript& canvas, int nation) {
+    canvas.Shop_Button_Click();
+    NationTabs* tabs = scene.FindObjectOfType<NationTabs>();
+    if (!tabs) {
+        engine::Log::Warning("--panel tree: the menu has no tank trees");
+        return;
+    }
+    tabs->ShowNation(nation);
+}
 
 // The confirmation window with the selected tank, as a purchase would open it (confirming does
 // nothing).
@@ -51,6 +85,11 @@ void OpenConfirmation(engine::Scene& scene) {
 
 }  // namespace
 
+bool IsMenuPanelName(const std::string& panel) {
+    return panel == "menu" || panel == "settings" || panel == "shop" || panel == "advertisement" ||
+           panel == "hangar" || panel == "hero" || panel == "spec" || TreeNationOf(panel) >= 0;
+}
+
 void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
     auto done = std::make_shared<bool>(false);
     engine.AddSceneLoadedListener([panel, done](engine::Scene& scene) {
@@ -61,16 +100,33 @@ void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
             engine::Log::Warning("--panel " + panel + ": the scene has no menu canvas");
             return;
         }
-        if (panel == "menu")
+        if (panel == "menu") {
             canvas->MenuShow();
-        else if (panel == "settings")
+        } else if (panel == "settings") {
             canvas->OpenSettings();
-        else if (panel == "tree")
-            canvas->Shop_Button_Click();
-        else if (panel == "hero")
+        } else if (const int nation = TreeNationOf(panel); nation >= 0) {
+            OpenTree(scene, *canvas, nation);
+        } else if (panel == "hero") {
             canvas->Rank_Button_Click();
-        else if (panel == "spec")
+        } else if (panel == "spec") {
             OpenConfirmation(scene);
+        } else if (panel == "shop" || panel == "advertisement") {
+            engine::GameObject* shop = scene.Find("Canvas/Shop");
+            ShopManager* manager = shop ? shop->GetComponent<ShopManager>() : nullptr;
+            if (!manager) {
+                engine::Log::Warning("--panel " + panel + ": the menu has no shop");
+                return;
+            }
+            shop->SetActive(true);
+            if (panel == "advertisement") {
+                // Pressed once the shop has started (its start asks for the first load), as a
+                // player would: the advertisement shows as soon as it has loaded.
+                engine::Handle<ShopManager> pressed(manager);
+                scene.engine().mainThread().Post([pressed] {
+                    if (ShopManager* m = pressed.Get()) m->GoldAdsClicked();
+                });
+            }
+        }
     });
 }
 

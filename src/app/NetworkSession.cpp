@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "app/BotHost.h"
+#include "lobby/LobbyLink.h"
 #include "platform/engine/Log.h"
 #include "platform/multiplayer/OfflineClient.h"
 #include "platform/multiplayer/OnlineClient.h"
 #include "platform/multiplayer/Player.h"
 #include "platform/multiplayer/ServerAddress.h"
+#include "platform/rx/MainThread.h"
 #include "tank/TankTypes.h"
 
 namespace app {
@@ -21,6 +24,9 @@ NetworkSession::NetworkSession(engine::Engine& engine) : engine_(engine) {}
 NetworkSession::~NetworkSession() { Stop(); }
 
 void NetworkSession::Stop() {
+    botHost_.reset();
+    if (lobbyClient_) lobbyClient_->Disconnect();
+    lobbyClient_.reset();
     if (client_) {
         client_->RemoveCallbackTarget(this);
         client_->Disconnect();
@@ -29,16 +35,51 @@ void NetworkSession::Stop() {
     service_.Stop();
 }
 
+mp::Client* NetworkSession::LobbyClient() {
+    if (lobbyClient_) return lobbyClient_.get();
+    if (!options_.server.empty()) {
+        if (!mp::ParseServerAddress(options_.server, lobbySettings_)) return nullptr;
+    } else {
+        std::string error;
+        const std::string token = rooms::RoomServer::NewBotHostToken();
+        if (!service_.Start(&error, 0, token)) {
+            engine::Log::Error("cannot start the room service: " + error);
+            return nullptr;
+        }
+        lobbySettings_ = service_.Settings(options_.gameVersion);
+        botHost_ = std::make_unique<BotHost>(lobbySettings_, botSetup_);
+        botHost_->pumpsProcess = false;  // the game's engine pumps it every frame
+        botHost_->ServeRequests(token);
+    }
+    lobbySettings_.gameVersion = options_.gameVersion;
+    lobbyClient_ = std::make_unique<mp::OnlineClient>(engine_);
+    lobbyClient_->SetNickName(client_ ? client_->NickName() : options_.nickName);
+    lobbyClient_->MakeCurrent();
+    return lobbyClient_.get();
+}
+
+void NetworkSession::LinkLobby() {
+    LobbyLink::Of(engine_).client = [this] {
+        mp::Client* c = LobbyClient();
+        LobbyLink::Of(engine_).settings = lobbySettings_;
+        return c;
+    };
+}
+
+void NetworkSession::RunBots(float dt) {
+    if (botHost_) botHost_->RunRound(dt);
+}
+
 bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
     options_ = options;
-    if (options.room.empty() && options.server.empty()) {
+    // Without a room the game starts offline; its lobby goes online when the player searches.
+    if (options.room.empty()) {
         auto offline = std::make_unique<mp::OfflineClient>(engine_);
         offline->StartOfflineRoom(options.nickName);
         client_ = std::move(offline);
         client_->MakeCurrent();
         return true;
     }
-    if (options_.room.empty()) options_.room = "training";
     mp::ConnectSettings settings;
     if (!options.server.empty()) {
         if (!mp::ParseServerAddress(options.server, settings)) {
@@ -52,11 +93,13 @@ bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
         settings = service_.Settings(options.gameVersion);
         engine::Log::Info("room service on 127.0.0.1:" + std::to_string(service_.Port()));
     }
+    engine_.AddSceneLoadedListener([left = battleLeft_](engine::Scene&) { *left = false; });
     client_ = std::make_unique<mp::OnlineClient>(engine_);
     client_->SetNickName(options.nickName);
     client_->automaticallySyncScene = true;
     client_->AddCallbackTarget(this);
     client_->MakeCurrent();
+    settings_ = settings;
     if (!client_->ConnectUsingSettings(settings)) {
         error = "cannot connect to the room service at " + settings.host + ":" + std::to_string(settings.port);
         return false;
@@ -82,6 +125,11 @@ void NetworkSession::OnJoinedRoom() {
     LoadSceneWhenReady();
 }
 
+void NetworkSession::OnLeftRoom() {
+    // The battle's scene stays until the game loads another one: not a battle to join again.
+    *battleLeft_ = true;
+}
+
 void NetworkSession::OnPlayerEnteredRoom(const mp::Player&) {
     AssignTeams();
     LoadSceneWhenReady();
@@ -101,7 +149,7 @@ void NetworkSession::OnPlayerPropertiesUpdate(const mp::Player&, const protocol:
 
 bool NetworkSession::BattleRunning() const {
     // A master that took over a running room finds the battle's scene already loaded here.
-    return sceneLoaded_ || engine_.scene().name() == options_.scene;
+    return sceneLoaded_ || (!*battleLeft_ && engine_.scene().name() == options_.scene);
 }
 
 void NetworkSession::AssignTeams() {
@@ -158,6 +206,14 @@ void NetworkSession::OnCreateRoomFailed(int16_t code, const std::string& message
 
 void NetworkSession::OnDisconnected(mp::DisconnectCause cause) {
     engine::Log::Warning("disconnected from the room service (cause " + std::to_string(static_cast<int>(cause)) + ")");
+    *battleLeft_ = true;
+    // A finished battle sends its players out of the room and the service (back to the menu):
+    // bots come back for the next battle, after the callback that told them.
+    if (!options_.rejoinAfterBattle || cause != mp::DisconnectCause::DisconnectByClientLogic) return;
+    engine_.mainThread().Post([this, alive = std::weak_ptr<bool>(battleLeft_)] {
+        if (!alive.lock() || !client_ || client_->State() != mp::ClientState::Disconnected) return;
+        if (!client_->ConnectUsingSettings(settings_)) engine::Log::Warning("cannot reconnect to the room service");
+    });
 }
 
 }  // namespace app

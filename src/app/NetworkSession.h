@@ -1,7 +1,8 @@
 #pragma once
 // The game's link to the room service for one run of `tanks`:
-//   - no --server and no --room: an offline client (the local player is the master of a room
-//     of one) and the start scene loads at once;
+//   - no --room: an offline client (the local player is the master of a room of one) and the
+//     start scene loads at once; the lobby's online client (LobbyClient) goes to --server, or
+//     to a room service started inside this process when the player first searches;
 //   - --room NAME: an online client, to --server HOST:PORT or else to a room service started
 //     inside this process on loopback; it joins or creates the room. The room's master gives
 //     the sides as the lobby does (players in nick-name order: red, blue, red, ...) and loads
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/App.h"
 #include "platform/multiplayer/Client.h"
 #include "platform/multiplayer/EmbeddedRoomService.h"
 
@@ -29,6 +31,9 @@ struct NetworkOptions {
     std::vector<std::string> hostPlayers;
     // Watch the room's battle instead of playing in it.
     bool spectate = false;
+    // A bot host's bots: when a battle is over and the room left, back into the room for the
+    // next battle (the master loads the scene anew).
+    bool rejoinAfterBattle = false;
 };
 
 class NetworkSession : private mp::ClientListener {
@@ -48,11 +53,24 @@ public:
     // go at once. Then the embedded service, if any, stops.
     void Stop();
     mp::Client* client() const { return client_.get(); }
+    // The lobby's client, made on first use: an online client to --server, else to the room
+    // service inside this process, started then with a bot host of its own (bots fill the
+    // rooms that wait too long). It becomes the engine's current client, so the battle the
+    // lobby starts plays through it. Null when the service cannot start.
+    mp::Client* LobbyClient();
+    const mp::ConnectSettings& LobbySettings() const { return lobbySettings_; }
+    // Makes LobbyClient the engine's lobby link (games started without a room).
+    void LinkLobby();
+    // How the in-process bot host sets up each bot's engine (the game's scenes).
+    void SetBotSetup(Setup setup) { botSetup_ = std::move(setup); }
+    // One frame of the in-process bot host's bots, if any.
+    void RunBots(float dt);
     uint16_t EmbeddedPort() const { return service_.Port(); }
 
 private:
     void OnConnectedToMaster() override;
     void OnJoinedRoom() override;
+    void OnLeftRoom() override;
     void OnJoinRoomFailed(int16_t code, const std::string& message) override;
     void OnCreateRoomFailed(int16_t code, const std::string& message) override;
     void OnDisconnected(mp::DisconnectCause cause) override;
@@ -71,7 +89,15 @@ private:
     NetworkOptions options_;
     mp::EmbeddedRoomService service_;
     std::unique_ptr<mp::Client> client_;
+    std::unique_ptr<mp::Client> lobbyClient_;
+    mp::ConnectSettings lobbySettings_;
+    Setup botSetup_;
+    std::unique_ptr<class BotHost> botHost_;
+    mp::ConnectSettings settings_;
     bool sceneLoaded_ = false;
+    // The scene still loaded is a battle whose room was left; any scene load clears it. Shared
+    // with the engine's scene-load listener and posted work, which may outlive this session.
+    std::shared_ptr<bool> battleLeft_ = std::make_shared<bool>(false);
 };
 
 }  // namespace app

@@ -28,6 +28,6 @@ int main(int argc, char** argv) {
         RegisterDemoScene(e);
         RegisterBattleScenes(e);
     };
-    if (options->bots > 0) return app::RunBots(*options, setup);
+    if (options->bots > 0 || options->botHost) return app::RunBots(*options, setup);
     return app::RunApp(*options, setup);
 }

@@ -11,4 +11,5 @@ struct RosterEntry {
   std::string name;                    // nick name
   int rank = 0;
   float reward = 0;                    // silver earned in this battle
+  bool bot = false;                    // a computer player the room service brought in
 };

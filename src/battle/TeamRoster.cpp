@@ -26,6 +26,8 @@ std::shared_ptr<TeamRoster> TeamRoster::FromRoom(const mp::Client* client) {
     e.name = p->nickName;
     e.team = static_cast<Team>(p->GetTeam());
     e.rank = p->GetRank();
+    const protocol::Value* bot = p->customProperties.Find(protocol::BOT_PROPERTY);
+    e.bot = bot && bot->Is<bool>() && *bot->As<bool>();
     roster->players.push_back(e);
   }
   return roster;

@@ -7,6 +7,7 @@
 #include "account/DatabaseGateway.h"
 #include "account/User.h"
 #include "battle/TeamRoster.h"
+#include "lobby/LobbyManager.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
@@ -43,6 +44,8 @@ void BattleLauncher::Update() {
 }
 
 void BattleLauncher::ShowPurse() {
+    // A menu with a lobby shows the purse and the rank through it.
+    if (scene().FindObjectOfType<LobbyManager>()) return;
     const auto& user = AppState::Of(engine()).currentUser;
     auto show = [](engine::Handle<engine::Text>& text, const std::string& value) {
         if (text) text->text = value;
@@ -68,6 +71,8 @@ std::string BattleLauncher::ResultLine(TeamRoster& roster, const Config* config)
 }
 
 void BattleLauncher::AcceptPendingRoster() {
+    // A menu with a lobby shows the result in the lobby's window, which pays it out.
+    if (scene().FindObjectOfType<LobbyManager>()) return;
     const std::shared_ptr<TeamRoster> roster = TeamRoster::Last(engine());
     if (!roster || roster->accepted) return;
     std::string line = ResultLine(*roster, AppState::Of(engine()).RemoteConfig.get());

@@ -1,8 +1,8 @@
 #pragma once
-// The main menu's way into a battle until the lobby matchmakes rooms: it shows the player's
-// name, purse and rank (again whenever the profile changes), starts the training battle on the map "training", and when a battle has
-// just ended pays its roster out (cups and silver to the profile, which the gateway saves)
-// and shows the outcome. Escape or the exit button quits the game.
+// The main menu's purse and the offline training battle on the map "training" (the lobby's
+// "В БОЙ!" matchmakes online). In a menu without a lobby it also pays out a battle that has
+// just ended (cups and silver to the profile, which the gateway saves) and shows the outcome.
+// Escape or the exit button quits the game.
 
 #include <string>
 

@@ -10,6 +10,7 @@
 #include "hangar/HeroWay.h"
 #include "hangar/TankUtil.h"
 #include "hangar/TreeManager.h"
+#include "lobby/LobbyManager.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -18,7 +19,6 @@
 #include "platform/engine/ui/Operations.h"
 #include "tank/TankController.h"
 #include "ui/Dialogs.h"
-#include "ui/LobbyState.h"
 
 TANKS_COMPONENT(HangarManager) {
     fields.Add("tanksListContent", &HangarManager::tanksListContent);
@@ -133,7 +133,7 @@ void HangarManager::SellTank(const std::string& name) {
 }
 
 void HangarManager::SelectTank(const std::string& name) {
-    if (LobbyState::Of(engine()).searching) return;
+    if (const LobbyManager* lobby = scene().FindObjectOfType<LobbyManager>(); lobby && lobby->searching) return;
     if (User* user = CurrentUser()) user->SetSelectedTank(name);
 }
 

@@ -7,8 +7,9 @@
 // Prices come from the tank templates only: a template with gold > 0 costs that gold and
 // nothing else, any other its silver; a sale refunds silver / 2, also for a gold tank. The four
 // default tanks are always owned and cannot be sold. A tank already owned is not bought again
-// (the service would refuse it), except as a hero-way reward, which the service pays again too. A new selection is refused while the
-// lobby searches for a battle (LobbyState); next and previous are not.
+// (the service would refuse it), except as a hero-way reward, which the service pays again too.
+// A new selection is refused while the menu's lobby searches for a battle (LobbyManager::searching:
+// the room was joined with the tank selected when the search started); next and previous are not.
 
 #include <map>
 #include <memory>

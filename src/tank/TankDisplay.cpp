@@ -25,6 +25,7 @@
 #include "platform/engine/ui/Text.h"
 #include "platform/multiplayer/NetworkView.h"
 #include "platform/multiplayer/Player.h"
+#include "tank/DisplayOverlap.h"
 #include "tank/TankController.h"
 
 using engine::GameObject;
@@ -46,13 +47,6 @@ T* ComponentAt(GameObject& root, const char* path) {
 
 void SetShown(GameObject* object, bool shown) {
     if (object) object->SetActive(shown);
-}
-
-// The display an interface element belongs to: its ancestor tagged as a display root.
-GameObject* DisplayOf(GameObject& element) {
-    for (engine::Transform* t = &element.transform(); t; t = t->parent())
-        if (t->gameObject().tag == DISPLAY_TAG) return &t->gameObject();
-    return nullptr;
 }
 
 }  // namespace
@@ -224,11 +218,10 @@ void TankController::FadeOnOverlap() {
     engine::Canvas* canvas = engine::ui::CanvasOf(ui);
     if (canvas) {
         engine::Vector2 point = engine::ui::RectOf(ui).Center();
-        GameObject* hit = nullptr;
-        for (const auto& item : engine::ui::DrawList(*canvas)) {
-            if (!item.graphic->Rect().Contains(point)) continue;
-            if ((hit = DisplayOf(item.graphic->gameObject()))) break;
-        }
+        GameObject& canvasObject = canvas->gameObject();
+        auto* overlap = canvasObject.GetComponent<DisplayOverlap>();
+        if (!overlap) overlap = &canvasObject.AddComponent<DisplayOverlap>();
+        GameObject* hit = overlap->DisplayAt(*canvas, point, DISPLAY_TAG);
         if (hit && hit != &ui) {
             group->alpha = FADED_ALPHA;
             tankUiHitHitting = true;

@@ -28,7 +28,7 @@ class GameAccountTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StartService(accounts::testing::FastOptions(dir_.Path()));
-        engine::EngineOptions options;
+        engine::EngineOptions options = engineOptions;
         options.headless = true;
         engine_ = std::make_unique<engine::Engine>(options);
         messagesSub_ = Dialogs::Of(*engine_).Shown().Subscribe([this](const std::string& m) { messages.push_back(m); });
@@ -56,6 +56,10 @@ protected:
     }
 
     void StopService() { server_->Stop(); }
+
+    // The engine's options, for a fixture that sets them before SetUp (a manual clock, the
+    // touch build); always headless.
+    engine::EngineOptions engineOptions;
 
     engine::Engine& engine() { return *engine_; }
     AppState& state() { return AppState::Of(*engine_); }

@@ -1,5 +1,6 @@
-// A player buys a tank on the tree with silver, against the real accounts service on loopback:
-// the service stores the purchase, and the bought tank is the one the battle spawns.
+// A player buys a tank on the tree with the silver a battle earned him, against the real
+// accounts service on loopback: the service pays the battle and stores the purchase, and the
+// bought tank is the one the next battle spawns.
 #include <algorithm>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "account/StateLoader.h"
 #include "battle/BattleScenes.h"
 #include "battle/Playground.h"
+#include "battle/TeamRoster.h"
 #include "hangar/HangarManager.h"
 #include "hangar/TankPanel.h"
 #include "hangar/TankTree.h"
@@ -22,21 +24,29 @@
 namespace account_testing {
 namespace {
 
-class HangarPurchaseTest : public GameAccountTest {};
+class HangarPurchaseTest : public GameAccountTest {
+protected:
+    void SetUp() override {
+        GameAccountTest::SetUp();
+        // The service `make run` starts inside the game: the player's own, so it pays the
+        // battles the game's menu reports.
+        accounts::AccountServerOptions own = accounts::testing::FastOptions(dir_.Path());
+        own.acceptClientBattleResults = true;
+        StartService(own);
+    }
+};
 
 bool Owns(const Json& record, const std::string& tank) {
     const auto& tanks = record["tanks"];
     return tanks.is_array() && std::find(tanks.begin(), tanks.end(), tank) != tanks.end();
 }
 
-TEST_F(HangarPurchaseTest, ATankBoughtWithSilverOnTheTreeIsStoredSelectedAndSpawnedInBattle) {
+TEST_F(HangarPurchaseTest, ATankBoughtWithSilverEarnedInBattleIsStoredSelectedAndSpawnedInTheNextBattle) {
     RegisterBattleScenes(engine());
     mp::OfflineClient room(engine());
     room.MakeCurrent();
     SignUpDirectly("buyer", "pw");
-    ASSERT_EQ(admin_->Post("/v1/admin/users/buyer/grant", Json{{"currency", "silver"}, {"amount", 15000}}, ADMIN_TOKEN)
-                  .status,
-              200);
+    ASSERT_EQ(StoredUser("buyer")["_silver"], 0);
 
     // Logged in as the login scene does.
     auto& gateway = engine().scene().CreateObject("Gateway").AddComponent<DatabaseGateway>();
@@ -46,8 +56,20 @@ TEST_F(HangarPurchaseTest, ATankBoughtWithSilverOnTheTreeIsStoredSelectedAndSpaw
     ASSERT_EQ(answer->outcome, AccountAnswer::Outcome::Accepted);
     state().sessionToken = answer->token;
     StateLoader::LoadUser(state(), *answer->record);
+
+    // Back from a won battle whose hits earned the SU-76M's price (15000): the menu's lobby
+    // reports it, and the service pays it.
+    auto roster = std::make_shared<TeamRoster>();
+    roster->localNickName = "buyer";
+    roster->players = {{Team::blue, TankClass::LT, "buyer", 0, 15000.6f, false},
+                       {Team::red, TankClass::MT, "Бот 1", 0, 300, true}};
+    roster->myTeamScore = 3;
+    roster->otherTeamScore = 1;
+    TeamRoster::Last(engine()) = roster;
     ASSERT_TRUE(engine().LoadSceneNow("MainMenu"));
     engine().RunFrames(2, 0.02f);
+    ASSERT_TRUE(PumpUntil([&] { return StoredUser("buyer")["_silver"] == 15000; })) << StoredUser("buyer").dump();
+    ASSERT_TRUE(PumpUntil([&] { return state().currentUser->Silver() == 15000; }));
 
     TankTree* ussr = engine().scene().FindObjectOfType<TreeManager>()->USSR.Get();
     ASSERT_NE(ussr, nullptr);

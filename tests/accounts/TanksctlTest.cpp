@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <fstream>
 
+#include "server/RoomsJson.h"
+#include "server/rooms/RoomServer.h"
 #include "tests/accounts/AccountTestServer.h"
+#include "tests/rooms/TestClient.h"
 
 namespace accounts::testing {
 namespace {
@@ -137,6 +140,56 @@ TEST_F(TanksctlTest, GrantsTakesListsOperationsAndIssuesBotCredentials) {
   }
 }
 
+// The rooms of a real room service beside the accounts service, one of them with a bot that a
+// bot host brought in, as tanksctl lists them.
+TEST_F(TanksctlTest, ListsTheRoomsWithTheirPlayersBracketStateAndAge) {
+  using namespace protocol;
+  rooms::RoomServerOptions roomOptions;
+  roomOptions.botHostToken = "bot-host-token-for-tests";
+  rooms::RoomServer rooms(roomOptions);
+  std::string error;
+  ASSERT_TRUE(rooms.Start(&error)) << error;
+  rooms.RunInThread();
+  AccountServerOptions options = FastOptions(dir_.Path());
+  options.roomsListing = [&rooms] { return rooms::RoomsJson(rooms.Rooms()); };
+  StartWith(options);
+
+  rooms_test::TestClient host, anna, bot;
+  ASSERT_TRUE(host.Join(rooms.Port(), "host"));
+  host.Send(OfferBotHost{roomOptions.botHostToken});
+  ASSERT_TRUE(anna.Join(rooms.Port(), "Anna"));
+  anna.Send(JoinOrCreateRoom{"room-7", 6, true, true, {{"level", Value("middle")}}, {"level"}});
+  ASSERT_TRUE(anna.WaitFor<JoinedRoom>());
+  anna.Send(RequestBots{1, "middle", Value()});
+  auto wanted = host.WaitFor<BotsWanted>();
+  ASSERT_TRUE(wanted && wanted->tickets.size() == 1);
+  ASSERT_TRUE(bot.Join(rooms.Port(), "Бот 101"));
+  bot.Send(JoinAsBot{wanted->tickets[0]});
+  ASSERT_TRUE(bot.WaitFor<JoinedRoom>());
+
+  const ToolRun table = Tanksctl({"rooms"});
+  EXPECT_EQ(table.exitCode, 0) << table.output;
+  EXPECT_NE(table.output.find("room-7  waiting"), std::string::npos) << table.output;
+  EXPECT_NE(table.output.find("bracket middle  2 players: Anna, Бот 101 (bot)"), std::string::npos) << table.output;
+
+  const ToolRun listed = Tanksctl({"rooms", "--json"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.output;
+  const auto json = nlohmann::ordered_json::parse(listed.output, nullptr, false);
+  ASSERT_TRUE(json.is_array() && json.size() == 1) << listed.output;
+  const auto& room = json[0];
+  std::vector<std::string> keys;
+  for (const auto& item : room.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "players", "properties", "state", "age"}));
+  EXPECT_EQ(room["name"], "room-7");
+  EXPECT_EQ(room["players"][0], (nlohmann::ordered_json{{"name", "Anna"}, {"bot", false}}));
+  EXPECT_EQ(room["players"][1], (nlohmann::ordered_json{{"name", "Бот 101"}, {"bot", true}}));
+  EXPECT_EQ(room["properties"]["level"], "middle");
+  EXPECT_EQ(room["state"], "waiting");
+  EXPECT_TRUE(room["age"].is_number());
+  EXPECT_GT(room["age"].get<double>(), 0);
+  rooms.Stop();
+}
+
 TEST_F(TanksctlTest, ErrorsExitNonZeroWithAMessage) {
   struct Case {
     std::vector<std::string> args;
@@ -151,6 +204,8 @@ TEST_F(TanksctlTest, ErrorsExitNonZeroWithAMessage) {
       {{"config", "set", "/nonexistent/config.json"}, 2, "cannot read"},
       {{"user", "show", "nobody"}, 1, "HTTP 404"},
       {{"ban", "a.b"}, 1, "HTTP 400"},
+      {{"rooms", "--all"}, 2, "usage: tanksctl rooms [--json]"},
+      {{"rooms"}, 1, "no room service runs beside"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Tanksctl(c.args);

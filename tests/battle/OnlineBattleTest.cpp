@@ -29,7 +29,9 @@
 #include "platform/multiplayer/ClientListener.h"
 #include "platform/multiplayer/NetworkView.h"
 #include "platform/multiplayer/OnlineClient.h"
+#include "server/accounts/AccountServer.h"
 #include "server/rooms/RoomServer.h"
+#include "tests/accounts/AccountTestServer.h"
 #include "tank/ScriptedTankInput.h"
 #include "tank/TankController.h"
 
@@ -516,6 +518,63 @@ TEST_F(OnlineBattleTest, ASpectatorSeesTheBattleAndIsInNoTeam) {
     EXPECT_FALSE(master->events.Has(NetworkHub::TIME_IS_OVER_EVENT_CODE));
     EXPECT_FALSE(master->playground->roundIsFinished);
     EXPECT_GE(server->Stats().spectatorRefusals, 1u);
+}
+
+// A battle's pay goes from the master through the room service to the accounts service: each
+// player is paid once, the winner three times its reward and the winning cups, and a replayed
+// report pays nothing.
+TEST_F(OnlineBattleTest, TheBattleIsPaidOnceToEachPlayerThroughTheRoomService) {
+    accounts::testing::TempDir dir;
+    accounts::AccountServerOptions accountOptions = accounts::testing::FastOptions(dir.Path());
+    accounts::AccountServer accountsServer(accountOptions);
+    std::string error;
+    ASSERT_TRUE(accountsServer.Start(&error)) << error;
+    accounts::testing::Client admin(accountsServer.Port());
+    nlohmann::ordered_json config = admin.Get("/v1/config").body;
+    config["winCupsCount"] = 25;
+    config["loseCupsCount"] = 5;
+    ASSERT_EQ(admin.Put("/v1/admin/config", config, accounts::testing::ADMIN_TOKEN).status, 200);
+    for (const char* name : {"A", "B"}) ASSERT_EQ(admin.Signup(name, "secret-pw").status, 201) << name;
+    auto stored = [&](const char* name, const char* key) {
+        return admin.Get(std::string("/v1/admin/users/") + name, accounts::testing::ADMIN_TOKEN).body.value(key, -1);
+    };
+    const int silverBefore = stored("A", "_silver");
+
+    server->Stop();
+    rooms::RoomServerOptions roomOptions;
+    int reports = 0;
+    roomOptions.payBattle = [&](const std::string& name, std::int64_t silver, bool won) {
+        ++reports;
+        accountsServer.PayBattle(name, silver, won);
+    };
+    server = std::make_unique<rooms::RoomServer>(roomOptions);
+    ASSERT_TRUE(server->Start(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartBattle("paid"));
+    master->playground->roster->Find("A")->reward = 100.5f;
+    master->playground->roster->Find("B")->reward = 40;
+    // Two rounds each, then the last one runs out: both score, red (A) takes the third.
+    master->client->SetRoomProperties({{Playground::RED_SCORE_KEY, protocol::Value(int32_t{2})},
+                                       {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{1})}});
+    ASSERT_TRUE(PumpUntil([&] { return Score(*other, "r") == 2; }));
+    master->playground->timeLeft = 10;
+    ASSERT_TRUE(PumpUntil([&] { return reports == 2; }, 8));
+    PumpSeconds(0.5f);
+    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(stored("A", "_silver"), silverBefore + 300);
+    EXPECT_EQ(stored("A", "_cups"), 25);
+    EXPECT_EQ(stored("B", "_silver"), silverBefore + 40);
+    EXPECT_EQ(stored("B", "_cups"), 5);
+
+    // The same report again, and one from the other player: refused, nothing paid.
+    if (master->client->InRoom())
+        master->client->ReportBattle({{"A", protocol::Value(protocol::IntArray{5000, 1})}});
+    if (other->client->InRoom())
+        other->client->ReportBattle({{"B", protocol::Value(protocol::IntArray{5000, 1})}});
+    PumpSeconds(0.5f);
+    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(stored("A", "_silver"), silverBefore + 300);
+    server->Stop();
+    accountsServer.Stop();
 }
 
 // Both players on red: the master ends the battle at its start for want of opponents, and

@@ -14,13 +14,13 @@
 #include "hangar/TankSnapper.h"
 #include "hangar/UIscript.h"
 #include "hangar/specifications.h"
+#include "lobby/LobbyManager.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/ScrollRect.h"
 #include "platform/engine/ui/Text.h"
-#include "ui/LobbyState.h"
 
 namespace {
 
@@ -119,13 +119,14 @@ TEST_F(HangarTest, NextAndPreviousWrapAndOnlyANewSelectionWaitsForTheLobbysSearc
     hangar().PickNext();
     EXPECT_EQ(user().SelectedTank(), "T-34");
 
-    LobbyState::Of(engine()).searching = true;
+    LobbyManager& lobby = *scene().FindObjectOfType<LobbyManager>();
+    lobby.searching = true;
     hangar().SelectTank("M24");
     list().ActiveTank("M24");
     EXPECT_EQ(user().SelectedTank(), "T-34");
     hangar().PickNext();
     EXPECT_EQ(user().SelectedTank(), "T-50");
-    LobbyState::Of(engine()).searching = false;
+    lobby.searching = false;
     list().ActiveTank("M24");
     EXPECT_EQ(user().SelectedTank(), "M24");
     Frames(1);

@@ -53,7 +53,7 @@ protected:
         server_->Stop();
     }
 
-    Window& Open(const std::string& nick) {
+    Window& Open(const std::string& nick, bool rejoinAfterBattle = false) {
         auto w = std::make_unique<Window>();
         w->nick = nick;
         engine::EngineOptions options;
@@ -68,6 +68,7 @@ protected:
         net.nickName = nick;
         net.scene = "training";
         net.gameVersion = "test";
+        net.rejoinAfterBattle = rejoinAfterBattle;
         std::string error;
         EXPECT_TRUE(w->network->Start(net, error)) << error;
         windows_.push_back(std::move(w));
@@ -176,6 +177,27 @@ TEST_F(DuelTest, TwoGamesInOneProcessKeepTheirOwnRosterPingAndTimers) {
     EXPECT_EQ(annaTicks, 2);
     ivanTimer.Dispose();
     annaTimer.Dispose();
+}
+
+// Bots leave the room and the service when a battle is over, as every player does, and come
+// back for the next one: the master of the new room loads the battle afresh.
+TEST_F(DuelTest, BotsComeBackForTheNextBattle) {
+    Window& a = Open("Anna", true);
+    Window& b = Open("Boris", true);
+    int loads[2] = {0, 0};
+    a.engine->AddSceneLoadedListener([&](engine::Scene&) { ++loads[0]; });
+    b.engine->AddSceneLoadedListener([&](engine::Scene&) { ++loads[1]; });
+    auto fighting = [&](Window& w) { return w.network->client()->InRoom() && w.playground() && w.playground()->myTank; };
+    ASSERT_TRUE(PumpUntil([&] { return fighting(a) && fighting(b); }));
+    const int before[2] = {loads[0], loads[1]};
+
+    // What the battle's end does on every client: leave the room, then the service.
+    ASSERT_TRUE(a.network->client()->LeaveRoom());
+    ASSERT_TRUE(b.network->client()->LeaveRoom());
+    auto facing = [&](Window& w) { return fighting(w) && w.playground()->tanks.size() == 2; };
+    EXPECT_TRUE(PumpUntil([&] { return loads[0] > before[0] && loads[1] > before[1] && facing(a) && facing(b); }))
+        << "back in the room, each in a new battle with the other's tank";
+    EXPECT_EQ(a.engine->scene().name(), "training");
 }
 
 }  // namespace

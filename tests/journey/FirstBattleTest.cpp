@@ -1,7 +1,8 @@
 // A new player's first battle as the game runs it: the real "Authorization" scene against a
-// real accounts service on loopback, sign-up, the main menu's "В БОЙ!", the offline training
-// battle through its rounds to its end, and back in the menu the battle's cups paid and
-// saved. The engine's clock advances with its frames.
+// real accounts service on loopback, sign-up, the main menu's training button (the offline
+// training battle; "В БОЙ!" matchmakes online, see tests/lobby) through its rounds to its end,
+// and back in the menu the battle's cups paid, shown in the lobby's result window and saved.
+// The engine's clock advances with its frames.
 
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "battle/TeamRoster.h"
 #include "battle/TrainingRange.h"
 #include "hangar/BattleLauncher.h"
+#include "lobby/LobbyManager.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
@@ -108,7 +110,7 @@ TEST_F(FirstBattleTest, SignUpPlayTheTrainingBattleToItsEndAndGetPaid) {
     ASSERT_TRUE(AppState::Of(engine()).currentUser);
     const int cupsBefore = AppState::Of(engine()).currentUser->Cups();
 
-    ASSERT_TRUE(ButtonAt("Canvas/BattleButton")->Click());
+    ASSERT_TRUE(ButtonAt("Canvas/Lobby/TrainingButton")->Click());
     ASSERT_TRUE(FramesUntil([&] { return engine().scene().name() == "training"; }, 1));
     Frame();
     Playground* playground = engine().scene().FindObjectOfType<Playground>();
@@ -131,9 +133,12 @@ TEST_F(FirstBattleTest, SignUpPlayTheTrainingBattleToItsEndAndGetPaid) {
     EXPECT_TRUE(roster->accepted);
     EXPECT_FALSE(TeamRoster::Last(engine()));
     EXPECT_EQ(AppState::Of(engine()).currentUser->Cups(), cupsBefore + LOSE_CUPS);
-    engine::GameObject* result = engine().scene().Find("Canvas/ResultText");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->GetComponent<engine::Text>()->text, "Поражение   3 : 3   серебро +0   кубки +7");
+    LobbyManager* lobby = engine().scene().FindObjectOfType<LobbyManager>();
+    ASSERT_TRUE(lobby);
+    ASSERT_TRUE(lobby->resultWindow->activeSelf());
+    EXPECT_EQ(lobby->winLoseText->text, "Поражение");
+    EXPECT_EQ(lobby->rewardText->text, "0");
+    EXPECT_EQ(lobby->rewardCupsText->text, "7");
 
     // The game's own service paid the battle the menu reported, once: the stored cups and the
     // player's agree, and leaving the menu (which saves the profile) changes neither.
@@ -145,7 +150,7 @@ TEST_F(FirstBattleTest, SignUpPlayTheTrainingBattleToItsEndAndGetPaid) {
 
     // A second battle starts afresh: a new roster at 0 : 0.
     ASSERT_TRUE(engine().LoadSceneNow("MainMenu"));
-    ASSERT_TRUE(ButtonAt("Canvas/BattleButton")->Click());
+    ASSERT_TRUE(ButtonAt("Canvas/Lobby/TrainingButton")->Click());
     ASSERT_TRUE(FramesUntil([&] { return engine().scene().name() == "training"; }, 1));
     Frame();  // the battle starts and resets the room's score
     Frame();  // which comes back from the room

@@ -227,7 +227,8 @@ TEST_F(MainMenuTest, HangarShowsTheSelectedTankAsAShowcaseAndThePurse) {
     EXPECT_EQ(At("Canvas/TopBar/NickName").GetComponent<engine::Text>()->text, "Игрок");
     EXPECT_EQ(At("Canvas/TopBar/Gold/GoldText").GetComponent<engine::Text>()->text, "120");
     EXPECT_EQ(At("Canvas/TopBar/Silver/SilverText").GetComponent<engine::Text>()->text, "4500");
-    EXPECT_EQ(At("Canvas/TopBar/Rank/CupsText").GetComponent<engine::Text>()->text, "30");
+    // The lobby shows the cups against the next rank's threshold.
+    EXPECT_EQ(At("Canvas/TopBar/Rank/CupsText").GetComponent<engine::Text>()->text.rfind("30/", 0), 0u);
     AppState::Of(engine()).currentUser->AddSilver(500);
     Frames(1);
     EXPECT_EQ(At("Canvas/TopBar/Silver/SilverText").GetComponent<engine::Text>()->text, "5000");

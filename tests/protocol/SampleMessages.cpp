@@ -30,6 +30,9 @@ std::vector<Message> SampleMessages() {
       CloseConnection{6},
       SpectateRoom{"battle-7"},
       BattleReport{{{"alice", Value(IntArray{120, 1})}}},
+      RequestBots{5, "middle", Value(IntArray{3, 4, 5})},
+      OfferBotHost{"2f9c1e"},
+      JoinAsBot{"bot-ticket-1"},
       Welcome{5, -2000000000},
       Pong{-123456, 77},
       LobbyStats{3, 12, 2},
@@ -49,6 +52,7 @@ std::vector<Message> SampleMessages() {
       StateReceived{5, 5001, ByteArray{1, 2, 3}},
       SceneLoadRequested{5, "Desert", 4},
       MasterChanged{6},
+      BotsWanted{"room-17", "middle", Value(IntArray{3, 4, 5}), {"t-1", "t-2"}},
   };
 }
 

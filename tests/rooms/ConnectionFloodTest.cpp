@@ -91,3 +91,31 @@ TEST_F(RoomServerFixture, ABotHostsPlayersFromOneAddressJoinWhenTheServerAllowsT
   TestClient extra;
   EXPECT_FALSE(extra.Connect(server->Port(), 800));  // the 65th is over the address's cap
 }
+
+// Forged requests from fresh addresses, ten for each of the server's places, take every slot;
+// a real player still gets in at once: the request waiting longest gives way to a new one,
+// and a real client acknowledges before its turn comes.
+TEST_F(RoomServerFixture, AFloodFromFreshAddressesKeepsNoRealPlayerOut) {
+  server->Stop();
+  rooms::RoomServerOptions options;
+  options.maxPeers = 8;
+  StartServer(options);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(server->Port());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (uint32_t n = 1; n <= 80; ++n) {
+    int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl((127u << 24) | (2u << 16) | n);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    std::vector<uint8_t> d = Connect(n);
+    sendto(sock, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(sock);
+  }
+  TestClient player;
+  EXPECT_TRUE(player.Join(server->Port(), "player", "1.0", 1000));
+  EXPECT_GE(server->Stats().expiredHalfOpen, 1u);
+}

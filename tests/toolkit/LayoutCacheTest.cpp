@@ -4,6 +4,7 @@
 #include "UiFixture.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/ui/EventSystem.h"
+#include "platform/engine/ui/RectBatch.h"
 #include "platform/engine/ui/ScrollRect.h"
 
 using engine::GameObject;
@@ -83,4 +84,46 @@ TEST_F(UiTest, ElementsFollowTheirAnchorsParentsAndTheCameraOverTheWorld) {
     // The kind of an element follows its components.
     marker.AddComponent<engine::RectTransform>().sizeDelta = {10, 10};
     EXPECT_FLOAT_EQ(engine::ui::RectOf(marker).w, 10);
+}
+
+// A batch answers what RectOf answers, whatever order the objects come in: an ancestor it kept
+// from the object before must be one of this object's, at its own depth.
+TEST_F(UiTest, ABatchMeasuresWhatEachElementMeasuresAlone) {
+    canvas_->renderMode = "ScreenSpaceCamera";
+    GameObject& cameraObject = scene().CreateObject("camera");
+    cameraObject.tag = "MainCamera";
+    cameraObject.AddComponent<engine::Camera>().orthographicSize = 3.6f;
+    // Two displays over the world (point roots) with nested elements, and a plain panel.
+    std::vector<GameObject*> all;
+    for (float x : {1.0f, -2.0f}) {
+        GameObject& root = scene().CreateObject("display", &canvasObject_->transform());
+        root.transform().SetPosition({x, 0.5f, 0});
+        GameObject& bar = Widget("bar", 0, 0, 100, 12, &root);
+        GameObject& fill = Widget("fill", -5, 0, 80, 8, &bar);
+        GameObject& label = Widget("label", 0, 11, 180, 18, &root);
+        GameObject& mark =
+            scene().CreateObject("mark", &label.transform());  // a point in a rectangle
+        mark.transform().SetLocalPosition({4, -3, 0});
+        all.insert(all.end(), {&root, &bar, &fill, &label, &mark});
+    }
+    GameObject& panel = Widget("panel", 300, 200, 100, 60);
+    GameObject& deep = Widget("deep", 10, 10, 20, 20, &Widget("inner", 5, 5, 50, 30, &panel));
+    all.insert(all.end(), {&panel, &deep});
+
+    auto same = [](engine::UiRect a, engine::UiRect b) {
+        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+    };
+    std::vector<std::vector<GameObject*>> orders = {all, {all.rbegin(), all.rend()}};
+    orders.push_back({all[2], all[7], all[4], all[11], all[0], all[9], all[1], all[10],
+                      all[2]});  // jumping about
+    for (size_t n = 0; n < orders.size(); ++n) {
+        engine::ui::RectBatch batch;
+        for (GameObject* o : orders[n]) {
+            engine::UiRect alone = engine::ui::RectOf(*o), batched = batch.Of(*o);
+            EXPECT_TRUE(same(alone, batched))
+                << "order " << n << ", " << o->name << ": " << batched.x << "," << batched.y << " "
+                << batched.w << "x" << batched.h << " instead of " << alone.x << "," << alone.y
+                << " " << alone.w << "x" << alone.h;
+        }
+    }
 }

@@ -98,6 +98,12 @@ Advertising& Advertising::Of(engine::Engine& engine) {
     return *slot;
 }
 
+Advertising& Advertising::Install(engine::Engine& engine, std::shared_ptr<AdProvider> provider) {
+    auto& slot = engine.Context<EngineAdvertising>().ads;
+    slot = std::make_unique<Advertising>(std::move(provider), engine.mainThread());
+    return *slot;
+}
+
 void Advertising::LoadRewarded(const std::string& unitId) {
     provider_->Load(AdFormat::Rewarded, unitId);
 }

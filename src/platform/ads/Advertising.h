@@ -37,6 +37,9 @@ public:
     // no advertisement ever loads.
     static Advertising& Of(engine::Engine& engine);
     static std::shared_ptr<AdProvider> ProviderFor(engine::Engine& engine);
+    // Replaces the engine's advertising with one over `provider` (a test's scripted platform
+    // with its own timings); what was made before is dropped with its pending events.
+    static Advertising& Install(engine::Engine& engine, std::shared_ptr<AdProvider> provider);
 
     void LoadRewarded(const std::string& unitId);
     void LoadInterstitial(const std::string& unitId);

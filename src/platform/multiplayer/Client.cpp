@@ -267,6 +267,25 @@ bool Client::CloseConnection(const Player& player) {
   return Transmit(protocol::CloseConnection{player.actorNumber}, true);
 }
 
+// ---- bots -----------------------------------------------------------------------------------
+
+bool Client::RequestBots(uint8_t count, const std::string& bracket, std::vector<int32_t> levels) {
+  if (!room_ || !IsMasterClient() || count == 0) return false;
+  return Transmit(protocol::RequestBots{count, bracket, protocol::Value(protocol::IntArray(std::move(levels)))}, true);
+}
+
+bool Client::OfferBotHost(const std::string& token) {
+  if (!IsConnected()) return false;
+  return Transmit(protocol::OfferBotHost{token}, true);
+}
+
+bool Client::JoinAsBot(const std::string& ticket) {
+  if (state_ != ClientState::ConnectedToMaster) return false;
+  if (!Transmit(protocol::JoinAsBot{ticket}, true)) return false;
+  state_ = ClientState::Joining;
+  return true;
+}
+
 // ---- events ---------------------------------------------------------------------------------
 
 bool Client::RaiseEvent(uint8_t code, const protocol::Value& payload, RaiseEventOptions options) {
@@ -678,6 +697,10 @@ bool Client::Handle(const protocol::Message& message) {
             if (!room_ || m.sender != room_->masterClientId) return true;  // only the master loads for the room
             return OnSceneLoadRequested(m.sceneName, m.sceneLoadId);
           },
+          [&](const protocol::BotsWanted& m) {
+            Notify([&](ClientListener& l) { l.OnBotsWanted(m); });
+            return true;
+          },
           [&](const protocol::MasterChanged& m) {
             if (!room_) return true;
             room_->masterClientId = m.masterActor;
@@ -700,6 +723,8 @@ void Client::OnWelcome(const protocol::Welcome& m) {
   localActor_ = m.actor;
   clockOffset_ = static_cast<int64_t>(static_cast<uint32_t>(m.serverTime)) - LocalMillis();
   state_ = ClientState::ConnectedToMaster;
+  // The bot mark belongs to the service's seat in a room, not to the client.
+  localProperties_.Erase(protocol::BOT_PROPERTY);
   if (!localProperties_.Empty()) Transmit(protocol::SetPlayerProperties{localActor_, localProperties_}, true);
   Notify([](ClientListener& l) { l.OnConnected(); });
   Notify([](ClientListener& l) { l.OnConnectedToMaster(); });
@@ -724,6 +749,7 @@ void Client::OnOperationFailed(const protocol::OperationFailed& m) {
       return;
     case MessageCode::JoinRoom:
     case MessageCode::JoinOrCreateRoom:
+    case MessageCode::JoinAsBot:
       backToMaster();
       Notify([&](ClientListener& l) { l.OnJoinRoomFailed(code, m.message); });
       return;

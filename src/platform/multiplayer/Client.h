@@ -141,6 +141,15 @@ class Client : public engine::EngineSystem {
   // Master only: disconnects another player of the room (the service checks it too).
   bool CloseConnection(const Player& player);
 
+  // ---- bots ----
+  // Master only: asks the service to fill the room's empty places with `count` bots whose
+  // tanks have one of `levels`. Nothing comes back: the bots enter as players do.
+  bool RequestBots(uint8_t count, const std::string& bracket, std::vector<int32_t> levels = {});
+  // This client hosts bots (token: the service's bot-host token); OnBotsWanted follows.
+  bool OfferBotHost(const std::string& token);
+  // Connected, in no room: enters the room a bot ticket names, as a bot.
+  bool JoinAsBot(const std::string& ticket);
+
   // ---- events ----
   bool RaiseEvent(uint8_t code, const protocol::Value& payload, RaiseEventOptions options = {});
 

@@ -8,6 +8,7 @@
 #include "platform/multiplayer/ClientTypes.h"
 #include "platform/multiplayer/Player.h"
 #include "platform/multiplayer/Room.h"
+#include "protocol/Messages.h"
 #include "protocol/Value.h"
 
 namespace mp {
@@ -39,6 +40,8 @@ class ClientListener {
   virtual void OnMasterClientSwitched(const Player&) {}
 
   virtual void OnEvent(const EventData&) {}
+  // To a bot host only: the service wants one bot per ticket in the room.
+  virtual void OnBotsWanted(const protocol::BotsWanted&) {}
   // An operation the service refused that has no callback of its own.
   virtual void OnErrorInfo(const std::string&) {}
 };

@@ -24,9 +24,11 @@ class EmbeddedRoomService {
   EmbeddedRoomService& operator=(const EmbeddedRoomService&) = delete;
 
   // Binds 127.0.0.1 on an ephemeral port (or the given one) and serves on a thread of its own.
-  bool Start(std::string* error, uint16_t port = 0) {
+  // botHostToken: the token a bot host offers (see RoomServerOptions); empty: no bots.
+  bool Start(std::string* error, uint16_t port = 0, std::string botHostToken = {}) {
     if (server) return true;
     rooms::RoomServerOptions options;
+    options.botHostToken = std::move(botHostToken);
     options.bind = "127.0.0.1";
     options.port = port;
     // Everyone comes from this machine (a bot host runs dozens of players): the per-address

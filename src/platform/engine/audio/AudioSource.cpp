@@ -52,10 +52,7 @@ void AudioSource::LateUpdate() {
         Stop();
         return;
     }
-    Mixer& mixer = Mixer::Of(engine());
-    mixer.SetVolume(voice_, volume);
-    mixer.SetPitch(voice_, pitch);
-    mixer.SetLoop(voice_, loop);
+    Mixer::Of(engine()).SetVoice(voice_, volume, pitch, loop);
 }
 
 void AudioSource::OnDisable() { Stop(); }

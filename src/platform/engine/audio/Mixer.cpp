@@ -57,6 +57,15 @@ void Mixer::SetLoop(int voice, bool loop) {
     if (Voice* v = FindLocked(voice)) v->loop = loop;
 }
 
+void Mixer::SetVoice(int voice, float volume, float pitch, bool loop) {
+    std::lock_guard lock(mutex_);
+    if (Voice* v = FindLocked(voice)) {
+        v->volume = volume;
+        v->pitch = pitch;
+        v->loop = loop;
+    }
+}
+
 void Mixer::Stop(int voice) {
     std::lock_guard lock(mutex_);
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; }),

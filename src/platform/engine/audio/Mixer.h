@@ -34,6 +34,8 @@ public:
     void SetVolume(int voice, float volume);
     void SetPitch(int voice, float pitch);
     void SetLoop(int voice, bool loop);
+    // All three at once (what a playing source hands over every frame).
+    void SetVoice(int voice, float volume, float pitch, bool loop);
     void Stop(int voice);
     void StopAll();
     bool IsPlaying(int voice) const;

@@ -379,17 +379,32 @@ private:
 };
 }  // namespace
 
-Collider2D* PhysicsWorld::OverlapPoint(Vector2 point, LayerMask mask) const {
-    b2Vec2 p{point.x, point.y};
-    AabbCollector q([&](b2Fixture* f) {
+namespace {
+// The first collider the query meets that holds the point: the query stops there.
+class FirstAtPoint : public b2QueryCallback {
+public:
+    FirstAtPoint(b2Vec2 point, LayerMask mask) : point_(point), mask_(mask) {}
+    bool ReportFixture(b2Fixture* f) override {
         Collider2D* c = ColliderOf(f);
-        return c && !c->destroyed() && mask.Contains(c->gameObject().layer) && f->TestPoint(p);
-    });
+        if (!c || c->destroyed() || !mask_.Contains(c->gameObject().layer) || !f->TestPoint(point_)) return true;
+        found = c;
+        return false;
+    }
+    Collider2D* found = nullptr;
+
+private:
+    b2Vec2 point_;
+    LayerMask mask_;
+};
+}  // namespace
+
+Collider2D* PhysicsWorld::OverlapPoint(Vector2 point, LayerMask mask) const {
+    FirstAtPoint q({point.x, point.y}, mask);
     b2AABB box;
     box.lowerBound = {point.x - 0.001f, point.y - 0.001f};
     box.upperBound = {point.x + 0.001f, point.y + 0.001f};
     world_->QueryAABB(&q, box);
-    return q.found.empty() ? nullptr : q.found.front();
+    return q.found;
 }
 
 std::vector<Collider2D*> PhysicsWorld::OverlapCircleAll(Vector2 center, float radius, LayerMask mask) const {

@@ -1,5 +1,7 @@
 #include "platform/engine/ui/RectTransform.h"
 
+#include <algorithm>
+
 #include "platform/engine/Camera.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
@@ -7,6 +9,7 @@
 #include "platform/engine/RenderTexture.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/RectBatch.h"
 
 namespace engine {
 
@@ -24,9 +27,12 @@ Canvas* CanvasOf(const GameObject& object) { return object.GetComponentInParent<
 
 namespace {
 
+// What a root object is laid out in.
+constexpr UiRect ROOT_PARENT{0, 0, 1280, 720};
+
 UiRect ParentRect(const GameObject& o) {
     const Transform* p = o.transform().parent();
-    if (!p) return {0, 0, 1280, 720};
+    if (!p) return ROOT_PARENT;
     return RectOf(p->gameObject());
 }
 
@@ -82,13 +88,13 @@ UiRect WorldPoint(const GameObject& o, LayoutMemo& m, const Canvas& canvas) {
     return m.point;
 }
 
-}  // namespace
-
-UiRect RectOf(const GameObject& o) {
+// The rectangle of o, its parent's asked of `parentRect` only when the kind of o needs it.
+template <class ParentRectOf>
+UiRect Measure(const GameObject& o, ParentRectOf&& parentRect) {
     LayoutMemo& m = KindOf(o);
     if (m.ownCanvas) return m.ownCanvas->RootRect();
     if (const RectTransform* rt = m.rect) {
-        UiRect parent = ParentRect(o);
+        UiRect parent = parentRect();
         Vector2 aMin{parent.x + parent.w * rt->anchorMin.x, parent.y + parent.h * rt->anchorMin.y};
         Vector2 aMax{parent.x + parent.w * rt->anchorMax.x, parent.y + parent.h * rt->anchorMax.y};
         Vector2 size = aMax - aMin + rt->sizeDelta;
@@ -101,9 +107,47 @@ UiRect RectOf(const GameObject& o) {
     // A point object.
     const Canvas* canvas = m.canvas;
     if (canvas && canvas->followsWorld()) return WorldPoint(o, m, *canvas);
-    Vector2 c = ParentRect(o).Center();
+    Vector2 c = parentRect().Center();
     Vector3 local = o.transform().localPosition();
     return {c.x + local.x, c.y + local.y, 0, 0};
+}
+
+}  // namespace
+
+UiRect RectOf(const GameObject& o) {
+    return Measure(o, [&] { return ParentRect(o); });
+}
+
+UiRect RectBatch::Of(const GameObject& object) {
+    // In drawing order the parent is mostly measured already: the last object or one of its
+    // ancestors.
+    if (const Transform* parent = object.transform().parent()) {
+        size_t known = path_.size();
+        while (known > 0 && &path_[known - 1].object->transform() != parent) --known;
+        if (known > 0) {
+            path_.resize(known);
+            const UiRect within = path_.back().rect;
+            path_.push_back({&object, Measure(object, [&] { return within; })});
+            return path_.back().rect;
+        }
+    }
+    // The object and its ancestors, root first.
+    const GameObject* chain[MAX_DEPTH];
+    size_t depth = 0;
+    for (const Transform* t = &object.transform(); t; t = t->parent()) {
+        if (depth == MAX_DEPTH) return RectOf(object);  // deeper than any interface: measured alone
+        chain[depth++] = &t->gameObject();
+    }
+    std::reverse(chain, chain + depth);
+    // What the last object measured shares with this one is measured already.
+    size_t known = 0;
+    while (known < path_.size() && known < depth && path_[known].object == chain[known]) ++known;
+    path_.resize(known);
+    for (size_t i = known; i < depth; ++i) {
+        const UiRect parent = i > 0 ? path_[i - 1].rect : ROOT_PARENT;
+        path_.push_back({chain[i], Measure(*chain[i], [&] { return parent; })});
+    }
+    return path_.back().rect;
 }
 
 }  // namespace ui

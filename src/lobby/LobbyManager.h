@@ -1,0 +1,185 @@
+#pragma once
+// The lobby of the main menu: connects to the room service, finds or creates a room of the
+// player's bracket, waits until it holds PlayersPerRoom() players (asking the service for bots
+// when it waits too long), gives the sides, and has the master load one map for the room. Back
+// from a battle it shows the result once and pays the roster out.
+//
+// Routines (connect, join, team definition) run on the engine's clock through delayed calls
+// on the lobby's object; stopping one bumps its generation, so a step of a stopped routine
+// does nothing. Random delays come from the engine's random generator.
+//
+// Bots: the master of a room that is not full asks the room service for bots once it has
+// searched for botsAfterSeconds (counted from the press of the main button, not from the
+// room's creation: a lone player leaves and re-creates rooms every few seconds while he
+// looks); people who come meanwhile take places first, and a room with bots on their way
+// does not look again.
+//
+// A room meant for one player (the "single" group) passes the team definition without the
+// "ready" flag: the flag says a player has taken the roster of a room of two or more, and a
+// lone player needs no one to wait for, so the definition asks only that he has a side.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/Config.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+#include "platform/multiplayer/Client.h"
+#include "platform/rx/DisposableGroup.h"
+#include "protocol/Value.h"
+
+namespace engine {
+class Text;
+class Image;
+}  // namespace engine
+class chatMsg;
+class NetworkCallbacks;
+class TeamRoster;
+
+enum class RoomState { IDLE = 0, JOIN_ATTEMPT = 1, JOIN_FAILED = 2, CREATING_ATTEMPT = 3 };
+
+// The rows of the result window: three equally long lists, one element per row; the first
+// half of the rows is for my team, the second half for the other team.
+class ResultArray : public engine::Component {
+public:
+    std::vector<engine::Handle<engine::Text>> NameUser;
+    std::vector<engine::Handle<engine::Text>> Silver;
+    std::vector<engine::Handle<engine::Text>> type;
+};
+
+class LobbyManager : public engine::Component {
+public:
+    static inline const std::string MAP_PROP_KEY = "level";
+    static inline const std::string DEFAULT_LEVEL = "default";
+    static constexpr int DEFAULT_PLAYERS_PER_ROOM = 6;
+    static constexpr int CONNECT_ATTEMPTS = 10;
+    static constexpr int JOIN_STEPS = 20;
+    static constexpr int TEAM_STEPS = 20;
+    static constexpr float TEAM_STEP_SECONDS = 0.5f;
+    // Used when the configuration does not say how long a room waits before bots fill it.
+    static constexpr int DEFAULT_BOTS_AFTER_SECONDS = Config::DEFAULT_BOTS_AFTER_SECONDS;
+
+    static constexpr const char* BANNED_TEXT = "Пользователь заблокирован";
+    static constexpr const char* SEARCH_BUTTON_TEXT = "В БОЙ!";
+    static constexpr const char* CANCEL_BUTTON_TEXT = "ОТМЕНА";
+    static constexpr const char* SEARCHING_TEXT = "Поиск игры";
+    static constexpr const char* LOADING_TEXT = "Загрузка карты";
+    static constexpr const char* VICTORY_TEXT = "Победа";
+    static constexpr const char* DEFEAT_TEXT = "Поражение";
+    // Marks a bot's name in the result rows.
+    static constexpr const char* BOT_MARK = " [бот]";
+
+    // ---- state ----
+    bool searching = false;  // read by the hangar: no tank change while it is set
+    RoomState roomState = RoomState::IDLE;
+    bool connectedToMaster = false;
+    bool levelLoading = false;
+
+    // ---- scene-set display objects ----
+    engine::Handle<engine::Text> NickName;
+    engine::Handle<engine::Text> goldText;
+    engine::Handle<engine::Text> silverText;
+    engine::Handle<engine::Text> cupsText;
+    engine::Handle<engine::Image> rank;
+    engine::Handle<engine::Text> onlineInfo;
+    engine::Handle<engine::Text> connectionStateText;
+    engine::Handle<engine::Text> startButton;
+    engine::Handle<engine::GameObject> shopButton;
+    engine::Handle<engine::GameObject> chat;
+    engine::Handle<engine::GameObject> resultWindow;
+    engine::Handle<engine::Text> winLoseText;
+    engine::Handle<engine::Text> rewardText;
+    engine::Handle<engine::Text> rewardCupsText;
+    engine::Handle<ResultArray> resultArray;
+
+    // ---- derived values ----
+    int PlayersPerRoom();
+    bool IsReadyToMatch();
+    std::string MatchBracket();
+    // The bracket of a tank level in a balancing list: the entry at the level, the last one
+    // past the end, DEFAULT_LEVEL without a list.
+    static std::string BracketOf(int level, const std::vector<std::string>& balancing);
+    // Seconds a room waits for people before bots fill it; 0: never.
+    int BotsAfterSeconds();
+
+    // ---- operations ----
+    void OnMainButtonClicked();
+    void OnExitClicked();
+    void CloseResult();
+    void StartSearch();
+    void CancelSearch();
+    void Connect();
+    void RetryIfAlone();
+    void CreateRoom();
+    void AssignTeams();
+    template <class F>
+    void DefineTeams(F&& then) {
+        DefineTeamsThen(std::function<void()>(std::forward<F>(then)));
+    }
+    void CheckTeamsReady();
+    void StartBattle();
+    void ShowBattleResult();
+    void ShowCups(int cups);
+    void ShowSearchState(int n);
+    void ClearPlayerProperties();
+    // A bot the room service called in: connects and enters the room its ticket names, then
+    // goes through the team definition like anyone there. It never looks for another room:
+    // when it cannot get in, its search ends (Retired()).
+    void JoinWithTicket(const std::string& ticket);
+    bool Retired() const { return retired_; }
+    // The rank for a cup count with ascending thresholds, and the cups it shows as the target.
+    struct RankAndTarget {
+        int rank = 0;
+        int target = 0;
+    };
+    static RankAndTarget RankFor(int cups, const std::vector<int>& thresholds);
+    // "Игроков онлайн: {0}\nИгр онлайн: {1}"; exactly one room counts as none.
+    static std::string OnlineText(int players, int rooms);
+
+    // The client the lobby matchmakes with (the link's, else the engine's current one).
+    mp::Client* client();
+    // When the join routine last scheduled RetryIfAlone: the delay it chose, in seconds.
+    std::optional<float> lastRetryDelay;
+    // The engine time the player pressed the main button (kept across internal restarts).
+    std::optional<double> searchStartedAt;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void DefineTeamsThen(std::function<void()> then);
+    void ConnectStep(uint64_t generation, int attempt);
+    void StartJoinRoutine();
+    void JoinStep(uint64_t generation, int step);
+    void TeamStep(uint64_t generation, int step, std::function<void()> then);
+    void StopRoutines();
+    void BindClient();
+    void OnCreatedRoom();
+    void OnPlayerEntered(const mp::Player& player);
+    void OnRoomEvent(const mp::EventData& event);
+    void AskForBotsWhenWaitedLongEnough();
+    bool AllPlayersReady(const mp::Client& c);
+    void PublishRank(int rankNumber);
+    void LeaveRoom();
+
+    rx::DisposableGroup subs;
+    uint64_t connectGeneration_ = 0;
+    uint64_t joinGeneration_ = 0;
+    uint64_t teamGeneration_ = 0;
+    bool connectRunning_ = false;
+    bool joinRunning_ = false;
+    engine::Handle<mp::Client> bound_;
+    engine::Handle<NetworkCallbacks> callbacks_;
+    // The room bots were asked for (they take a moment to come); empty: none.
+    std::string botsAskedFor_;
+    std::string botTicket_;
+    bool botOfRoom_ = false;
+    bool retired_ = false;
+    int rankNumber_ = 0;
+};
