@@ -327,4 +327,38 @@ TEST_F(HangarTest, TheTreePanelShowsOneNationAtATimeAndFollowsTheMenusTreeButton
     EXPECT_FALSE(trees.activeSelf()) << "closed with the menu's panel";
 }
 
+// The shop takes the hangar's place as the tree and the hero way do: one of them at a time, and
+// the hangar back when the shop closes.
+TEST_F(HangarTest, TheShopTheTreeAndTheHeroWayTakeTheHangarsPlaceOneAtATime) {
+    Open(0, 0);
+    UIscript& menu = *scene().FindObjectOfType<UIscript>();
+    engine::GameObject& shop = *scene().Find("Canvas/Shop");
+    engine::GameObject& hangarPanel = *scene().Find("Canvas/Hangar");
+    engine::GameObject& trees = *scene().Find("TreeCanvas");
+    engine::GameObject& way = *scene().Find("HeroCanvas");
+    auto shown = [&] {
+        std::string s;
+        for (auto [name, o] : {std::pair<const char*, engine::GameObject*>{"hangar", &hangarPanel},
+                               {"shop", &shop}, {"tree", &trees}, {"hero", &way}})
+            if (o->activeSelf()) s += s.empty() ? name : std::string(" ") + name;
+        return s;
+    };
+    EXPECT_EQ(shown(), "hangar");
+    menu.Shop_Button_Click();
+    EXPECT_EQ(shown(), "tree");
+    shop.SetActive(true);  // the shop's button
+    EXPECT_EQ(shown(), "shop");
+    menu.Shop_Button_Click();
+    EXPECT_EQ(shown(), "tree") << "the tree button opens the tree again, over nothing";
+    shop.SetActive(true);
+    menu.Rank_Button_Click();
+    EXPECT_EQ(shown(), "hero");
+    menu.Rank_Button_Click();
+    EXPECT_EQ(shown(), "hangar");
+    shop.SetActive(true);
+    shop.SetActive(false);  // its close button
+    EXPECT_EQ(shown(), "hangar");
+    Frames(1);
+}
+
 }  // namespace
