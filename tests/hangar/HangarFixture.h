@@ -29,6 +29,9 @@ protected:
     static constexpr float DT = 0.02f;
 
     void SetUp() override {
+        // A case of a table starts afresh: the last case's client goes before its engine.
+        TearDown();
+        messages.clear();
         engine::EngineOptions o;
         o.headless = true;
         o.randomSeed = 5;
