@@ -43,9 +43,11 @@ echo "$battle"
 goal "battle, 12 tanks, one core: real time" \
   "$(sed -n 's/.*real-time factor \([0-9.]*\)x.*/\1/p' <<<"$battle")" ge 100 x
 
-render=$("${one_core[@]}" "$bench/render/render_bench" --benchmark_filter=BM_BattleFrame 2>&1)
+render=$("${one_core[@]}" "$bench/render/render_bench" --benchmark_filter='BM_BattleFrame|BM_TreePanelFrame' 2>&1)
 goal "software-rendered battle frame (mean CPU)" \
   "$(awk '/BM_BattleFrame.*_mean/ { print $4 }' <<<"$render")" le 8 ms
+goal "software-rendered tank tree panel frame (mean CPU)" \
+  "$(awk '/BM_TreePanelFrame.*_mean/ { print $4 }' <<<"$render")" le 8 ms
 
 # From start to the login screen's first frame drawn off-screen (and the picture written).
 shot=$(mktemp --suffix=.png)
@@ -54,6 +56,15 @@ start=$(date +%s.%N)
 end=$(date +%s.%N)
 rm -f "$shot"
 goal "login screen: start to first frame" "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')" le 0.5 s
+
+# The main menu with its four trees and the hero way built, every tank icon drawn once.
+shot=$(mktemp --suffix=.png)
+start=$(date +%s.%N)
+"$build/tanks" --scene MainMenu --guest --screenshot "$shot" --frames 1 >/dev/null 2>&1 || true
+end=$(date +%s.%N)
+rm -f "$shot"
+goal "main menu with trees and hero way: start to first frame" \
+  "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')" le 1 s
 
 # The relay at 80 rooms ran above; the minimal relay under the same load is its yardstick.
 minimal=$("$bench/relay/bench_relay" --relay minimal 2>&1 || true)

@@ -1,11 +1,17 @@
-// CPU time of one frame through the software renderer at 1280 × 720: the gallery scene, and a
+// CPU time of one frame through the software renderer at 1280 × 720: the gallery scene, a
 // synthetic battle frame (12 tanks with turrets, 40 shells, 300 particles, 12 overhead
-// displays, 30 interface widgets). Goal: well under 8 ms a frame.
+// displays, 30 interface widgets) and the main menu with a tank tree open (its cards, icons and
+// connector lines over the hangar). Goal: well under 8 ms a frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "account/AppState.h"
+#include "account/UserFB.h"
+#include "battle/BattleScenes.h"
+#include "hangar/UIscript.h"
 #include "platform/engine/Camera.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/render/ParticleSystem.h"
@@ -165,7 +171,34 @@ void BM_BattleFrame(benchmark::State& state) {
     RunBench(state, e, view);
 }
 
+void BM_TreePanelFrame(benchmark::State& state) {
+    Log::SetMinimumLevel(LogLevel::Error);
+    Engine e(Options());
+    RegisterBattleScenes(e);
+    OffscreenView view(1280, 720);
+    UserFB player;
+    player.name = "Игрок";
+    player._silver = 50000;
+    player._cups = 300;
+    player._maxCupsCount = 300;
+    player.tanks = {"T-34", "KV-1"};
+    AppState::Of(e).SetCurrentUser(player);
+    if (!e.LoadSceneNow("MainMenu")) {
+        state.SkipWithError("no main menu");
+        return;
+    }
+    // The icons are drawn on the first frames; the panel opens as its button opens it.
+    view.drawOnEndFrame = false;
+    e.AddSystem(&view);
+    e.RunFrames(2, 1.0f / 60);
+    view.renderer()->RenderFrame(e);
+    e.RemoveSystem(&view);
+    if (UIscript* menu = e.scene().FindObjectOfType<UIscript>()) menu->Shop_Button_Click();
+    RunBench(state, e, view);
+}
+
 }  // namespace
 
+BENCHMARK(BM_TreePanelFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GalleryFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -146,34 +146,118 @@ std::optional<TankPrice> Catalog::ParseTankTemplate(const std::string& text) {
   return std::nullopt;
 }
 
-std::optional<std::vector<HeroStep>> Catalog::ParseHeroSteps(const std::string& text, std::string* error) {
-  const Json object = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  const auto list = object.is_object() ? object.find("steps") : object.end();
-  if (!object.is_object() || list == object.end() || !list->is_array()) {
-    *error = "a JSON object with a \"steps\" array was expected";
+namespace {
+
+// A whole number from 0 to 2^31-1, or absent (0); anything else makes the step invalid.
+bool ReadCount(const Json& fields, const char* key, int& out) {
+  const auto it = fields.find(key);
+  if (it == fields.end()) return true;
+  if (!it->is_number_integer()) return false;
+  const auto v = it->get<std::int64_t>();
+  if (v < 0 || v > INT_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// The fields of the last StepController of a template's root, or null.
+const Json* StepFields(const Json& stepTemplate) {
+  const Json* found = nullptr;
+  const auto list = stepTemplate.is_object() ? stepTemplate.find("components") : stepTemplate.end();
+  if (list == stepTemplate.end() || !list->is_array()) return nullptr;
+  for (const Json& c : *list)
+    if (c.is_object() && c.value("type", std::string()) == "StepController") found = &c;
+  return found;
+}
+
+std::optional<HeroStep> ReadStep(const Json& stepTemplate, const std::function<bool(const std::string&)>& isTank,
+                                 std::string* why) {
+  const Json* f = StepFields(stepTemplate);
+  if (!f) {
+    *why = "no StepController";
     return std::nullopt;
   }
-  std::vector<HeroStep> steps;
-  for (const Json& s : *list) {
-    const auto count = s.is_object() ? ReadInt(s, "Count") : std::nullopt;
-    if (!count) {
-      *error = "step " + std::to_string(steps.size()) + " has no whole \"Count\"";
+  HeroStep step;
+  int amount = 0;
+  if (!f->contains("Count")) {
+    *why = "no Count";
+    return std::nullopt;
+  }
+  if (!ReadCount(*f, "Count", step.count) || !ReadCount(*f, "GoldOrSilverCount", amount)) {
+    *why = "a Count or amount that is not a whole number from 0 to 2^31-1";
+    return std::nullopt;
+  }
+  if (ReadBool(*f, "IsGold") || ReadBool(*f, "IsSilver")) {
+    step.reward = ReadBool(*f, "IsGold") ? HeroStep::Reward::Gold : HeroStep::Reward::Silver;
+    step.amount = amount;
+    if (amount <= 0) {
+      *why = "a gold or silver step of no amount";
       return std::nullopt;
     }
-    HeroStep step;
-    step.count = *count;
-    if (ReadBool(s, "IsGold") || ReadBool(s, "IsSilver")) {
-      step.reward = ReadBool(s, "IsGold") ? HeroStep::Reward::Gold : HeroStep::Reward::Silver;
-      step.amount = std::max(0, ReadInt(s, "GoldOrSilverCount").value_or(0));
-    } else if (ReadBool(s, "IsTank")) {
-      step.reward = HeroStep::Reward::Tank;
-      step.tank = s.value("Tank", std::string());
-      if (step.tank.empty()) {
-        *error = "tank step " + std::to_string(steps.size()) + " names no \"Tank\"";
-        return std::nullopt;
-      }
+  } else if (ReadBool(*f, "IsTank")) {
+    step.reward = HeroStep::Reward::Tank;
+    const auto tank = f->find("Tank");
+    step.tank = tank != f->end() && tank->is_string() ? tank->get<std::string>() : std::string();
+    if (step.tank.empty() || !isTank(step.tank)) {
+      *why = "a tank step whose tank \"" + step.tank + "\" is not a tank template";
+      return std::nullopt;
     }
-    steps.push_back(std::move(step));
+  } else if (!ReadBool(*f, "IsRank")) {
+    *why = "no reward flag (IsGold, IsSilver, IsTank or IsRank)";
+    return std::nullopt;
+  }
+  return step;
+}
+
+}  // namespace
+
+std::optional<std::vector<HeroStep>> Catalog::ParseHeroWay(
+    const std::string& graphText, const std::function<std::optional<std::string>(const std::string&)>& readTemplate,
+    const std::function<bool(const std::string&)>& isTank, std::string* error, std::vector<std::string>* leftOut) {
+  const Json graph = Json::parse(graphText, nullptr, /*allow_exceptions=*/false);
+  const auto nodes = graph.is_object() ? graph.find("DialogNodeData") : graph.end();
+  const auto links = graph.is_object() ? graph.find("NodeLinks") : graph.end();
+  if (!graph.is_object() || nodes == graph.end() || !nodes->is_array() || links == graph.end() || !links->is_array()) {
+    *error = "a JSON object with the lists \"NodeLinks\" and \"DialogNodeData\" was expected";
+    return std::nullopt;
+  }
+  auto note = [leftOut](const std::string& line) {
+    if (leftOut) leftOut->push_back(line);
+  };
+  std::vector<HeroStep> steps;
+  std::vector<std::string> guids;
+  for (std::size_t i = 0; i < nodes->size(); ++i) {
+    const Json& node = (*nodes)[i];
+    const std::string where = "node " + std::to_string(i);
+    const auto guid = node.is_object() ? node.find("Guid") : node.end();
+    const auto prefab = node.is_object() ? node.find("TankPrefab") : node.end();
+    if (guid == node.end() || !guid->is_string() || guid->get<std::string>().empty()) {
+      note(where + ": no Guid");
+      continue;
+    }
+    if (std::find(guids.begin(), guids.end(), guid->get<std::string>()) != guids.end()) {
+      note(where + ": repeated Guid " + guid->get<std::string>());
+      continue;
+    }
+    if (prefab == node.end() || !prefab->is_string() || prefab->get<std::string>().empty()) {
+      note(where + ": no template");
+      continue;
+    }
+    std::string name = prefab->get<std::string>();
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const auto text = readTemplate(name);
+    const Json stepTemplate = text ? Json::parse(*text, nullptr, /*allow_exceptions=*/false) : Json();
+    if (!text || !stepTemplate.is_object()) {
+      note(where + ": step template \"" + name + "\" is missing or invalid");
+      continue;
+    }
+    std::string why;
+    auto step = ReadStep(stepTemplate, isTank, &why);
+    if (!step) {
+      note(where + ": step \"" + name + "\": " + why);
+      continue;
+    }
+    guids.push_back(guid->get<std::string>());
+    steps.push_back(std::move(*step));
   }
   return steps;
 }
@@ -196,20 +280,16 @@ bool Catalog::Load(const std::filesystem::path& assetDir, std::string* error) {
     *error = "cannot list the tank templates in " + resources.string();
     return false;
   }
-  const std::filesystem::path stepsFile = resources / "HeroWay" / "steps.json";
-  if (std::filesystem::exists(stepsFile, ec)) {
-    const auto text = ReadText(stepsFile);
+  const std::filesystem::path wayFile = resources / "Kestrelworks" / "HeroWay.asset";
+  if (std::filesystem::exists(wayFile, ec)) {
+    const auto text = ReadText(wayFile);
     std::string reason = "cannot read it";
-    auto steps = text ? ParseHeroSteps(*text, &reason) : std::nullopt;
+    auto readTemplate = [&resources](const std::string& name) { return ReadText(resources / (name + ".json")); };
+    auto isTank = [this](const std::string& name) { return Tank(name) != nullptr; };
+    auto steps = text ? ParseHeroWay(*text, readTemplate, isTank, &reason, nullptr) : std::nullopt;
     if (!steps) {
-      *error = stepsFile.string() + ": " + reason;
+      *error = wayFile.string() + ": " + reason;
       return false;
-    }
-    for (const HeroStep& s : *steps) {
-      if (s.reward == HeroStep::Reward::Tank && !Tank(s.tank)) {
-        *error = stepsFile.string() + ": no tank template \"" + s.tank + "\"";
-        return false;
-      }
     }
     heroSteps_ = std::move(*steps);
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,20 +36,29 @@ struct HeroStep {
 class Catalog {
  public:
   // Reads every tank template of <assetDir>/resources (a JSON file whose components include a
-  // "TankController"; its name is the file's) and the hero way's steps of
-  // <assetDir>/resources/HeroWay/steps.json (none when that file is missing). False with a
-  // reason when a file that is there cannot be read.
+  // "TankController"; its name is the file's) and the hero way the game shows: the graph
+  // <assetDir>/resources/Kestrelworks/HeroWay.asset and the step templates its nodes name
+  // (no steps when the graph is missing). False with a reason when a file that is there cannot
+  // be read, or the graph is not one.
   bool Load(const std::filesystem::path& assetDir, std::string* error);
 
   const TankPrice* Tank(const std::string& name) const;
   const std::vector<HeroStep>& HeroSteps() const { return heroSteps_; }
   std::size_t TankCount() const { return tanks_.size(); }
 
-  // The steps file: {"steps": [{"Count": 50, "IsGold": true, "GoldOrSilverCount": 100,
-  // "Title": "..."}, {"Count": 300, "IsTank": true, "Tank": "SU-76M"}, ...]}. A step's reward
-  // is the first of IsGold, IsSilver, IsTank set; a step with none of them (IsRank) grants
-  // nothing. Steps are granted in file order.
-  static std::optional<std::vector<HeroStep>> ParseHeroSteps(const std::string& text, std::string* error);
+  // The hero way's steps in the graph's node order (the order the game's cards grant them):
+  // `graphText` is the graph asset ({"NodeLinks": [...], "DialogNodeData": [{"Guid": ...,
+  // "TankPrefab": "HeroWay/Step 01", ...}]}); `readTemplate` gives the text of a step template
+  // by resource name (none when missing), whose root's "StepController" holds Count, IsGold,
+  // IsSilver, IsTank, IsRank, GoldOrSilverCount and Tank. A step's reward is the first of its
+  // flags set, in that order. The steps the game leaves out of the way are left out here too,
+  // each with a line in `leftOut`: a node without a Guid or template, a repeated Guid, a
+  // template that is missing or holds no StepController, a Count or amount that is not an
+  // integer from 0 to 2^31-1, no reward flag, a gold or silver step of no amount, a tank step
+  // whose tank `isTank` refuses. Null, with `error`, when the text is no graph.
+  static std::optional<std::vector<HeroStep>> ParseHeroWay(
+      const std::string& graphText, const std::function<std::optional<std::string>(const std::string&)>& readTemplate,
+      const std::function<bool(const std::string&)>& isTank, std::string* error, std::vector<std::string>* leftOut);
   // The tank template's prices: its TankController's "silver" (1000 when absent) and "gold"
   // (0 when absent); none for a file that is not a tank template.
   static std::optional<TankPrice> ParseTankTemplate(const std::string& text);

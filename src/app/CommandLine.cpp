@@ -31,7 +31,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (a == "--panel") {
             if (!value(cl.panel)) return std::nullopt;
             if (!IsMenuPanelName(cl.panel)) {
-                error = "--panel needs menu, settings, shop, advertisement or rejoin, not \"" + cl.panel + "\"";
+                error = "--panel needs menu, settings, shop, advertisement, rejoin, hangar, tree (or"
+                        " tree-ussr, tree-germany, tree-usa, tree-france), hero or spec, not \"" +
+                        cl.panel + "\"";
                 return std::nullopt;
             }
         } else if (a == "--scene") {
@@ -169,12 +171,16 @@ std::string UsageText() {
            "  --frames N          run N frames, then exit (default with --screenshot: 3, with\n"
            "                      --record-audio: 300)\n"
            "  --guest             play as a local guest profile that is never saved\n"
-           "  --panel NAME        open the menu's pop-up menu (menu), settings (settings) or shop\n"
-           "                      (shop) at the start, e.g. tanks --scene MainMenu --guest --panel\n"
-           "                      settings --screenshot settings.png --frames 5; advertisement\n"
-           "                      opens the shop and presses its advertisement button (with\n"
-           "                      --touch the advertisement screen shows once it has loaded);\n"
-           "                      rejoin shows the offer of a battle to go back into\n"
+           "  --panel NAME        open a panel of the main menu at the start: the pop-up menu\n"
+           "                      (menu), settings, shop, hangar, tree (the USSR's tank tree;\n"
+           "                      tree-germany, tree-usa, tree-france another nation's), hero\n"
+           "                      (the hero way) or spec (the confirmation window with the\n"
+           "                      selected tank's figures), e.g. tanks --scene MainMenu --guest\n"
+           "                      --panel tree-germany --screenshot tree.png --frames 5;\n"
+           "                      advertisement opens the shop and presses its advertisement\n"
+           "                      button (with --touch the advertisement screen shows once it\n"
+           "                      has loaded); rejoin shows the offer of a battle to go back\n"
+           "                      into\n"
            "  --size WxH          window or picture size in pixels (default 1280x720; 720x1280\n"
            "                      is a phone held upright)\n"
            "  --server HOST:PORT  play through this room service (default: one started inside\n"

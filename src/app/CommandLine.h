@@ -7,8 +7,10 @@
 //   --record-audio FILE mix without a sound card at fixed frame times, write the mix as WAV
 //   --frames N          run N frames and stop (with --screenshot: the picture is the last one)
 //   --guest             play as a local guest profile that is never saved (a look at the menu)
-//   --panel NAME        open a panel of the menu canvas at the start: menu, settings, shop or
-//                       advertisement (the shop's advertisement button pressed)
+//   --panel NAME        open a panel of the menu canvas at the start: menu, settings, shop,
+//                       advertisement (the shop's advertisement button pressed), hangar, tree
+//                       (tree-ussr, tree-germany, tree-usa, tree-france: that nation's), hero
+//                       or spec
 //   --size WxH          the window's or the picture's size in pixels (1280x720; 720x1280 shows
 //                       a phone held upright)
 //   --server HOST:PORT  the room service to play through (default: one inside this process)
@@ -46,7 +48,9 @@ struct CommandLine {
     int frames = -1;  // -1: until quit
     int width = 1280, height = 720;  // --size
     bool guest = false;
-    std::string panel;  // --panel: "menu", "settings", "shop" or "advertisement"; empty: none
+    // --panel: "menu", "settings", "shop", "advertisement", "hangar", "tree", "hero", "spec";
+    // empty: none
+    std::string panel;
     bool help = false;
     std::string server;
     std::string room;

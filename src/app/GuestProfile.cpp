@@ -1,6 +1,7 @@
 #include "app/GuestProfile.h"
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -9,11 +10,14 @@
 #include "account/ConfigFB.h"
 #include "account/GameVersion.h"
 #include "account/UserFB.h"
+#include "hangar/NationTabs.h"
 #include "hangar/UIscript.h"
+#include "hangar/specifications.h"
 #include "net/RejoinRecord.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
 #include "platform/rx/MainThread.h"
 #include "shop/ShopManager.h"
@@ -26,6 +30,7 @@ void InstallGuestProfile(engine::Engine& engine) {
     guest._gold = 500;
     guest._silver = 12500;
     guest._cups = 340;
+    guest._maxCupsCount = 340;  // the hero way's steps up to here were granted long ago
     guest.chatOn = true;
     guest.version = GAME_VERSION;
     AppState& state = AppState::Of(engine);
@@ -43,8 +48,47 @@ void InstallGuestProfile(engine::Engine& engine) {
         engine::Log::Warning("guest: no configuration in the assets; the shop shows no offers");
 }
 
+namespace {
+
+// The tree panels by nation, in the order of the tree panel's tabs; "tree" is the first.
+constexpr const char* TREE_PANELS[] = {"tree-ussr", "tree-germany", "tree-usa", "tree-france"};
+
+int TreeNationOf(const std::string& panel) {
+    if (panel == "tree") return 0;
+    for (int i = 0; i < static_cast<int>(std::size(TREE_PANELS)); ++i)
+        if (panel == TREE_PANELS[i]) return i;
+    return -1;
+}
+
+// The tank tree panel open on a nation's tree, as its tab would show it.
+void OpenTree(engine::Scene& scene, UIscript& canvas, int nation) {
+    canvas.Shop_Button_Click();
+    NationTabs* tabs = scene.FindObjectOfType<NationTabs>();
+    if (!tabs) {
+        engine::Log::Warning("--panel tree: the menu has no tank trees");
+        return;
+    }
+    tabs->ShowNation(nation);
+}
+
+// The confirmation window with the selected tank, as a purchase would open it (confirming does
+// nothing).
+void OpenConfirmation(engine::Scene& scene) {
+    for (specifications* panel : scene.FindObjectsOfType<specifications>()) {
+        if (!panel->btn_OK) continue;
+        const auto& user = AppState::Of(scene.engine()).currentUser;
+        if (auto t = scene.engine().resources().TryLoadTemplate(user ? user->SelectedTank() : "T-50"))
+            panel->OpenWithAction(*t, [] {}, true);
+        return;
+    }
+    engine::Log::Warning("--panel spec: the scene has no confirmation window");
+}
+
+}  // namespace
+
 bool IsMenuPanelName(const std::string& panel) {
-    return panel == "menu" || panel == "settings" || panel == "shop" || panel == "advertisement" || panel == "rejoin";
+    return panel == "menu" || panel == "settings" || panel == "shop" || panel == "advertisement" ||
+           panel == "rejoin" || panel == "hangar" || panel == "hero" || panel == "spec" || TreeNationOf(panel) >= 0;
 }
 
 void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
@@ -76,6 +120,12 @@ void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
             canvas->MenuShow();
         } else if (panel == "settings") {
             canvas->OpenSettings();
+        } else if (const int nation = TreeNationOf(panel); nation >= 0) {
+            OpenTree(scene, *canvas, nation);
+        } else if (panel == "hero") {
+            canvas->Rank_Button_Click();
+        } else if (panel == "spec") {
+            OpenConfirmation(scene);
         } else if (panel == "shop" || panel == "advertisement") {
             engine::GameObject* shop = scene.Find("Canvas/Shop");
             ShopManager* manager = shop ? shop->GetComponent<ShopManager>() : nullptr;

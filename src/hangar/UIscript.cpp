@@ -24,6 +24,11 @@ TANKS_COMPONENT(UIscript) {
     fields.Add("Hangar_tree", &UIscript::Hangar_tree);
     fields.Add("Hangar_Hero", &UIscript::Hangar_Hero);
     fields.Add("Settings", &UIscript::Settings);
+    fields.Add("Shop", &UIscript::Shop);
+}
+
+TANKS_COMPONENT(MenuOverlay) {
+    fields.Add("menu", &MenuOverlay::menu);
 }
 
 TANKS_OPERATIONS(UIscript) {
@@ -68,6 +73,7 @@ void UIscript::OnDestroy() {
 
 void UIscript::Rank_Button_Click() {
     if (!Hangar || !Hero_way) return;
+    Show(Shop, false);
     const bool open = !Hangar_Hero;
     Show(Hangar, !open);
     Show(Result, false);
@@ -78,6 +84,7 @@ void UIscript::Rank_Button_Click() {
 
 void UIscript::Shop_Button_Click() {
     if (!Hangar || !Tank_tree) return;
+    Show(Shop, false);
     const bool open = !Hangar_tree;
     Show(Hangar, !open);
     Show(Result, false);
@@ -115,4 +122,21 @@ void UIscript::MenuHide() {
 void UIscript::SetMenuVisible(bool visible) {
     Show(MenuPanel, visible);
     MenuStreams::Of(engine()).menuVisibleSubject.OnNext(visible);
+}
+
+void UIscript::ShopShown(bool shown) {
+    if (shown) {
+        Show(Tank_tree, false);
+        Show(Hero_way, false);
+        Hangar_tree = Hangar_Hero = false;
+    }
+    Show(Hangar, !shown);
+}
+
+void MenuOverlay::OnEnable() {
+    if (UIscript* canvas = menu.Get()) canvas->ShopShown(true);
+}
+
+void MenuOverlay::OnDisable() {
+    if (UIscript* canvas = menu.Get()) canvas->ShopShown(false);
 }

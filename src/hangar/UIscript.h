@@ -8,6 +8,10 @@
 // The tree and hero-way buttons each remember only their own panel (Hangar_tree, Hangar_Hero):
 // after opening the tree and then the hero way, the tree button's first press returns to the
 // hangar.
+//
+// The shop (`Shop`, switched by its own button) takes the hangar's place too: while it is open
+// the hangar, the tree and the hero way are closed, and opening the tree or the hero way
+// closes it (a MenuOverlay on the shop reports it opening and closing).
 
 #include <string>
 
@@ -31,6 +35,7 @@ public:
     bool Hangar_tree = false;
     bool Hangar_Hero = false;
     engine::Handle<engine::GameObject> Settings;
+    engine::Handle<engine::GameObject> Shop;
 
     void Rank_Button_Click();
     void Shop_Button_Click();
@@ -43,10 +48,22 @@ public:
     void ChangeUser();
     void MenuShow();
     void MenuHide();
+    // The shop has opened (closes the hangar, the tree and the hero way) or closed (the
+    // hangar is back).
+    void ShopShown(bool shown);
 
     void Start() override;
     void OnDestroy() override;
 
 private:
     void SetMenuVisible(bool visible);
+};
+
+// Tells the menu canvas when this panel opens and closes (UIscript::ShopShown).
+class MenuOverlay : public engine::Component {
+public:
+    engine::Handle<UIscript> menu;
+
+    void OnEnable() override;
+    void OnDisable() override;
 };

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -152,11 +154,56 @@ TEST(EconomyRules, TheAssetsGivePricesAndSteps) {
   EXPECT_EQ(catalog.Tank("SU-76M")->gold, 0);
   ASSERT_NE(catalog.Tank("T-50"), nullptr);
   EXPECT_EQ(catalog.Tank("Shield"), nullptr) << "a template without a tank is no tank";
-  EXPECT_FALSE(catalog.HeroSteps().empty());
+  // The hero way the game shows: its 19 steps, in node order.
+  ASSERT_EQ(catalog.HeroSteps().size(), 19u);
+  EXPECT_EQ(catalog.HeroSteps()[0].count, 0);
+  EXPECT_EQ(catalog.HeroSteps()[0].reward, HeroStep::Reward::Rank);
+  EXPECT_EQ(catalog.HeroSteps()[1].count, 50);
+  EXPECT_EQ(catalog.HeroSteps()[1].reward, HeroStep::Reward::Silver);
+  EXPECT_EQ(catalog.HeroSteps()[1].amount, 5000);
+  EXPECT_EQ(catalog.HeroSteps()[5].reward, HeroStep::Reward::Tank);
+  EXPECT_EQ(catalog.HeroSteps()[5].tank, "SU-76M");
+}
 
-  EXPECT_FALSE(economy::Catalog::ParseHeroSteps(R"({"steps": [{"IsGold": true}]})", &error));
-  EXPECT_FALSE(economy::Catalog::ParseHeroSteps(R"({"steps": [{"Count": 5, "IsTank": true}]})", &error));
-  EXPECT_FALSE(economy::Catalog::ParseHeroSteps("[]", &error));
+TEST(EconomyRules, TheHeroWayLeavesOutWhatTheGameCannotShow) {
+  const std::map<std::string, std::string> templates = {
+      {"S/gold", R"({"components": [{"type": "StepController", "Count": 10, "IsGold": true, "GoldOrSilverCount": 7}]})"},
+      {"S/tank", R"({"components": [{"type": "StepController", "Count": 30, "IsTank": true, "Tank": "SU-76M"}]})"},
+      {"S/rank", R"({"components": [{"type": "StepController", "Count": 40, "IsRank": true}]})"},
+      {"S/noAmount", R"({"components": [{"type": "StepController", "Count": 5, "IsSilver": true}]})"},
+      {"S/noFlag", R"({"components": [{"type": "StepController", "Count": 5}]})"},
+      {"S/badCount", R"({"components": [{"type": "StepController", "Count": 2.5, "IsRank": true}]})"},
+      {"S/bigCount", R"({"components": [{"type": "StepController", "Count": 3000000000, "IsRank": true}]})"},
+      {"S/noTank", R"({"components": [{"type": "StepController", "Count": 5, "IsTank": true, "Tank": "Tiger"}]})"},
+      {"S/noStep", R"({"components": [{"type": "SpriteRenderer"}]})"},
+  };
+  auto read = [&](const std::string& name) -> std::optional<std::string> {
+    const auto it = templates.find(name);
+    return it == templates.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  auto isTank = [](const std::string& name) { return name == "SU-76M"; };
+  std::string graph = R"({"NodeLinks": [], "DialogNodeData": [)";
+  const char* nodes[][2] = {{"a", "S/gold"}, {"b", "S/noAmount"}, {"c", "S/noFlag"}, {"d", "S/badCount"},
+                            {"e", "S/bigCount"}, {"f", "S/noTank"}, {"g", "S/noStep"}, {"h", "S/missing"},
+                            {"a", "S/rank"}, {"", "S/rank"}, {"i", "S\\\\tank"}, {"j", "S/rank"}};
+  for (const auto& n : nodes)
+    graph += std::string(R"({"Guid": ")") + n[0] + R"(", "TankPrefab": ")" + n[1] + R"(", "Position": [0, 0]},)";
+  graph.back() = ']';
+  graph += "}";
+  std::string error;
+  std::vector<std::string> leftOut;
+  const auto steps = economy::Catalog::ParseHeroWay(graph, read, isTank, &error, &leftOut);
+  ASSERT_TRUE(steps) << error;
+  ASSERT_EQ(steps->size(), 3u);
+  EXPECT_EQ((*steps)[0].reward, HeroStep::Reward::Gold);
+  EXPECT_EQ((*steps)[0].amount, 7);
+  EXPECT_EQ((*steps)[1].tank, "SU-76M") << "a backslash in a template path is a slash";
+  EXPECT_EQ((*steps)[2].reward, HeroStep::Reward::Rank);
+  EXPECT_EQ((*steps)[2].count, 40);
+  EXPECT_EQ(leftOut.size(), 9u);
+
+  EXPECT_FALSE(economy::Catalog::ParseHeroWay("[]", read, isTank, &error, nullptr));
+  EXPECT_FALSE(economy::Catalog::ParseHeroWay(R"({"DialogNodeData": []})", read, isTank, &error, nullptr));
 }
 
 // ---- the operations of the service ----
@@ -326,7 +373,7 @@ TEST_F(EconomyServiceTest, HeroStepsPayOnceFromTheStoredCups) {
   ASSERT_EQ(claim.status, 200);
   EXPECT_EQ(claim.body["_gold"], 500) << "no cups, no steps";
 
-  // Steps of the asset: 50 gold at 50 cups, 5000 silver at 150, a rank at 300.
+  // Steps of the hero way past the rank at 0: 5000 silver at 50, ranks at 100 and 300, 50 gold at 200.
   token = SetStored("hero", "_cups", 320);
   claim = Op("hero", "hero-steps", Json::object(), token);
   ASSERT_EQ(claim.status, 200) << claim.raw;
@@ -339,7 +386,7 @@ TEST_F(EconomyServiceTest, HeroStepsPayOnceFromTheStoredCups) {
   // Only the claim that granted something is an operation.
   const Answer ops = client_->Get("/v1/admin/users/hero/operations", ADMIN_TOKEN);
   ASSERT_EQ(ops.body["operations"].size(), 1u);
-  EXPECT_EQ(ops.body["operations"][0]["detail"]["granted"].size(), 3u);
+  EXPECT_EQ(ops.body["operations"][0]["detail"]["granted"].size(), 4u);
 }
 
 TEST_F(EconomyServiceTest, AdvertisementRewardsStopAtTheDailyLimit) {

@@ -138,6 +138,9 @@ protected:
         profile._selectedTank = o.tank;
         profile._silver = 100;
         profile._cups = 120;
+        // The hero way's steps up to these cups were granted long ago: the silver the menu
+        // adds is the battle's alone.
+        profile._maxCupsCount = 120;
         if (!o.groups.empty()) profile.groups = o.groups;
         state.SetCurrentUser(profile);
         Window* raw = w.get();

@@ -132,7 +132,10 @@ void Renderer::DrawImage(Canvas& canvas, Image& image) {
     SDL_FRect dst = ScreenRect(canvas, {x0, y0, x1 - x0, y1 - y0});
     if (!tex) {
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        // An opaque box is written, not blended: a panel's backdrop costs a plain fill.
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_RenderFillRectF(renderer_, &dst);
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         return;
     }
     // A picture of a surface is copied from a copy kept at the rectangle's pixel size, so the

@@ -1,0 +1,165 @@
+#include "hangar/HangarManager.h"
+
+#include <algorithm>
+
+#include "account/AppState.h"
+#include "account/DatabaseGateway.h"
+#include "account/DefaultTanks.h"
+#include "hangar/AngarTanks.h"
+#include "hangar/HeroManager.h"
+#include "hangar/HeroWay.h"
+#include "hangar/TankUtil.h"
+#include "hangar/TreeManager.h"
+#include "lobby/LobbyManager.h"
+#include "platform/engine/ComponentType.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/ui/Operations.h"
+#include "tank/TankController.h"
+#include "ui/Dialogs.h"
+
+TANKS_COMPONENT(HangarManager) {
+    fields.Add("tanksListContent", &HangarManager::tanksListContent);
+    fields.Add("treeManager", &HangarManager::treeManager);
+    fields.Add("heroManager", &HangarManager::heroManager);
+}
+
+TANKS_OPERATIONS(HangarManager) {
+    ops.Add("PickNext", &HangarManager::PickNext);
+    ops.Add("PickPrev", &HangarManager::PickPrev);
+    ops.Add("BuyTank", static_cast<void (HangarManager::*)(const std::string&)>(&HangarManager::BuyTank));
+    ops.Add("SellTank", &HangarManager::SellTank);
+    ops.Add("SelectTank", &HangarManager::SelectTank);
+}
+
+const std::vector<std::string>& HangarManager::defaultTanks() {
+    return DefaultTanks();
+}
+
+void HangarManager::Awake() {
+    if (User* user = CurrentUser()) cupsCount = user->Cups();
+}
+
+void HangarManager::Start() {
+    if (tanksListContent) angarTanks = tanksListContent->GetComponent<AngarTanks>();
+    RefreshProgress();
+}
+
+void HangarManager::OnDestroy() {
+    subs_.Dispose();
+}
+
+User* HangarManager::CurrentUser() const {
+    return AppState::Of(engine()).currentUser.get();
+}
+
+std::vector<std::string> HangarManager::OwnedTanks() const {
+    std::vector<std::string> owned;
+    auto add = [&owned](const std::string& name) {
+        if (std::find(owned.begin(), owned.end(), name) == owned.end()) owned.push_back(name);
+    };
+    if (User* user = CurrentUser())
+        for (const std::string& name : user->tanks) add(name);
+    for (const std::string& name : defaultTanks()) add(name);
+    return owned;
+}
+
+const TankController* HangarManager::GetTankTemplate(const std::string& name) {
+    auto it = tankByName_.find(name);
+    if (it != tankByName_.end()) return it->second.get();
+    std::shared_ptr<const TankController> tank;
+    if (auto t = engine().resources().TryLoadTemplate(name)) tank = TankUtil::ReadTank(*t);
+    // A missing template is remembered too: asked again, it is still missing.
+    return tankByName_.emplace(name, std::move(tank)).first->second.get();
+}
+
+void HangarManager::BuyTank(const std::string& name) {
+    Purchase(name, true);
+}
+
+void HangarManager::BuyTankGranted(const std::string& name) {
+    Purchase(name, false);
+}
+
+void HangarManager::Purchase(const std::string& name, bool askService) {
+    User* user = CurrentUser();
+    const TankController* tank = GetTankTemplate(name);
+    if (!user || !tank) return;
+    // The service refuses to sell an owned tank again (a default tank is always owned); paying
+    // here would show a balance it never charged. A hero-way reward pays again, as it does there.
+    const bool owned = TankUtil::IsDefaultTank(name) ||
+                       std::find(user->tanks.begin(), user->tanks.end(), name) != user->tanks.end();
+    if (askService && owned) return;
+    const bool gold = TankUtil::IsGoldTank(*tank);
+    if (gold ? user->Gold() < tank->gold : user->Silver() < tank->silver) return;
+    if (gold) user->AddGold(-tank->gold);
+    else user->AddSilver(-tank->silver);
+    user->AddTank(name);
+    user->SetSelectedTank(name);
+    if (askService)
+        if (auto* gateway = scene().FindObjectOfType<DatabaseGateway>())
+            subs_.Add(gateway->BuyTank(name).Subscribe([](bool) {}));
+    RefreshProgress();
+}
+
+void HangarManager::BuyDonatTank(const std::string& name) {
+    User* user = CurrentUser();
+    if (!user) return;
+    user->AddTank(name);
+    user->SetSelectedTank(name);
+    RefreshProgress();
+}
+
+void HangarManager::AddGold(int amount) {
+    if (User* user = CurrentUser()) user->AddGold(amount);
+}
+
+void HangarManager::SellTank(const std::string& name) {
+    if (TankUtil::IsDefaultTank(name)) {
+        Dialogs::Of(engine()).ShowMessage(DEFAULT_TANK_UNSELLABLE);
+        return;
+    }
+    User* user = CurrentUser();
+    const TankController* tank = GetTankTemplate(name);
+    if (!user || !tank) return;
+    if (user->SelectedTank() == name) user->SetSelectedTank(defaultTanks().front());
+    user->RemoveTank(name);
+    user->AddSilver(TankUtil::Refund(*tank));
+    if (auto* gateway = scene().FindObjectOfType<DatabaseGateway>())
+        subs_.Add(gateway->SellTank(name).Subscribe([](bool) {}));
+    RefreshProgress();
+}
+
+void HangarManager::SelectTank(const std::string& name) {
+    if (const LobbyManager* lobby = scene().FindObjectOfType<LobbyManager>(); lobby && lobby->searching) return;
+    if (User* user = CurrentUser()) user->SetSelectedTank(name);
+}
+
+void HangarManager::PickNext() {
+    Pick(+1);
+}
+
+void HangarManager::PickPrev() {
+    Pick(-1);
+}
+
+void HangarManager::Pick(int step) {
+    User* user = CurrentUser();
+    if (!user) return;
+    const std::vector<std::string> owned = OwnedTanks();
+    const std::string selected = user->SelectedTank();
+    int index = 0;
+    for (int i = 0; i < static_cast<int>(owned.size()); ++i)
+        if (owned[i] == selected) index = i;
+    const int count = static_cast<int>(owned.size());
+    index = (index + step + count) % count;
+    user->SetSelectedTank(owned[index]);
+    if (angarTanks) angarTanks->ScrollToSelected();
+}
+
+void HangarManager::RefreshProgress() {
+    if (treeManager) treeManager->ApplyOwnedTanks(OwnedTanks());
+    if (heroManager && heroManager->HeroWay) heroManager->HeroWay->RefreshSteps();
+}

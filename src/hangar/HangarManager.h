@@ -1,0 +1,73 @@
+#pragma once
+// Which tanks the player may take into battle, which one is selected, and every purchase and
+// sale of a tank. Balances and the owned list belong to the current User: the hangar changes
+// them through its operations at once, so every view answers, and asks the accounts service
+// (DatabaseGateway) to do the same; the service's answer is then installed as the truth.
+//
+// Prices come from the tank templates only: a template with gold > 0 costs that gold and
+// nothing else, any other its silver; a sale refunds silver / 2, also for a gold tank. The four
+// default tanks are always owned and cannot be sold. A tank already owned is not bought again
+// (the service would refuse it), except as a hero-way reward, which the service pays again too.
+// A new selection is refused while the menu's lobby searches for a battle (LobbyManager::searching:
+// the room was joined with the tank selected when the search started); next and previous are not.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+#include "platform/rx/DisposableGroup.h"
+
+namespace engine {
+class GameObject;
+struct Template;
+}  // namespace engine
+class AngarTanks;
+class HeroManager;
+class TankController;
+class TreeManager;
+class User;
+
+class HangarManager : public engine::Component {
+public:
+    static constexpr const char* DEFAULT_TANK_UNSELLABLE = "Базовый танк нельзя продать";
+    static const std::vector<std::string>& defaultTanks();
+
+    engine::Handle<engine::GameObject> tanksListContent;  // carries the AngarTanks list
+    engine::Handle<AngarTanks> angarTanks;                // found on it at start
+    int cupsCount = 0;                                    // the user's cups when made
+    engine::Handle<TreeManager> treeManager;
+    engine::Handle<HeroManager> heroManager;
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    // The user's tanks in their stored order, then the default tanks; each name once.
+    std::vector<std::string> OwnedTanks() const;
+    // The template's tank component, loaded on first use; null for a name without one.
+    const TankController* GetTankTemplate(const std::string& name);
+
+    void BuyTank(const std::string& name);
+    // The purchase on the client only: the hero way's tank rewards, which the service grants
+    // (and pays for) itself when the way claims its steps.
+    void BuyTankGranted(const std::string& name);
+    void BuyDonatTank(const std::string& name);
+    void AddGold(int amount);
+    void SellTank(const std::string& name);
+    void SelectTank(const std::string& name);
+    void PickNext();
+    void PickPrev();
+    // Shows the ownership on the trees and the hero way.
+    void RefreshProgress();
+
+private:
+    User* CurrentUser() const;
+    void Pick(int step);
+    void Purchase(const std::string& name, bool askService);
+
+    std::map<std::string, std::shared_ptr<const TankController>> tankByName_;
+    rx::DisposableGroup subs_;
+};
