@@ -41,6 +41,7 @@ RoomServer::RoomServer(RoomServerOptions opts)
 RoomServer::~RoomServer() { Stop(); }
 
 uint64_t RoomServer::NowMs() const {
+  if (options.clock) return options.clock();
   using namespace std::chrono;
   return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -483,10 +484,13 @@ bool RoomServer::SendToRoom(Room& room, const Message& message, Receivers receiv
     }
     if (wanted && QueuePacket(*to, packet, reliable)) ++queued;
   }
-  // Spectators see what the whole room sees.
-  if (receivers != Receivers::Master)
+  // Spectators see what the whole room sees, and so does the room's recording.
+  if (receivers != Receivers::Master) {
     for (Player* watcher : room.spectators)
       if (watcher != sender && QueuePacket(*watcher, packet, reliable)) ++queued;
+    if (room.recorder && !room.recorder->Stopped())
+      room.recorder->Record(NowMs(), std::span<const uint8_t>(packet->data, packet->dataLength), reliable);
+  }
   // One shared counter update per relayed message, not one per receiver.
   counters->deliveredMessages.fetch_add(queued, std::memory_order_relaxed);
   // ENet frees a packet when its last send completes; one that nobody took is ours.

@@ -87,6 +87,10 @@ struct RoomServerOptions {
   size_t storedBytesPerRoom = 2 * 1024 * 1024;
   size_t storedBytesPerServer = 256 * 1024 * 1024;
 
+  // The service's milliseconds (timers, flood control, the service clock, recordings): a
+  // steady clock when unset; a test gives its game clock, so the service keeps its pace.
+  std::function<uint64_t()> clock;
+
   // Plain log lines (refusals worth an operator's eye); none when empty.
   std::function<void(const std::string&)> log;
   // Bots. A connection that offers the bot-host token hosts bots: a room's master may ask for
@@ -95,6 +99,12 @@ struct RoomServerOptions {
   // host bots, requests are dropped.
   std::string botHostToken;
   uint32_t botTicketTimeoutMs = 10000;     // a ticket not used in time is void
+
+  // Recording (the operator's choice): with a folder, each room's battle, from the master's
+  // first scene load to the room's end, is written to a new file there (RoomRecorder.h),
+  // of at most recordMaxBytes; the recording stops with a log line past it.
+  std::string recordDir;
+  size_t recordMaxBytes = 64 * 1024 * 1024;
 };
 
 }  // namespace rooms
