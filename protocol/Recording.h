@@ -16,8 +16,8 @@
 //     size         u16       1..MAX_MESSAGE_BYTES
 //     message      size bytes, one encoded server-to-client message (MessageCodec)
 //
-// The reader is total: any byte string gives a recording or a reason, never a crash, and
-// nothing it keeps grows past the file's own size.
+// The reader is total: any byte string gives a recording or a reason, never a crash; it takes
+// at most MAX_RECORDING_BYTES, and each message it keeps is within the codec's bounds.
 
 #include <cstddef>
 #include <cstdint>

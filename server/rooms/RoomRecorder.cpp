@@ -84,6 +84,10 @@ void RoomRecorder::Stop(const std::string& why) {
                  std::to_string(bytes_) + " bytes");
 }
 
+void RoomRecorder::Flush() {
+  if (file_ && std::fflush(file_) != 0) Stop("a write failed");
+}
+
 void RoomRecorder::Record(uint64_t nowMs, std::span<const uint8_t> message, bool reliable) {
   if (!file_) return;
   if (bytes_ + protocol::RECORD_HEADER_BYTES + message.size() > maxBytes_)

@@ -35,6 +35,9 @@ class RoomRecorder {
 
   // One relayed message, encoded, sent at nowMs (the service's steady milliseconds).
   void Record(uint64_t nowMs, std::span<const uint8_t> message, bool reliable);
+  // Hands what was written to the system (the service does it every timer round, so a
+  // service that dies loses at most the last moments of a battle).
+  void Flush();
   bool Stopped() const { return file_ == nullptr; }
   const std::string& Path() const { return path_; }
   size_t Bytes() const { return bytes_; }

@@ -378,6 +378,8 @@ void RoomServer::RunTimers() {
   ExpireHalfOpen(now);
   ExpireBotTickets(now);
   ServeListing(now);
+  for (Room* room : roomOrder)
+    if (room->recorder) room->recorder->Flush();
   std::vector<Player*> silent;
   for (auto& [actor, p] : players)
     if (!p->greeted && !p->closing && now - p->connectedAtMs > options.helloTimeoutMs) silent.push_back(p.get());

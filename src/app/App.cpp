@@ -105,7 +105,6 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     if (replaying) {
         replayLoad = mp::ReplayClient::Load(options.replay, std::to_string(GAME_VERSION));
         if (!replayLoad.recording) {
-            engine::Log::Error("the recording cannot be played back: " + replayLoad.detail);
             std::fprintf(stderr, "tanks: cannot play %s back: %s\n", options.replay.c_str(), replayLoad.detail.c_str());
             if (eo.headless && options.screenshot.empty()) return 1;
         }
