@@ -124,7 +124,8 @@ int CheckConfiguration(const rooms::RoomServerOptions& rooms, const accounts::Ac
     if (accounts.tlsCertFile.empty() != accounts.tlsKeyFile.empty()) problem("HTTPS needs both --tls-cert and --tls-key");
     for (const std::string& file : {accounts.tlsCertFile, accounts.tlsKeyFile})
         if (!file.empty() && access(file.c_str(), R_OK) != 0) problem("cannot read " + file);
-    if (!rooms.recordDir.empty() && access(rooms.recordDir.c_str(), W_OK | X_OK) != 0)
+    if (!rooms.recordDir.empty() &&
+        (!std::filesystem::is_directory(rooms.recordDir) || access(rooms.recordDir.c_str(), W_OK | X_OK) != 0))
         problem("the recording folder " + rooms.recordDir + " is not a writable folder");
     if (rooms.port == accounts.port) problem("the relay and the accounts service cannot share port " + std::to_string(rooms.port));
     if (problems == 0) std::printf("tanks-server: configuration ok\n");

@@ -3,6 +3,7 @@
 // written out again is exactly the input (the format is canonical: what plays back is all
 // the file says).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>

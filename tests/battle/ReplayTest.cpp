@@ -250,9 +250,11 @@ protected:
 // A battle with a drive, a hit and three rounds to one, recorded; its replay shows both tanks
 // where the players saw them, the hit points the master gave, and the same final scores,
 // with the spectator's camera and the replay's own controls; the viewer is nobody's player.
+// The file is the service's: in its folder, under a name it made.
 TEST_F(ReplayTest, ARecordedBattleReplaysToTheSameFinalScores) {
     ASSERT_NO_FATAL_FAILURE(StartServer());
-    ASSERT_NO_FATAL_FAILURE(StartBattle("recorded"));
+    // A room's name is the players' to choose; the file's name never is.
+    ASSERT_NO_FATAL_FAILURE(StartBattle("../../recorded"));
 
     // B drives forward for a second and stops.
     ScriptedTankInput* script = other->script;
@@ -290,13 +292,13 @@ TEST_F(ReplayTest, ARecordedBattleReplaysToTheSameFinalScores) {
     const engine::Vector3 drivenTo = bSeenAtTheEnd;
 
     const std::vector<fs::path> files = Recordings();
-    ASSERT_EQ(files.size(), 1u) << "one file a battle";
+    ASSERT_EQ(files.size(), 1u) << "one file a battle, in the recording folder";
     EXPECT_TRUE(std::regex_match(files[0].filename().string(),
                                  std::regex(R"(battle-\d{8}-\d{6}-\d+-[0-9a-f]{8}\.tanksreplay)")))
         << files[0].filename();
     const mp::ReplayLoad load = mp::ReplayClient::Load(files[0].string(), GAME_VERSION_OF_TEST);
     ASSERT_TRUE(load.recording) << load.detail;
-    EXPECT_EQ(load.recording->header.roomName, "recorded");
+    EXPECT_EQ(load.recording->header.roomName, "../../recorded");
 
     std::unique_ptr<Peer> viewer = Viewer(load.recording);
     auto* replay = static_cast<mp::ReplayClient*>(viewer->client.get());
