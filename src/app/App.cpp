@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -106,7 +107,6 @@ int RunApp(const CommandLine& options, const Setup& setup) {
         replayLoad = mp::ReplayClient::Load(options.replay, std::to_string(GAME_VERSION));
         if (!replayLoad.recording) {
             std::fprintf(stderr, "tanks: cannot play %s back: %s\n", options.replay.c_str(), replayLoad.detail.c_str());
-            if (eo.headless && options.screenshot.empty()) return 1;
         }
         replayClock = std::make_shared<engine::ManualClock>(
             replayLoad.recording ? replayLoad.recording->header.startedAtUnixMs : engine::ManualClock().UnixMillis());
@@ -117,6 +117,18 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     engine::Engine e(eo);
     if (setup) setup(e);
     if (options.guest) InstallGuestProfile(e);
+    // A recording of a map this game does not have is another game's.
+    if (replayLoad.recording) {
+        const auto* room = std::get_if<protocol::JoinedRoom>(&replayLoad.recording->messages.front().message);
+        if (room && !room->sceneName.empty() && !e.HasScene(room->sceneName)) {
+            replayLoad.problem = mp::ReplayProblem::OtherVersion;
+            replayLoad.detail = "the recorded map \"" + room->sceneName + "\" is not in this game";
+            replayLoad.recording.reset();
+            std::fprintf(stderr, "tanks: cannot play %s back: %s\n", options.replay.c_str(), replayLoad.detail.c_str());
+        }
+    }
+    // A refused recording without a picture to show the refusal in: nothing more to do.
+    if (replaying && !replayLoad.recording && eo.headless && options.screenshot.empty()) return 1;
     if (!options.panel.empty()) OpenPanelOnLoad(e, options.panel);
 
     AccountsSession accountsSession;
@@ -208,7 +220,8 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     const int64_t replayClockStart = replayClock ? replayClock->UnixMillis() : 0;
     auto replayFrame = [&](float dt) {
         if (!replay) return dt;
-        dt *= replay->TimeScale();
+        // Within the engine's own bound of a frame, so clock and game time stay together.
+        dt = std::min(dt * replay->TimeScale(), 1.0f / 3.0f);
         replayMs += static_cast<double>(dt) * 1000.0;
         replayClock->Set(replayClockStart + static_cast<int64_t>(replayMs));
         return dt;

@@ -1,6 +1,7 @@
 // `tanks --replay FILE`: the program plays a recording of the desert map back and draws its
-// picture with --screenshot (on fixed frames, the playback's clock), and refuses a recording of another game
-// version, and a damaged one, with the player's message in the picture and a failing exit.
+// picture with --screenshot (on fixed frames, the playback's clock); it refuses a recording
+// of another game version or map, a damaged one and a missing file, with the player's
+// message in the picture, a line on stderr and a failing exit.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 // A recording as a room service writes one: the room on the desert map with one red tank,
 // then a message a second later.
-std::vector<uint8_t> DesertRecording(const std::string& gameVersion) {
+std::vector<uint8_t> DesertRecording(const std::string& gameVersion, const std::string& map = "desert") {
     std::vector<uint8_t> file;
     protocol::RecordingHeader header;
     header.gameVersion = gameVersion;
@@ -35,7 +36,7 @@ std::vector<uint8_t> DesertRecording(const std::string& gameVersion) {
     joined.maxPlayers = 12;
     joined.masterActor = 1;
     joined.players.push_back(protocol::PlayerInfo{1, "Анна", {{"team", protocol::Value(int32_t{1})}}});
-    joined.sceneName = "desert";
+    joined.sceneName = map;
     joined.sceneLoadId = 1;
     protocol::ObjectInstantiated tank{1, 1001, "T-50", {0, 0, 0, 0}, {0, 0, 0, 0}, {}};
     protocol::MasterChanged master{1};
@@ -84,7 +85,8 @@ TEST(ReplayOption, PlaysARecordingBackAndRefusesOthersWithAMessage) {
 
     const fs::path other = Write("other.tanksreplay", DesertRecording(std::to_string(GAME_VERSION + 1)));
     const fs::path cut = Write("cut.tanksreplay", std::vector<uint8_t>(good.begin(), good.end() - 3));
-    for (const fs::path& refused : {other, cut, fs::path(testing::TempDir()) / "no-such.tanksreplay"}) {
+    const fs::path moon = Write("moon.tanksreplay", DesertRecording(std::to_string(GAME_VERSION), "moon"));
+    for (const fs::path& refused : {other, cut, moon, fs::path(testing::TempDir()) / "no-such.tanksreplay"}) {
         SCOPED_TRACE(refused.string());
         testing::internal::CaptureStderr();
         EXPECT_EQ(RunTanks({"--replay", refused.string(), "--screenshot", picture.string(), "--frames", "3"}), 1);
@@ -94,7 +96,7 @@ TEST(ReplayOption, PlaysARecordingBackAndRefusesOthersWithAMessage) {
         fs::remove(picture);
         EXPECT_EQ(RunTanks({"--replay", refused.string(), "--headless"}), 1);
     }
-    for (const fs::path& file : {recording, other, cut}) fs::remove(file);
+    for (const fs::path& file : {recording, other, cut, moon}) fs::remove(file);
 }
 
 }  // namespace
