@@ -31,8 +31,9 @@ namespace protocol {
 
 inline constexpr char RECORDING_MAGIC[8] = {'T', 'N', 'K', 'R', 'E', 'P', 'L', 'Y'};
 inline constexpr uint16_t RECORDING_FORMAT_VERSION = 1;
-// The largest recording a reader takes in (a service caps its files well below).
-inline constexpr size_t MAX_RECORDING_BYTES = 512u * 1024 * 1024;
+// The largest recording a reader takes in, and so the largest cap a service may set: one
+// of this size holds hours of a full room and takes some 0.5 GB to play back.
+inline constexpr size_t MAX_RECORDING_BYTES = 64u * 1024 * 1024;
 inline constexpr size_t RECORD_HEADER_BYTES = 4 + 1 + 2;
 
 struct RecordingHeader {

@@ -23,6 +23,7 @@
 #include "server/accounts/AdminTokenFile.h"
 #include "server/accounts/Economy.h"
 #include "server/RoomsJson.h"
+#include "protocol/Recording.h"
 #include "server/rooms/RoomServer.h"
 #include "server/tickets/RoomTicket.h"
 
@@ -56,7 +57,7 @@ void PrintHelp() {
         "                          (battle-<time>-<n>-<random>.tanksreplay; play one back with\n"
         "                          'tanks --replay FILE'); the folder must exist and be writable\n"
         "  --record-max-bytes N    the largest recording; past it the battle's recording stops\n"
-        "                          with a log line (default 67108864)\n"
+        "                          with a log line (default 16777216, at most 67108864)\n"
         "  --http-connections-per-address N  open HTTP connections one IP address may hold\n"
         "                          (default 32); raise it behind a proxy that hides addresses\n"
         "  --db PATH               SQLite database of the accounts (default ./tanks-accounts.db;\n"
@@ -246,7 +247,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--record-dir") {
             roomOptions.recordDir = value("--record-dir");
         } else if (arg == "--record-max-bytes") {
-            if (!ParseCount(value("--record-max-bytes"), 1L << 32, count)) return BadCount("--record-max-bytes", 1L << 32);
+            constexpr long most = static_cast<long>(protocol::MAX_RECORDING_BYTES);
+            if (!ParseCount(value("--record-max-bytes"), most, count)) return BadCount("--record-max-bytes", most);
             roomOptions.recordMaxBytes = static_cast<size_t>(count);
         } else if (arg == "--http-connections-per-address") {
             if (!ParseCount(value("--http-connections-per-address"), 65535, count)) return BadCount("--http-connections-per-address", 65535);

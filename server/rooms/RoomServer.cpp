@@ -11,6 +11,7 @@
 
 #include "protocol/Limits.h"
 #include "protocol/MessageCodec.h"
+#include "protocol/Recording.h"
 #include "server/rooms/DatagramFilter.h"
 #include "server/rooms/EnetLibrary.h"
 #include "server/rooms/RoomServerCounters.h"
@@ -72,6 +73,8 @@ std::string RoomServer::CheckOptions(const RoomServerOptions& o) {
     return "room and player property budgets too large for a room of " + std::to_string(o.maxPlayersPerRoom) +
            " players: a joiner's JoinedRoom would take " + std::to_string(joined) + " bytes, a message at most " +
            std::to_string(MAX_MESSAGE_BYTES);
+  if (!o.recordDir.empty() && o.recordMaxBytes > MAX_RECORDING_BYTES)
+    return "recordings of at most " + std::to_string(MAX_RECORDING_BYTES) + " bytes";
   size_t values = (o.roomPropertiesBytes + o.maxPlayersPerRoom * o.playerPropertiesBytes) / o.BYTES_PER_VALUE;
   if (values > MAX_VALUES_PER_MESSAGE) return "room and player property budgets hold too many values";
   return "";

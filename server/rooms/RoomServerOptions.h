@@ -102,9 +102,11 @@ struct RoomServerOptions {
 
   // Recording (the operator's choice): with a folder, each room's battle, from the master's
   // first scene load to the room's end, is written to a new file there (RoomRecorder.h),
-  // of at most recordMaxBytes; the recording stops with a log line past it.
+  // of at most recordMaxBytes (at most protocol::MAX_RECORDING_BYTES, which players can
+  // open); the recording stops with a log line past it. A battle of four bots took 0.1 MB a
+  // minute, each player adding its share.
   std::string recordDir;
-  size_t recordMaxBytes = 64 * 1024 * 1024;
+  size_t recordMaxBytes = 16 * 1024 * 1024;
 };
 
 }  // namespace rooms
