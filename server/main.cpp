@@ -24,6 +24,7 @@
 #include "server/accounts/Economy.h"
 #include "server/metrics/LogLine.h"
 #include "server/RoomsJson.h"
+#include "protocol/Recording.h"
 #include "server/rooms/RoomServer.h"
 #include "server/tickets/RoomTicket.h"
 
@@ -65,6 +66,11 @@ void PrintHelp() {
         "                          (default 262144); past it instantiations are refused\n"
         "  --room-object-bytes N   the same for one room (default 2097152)\n"
         "  --server-object-bytes N the same for the whole relay (default 268435456)\n"
+        "  --record-dir DIR        record every room's battle into DIR, one file a battle\n"
+        "                          (battle-<time>-<n>-<random>.tanksreplay; play one back with\n"
+        "                          'tanks --replay FILE'); the folder must exist and be writable\n"
+        "  --record-max-bytes N    the largest recording; past it the battle's recording stops\n"
+        "                          with a log line (default 16777216, at most 67108864)\n"
         "  --http-connections-per-address N  open HTTP connections one IP address may hold\n"
         "                          (default 32); raise it behind a proxy that hides addresses\n"
         "  --db PATH               SQLite database of the accounts (default ./tanks-accounts.db;\n"
@@ -137,6 +143,9 @@ int CheckConfiguration(const rooms::RoomServerOptions& rooms, const accounts::Ac
     if (accounts.tlsCertFile.empty() != accounts.tlsKeyFile.empty()) problem("HTTPS needs both --tls-cert and --tls-key");
     for (const std::string& file : {accounts.tlsCertFile, accounts.tlsKeyFile})
         if (!file.empty() && access(file.c_str(), R_OK) != 0) problem("cannot read " + file);
+    if (!rooms.recordDir.empty() &&
+        (!std::filesystem::is_directory(rooms.recordDir) || access(rooms.recordDir.c_str(), W_OK | X_OK) != 0))
+        problem("the recording folder " + rooms.recordDir + " is not a writable folder");
     if (rooms.port == accounts.port) problem("the relay and the accounts service cannot share port " + std::to_string(rooms.port));
     if (problems == 0) std::printf("tanks-server: configuration ok\n");
     return problems == 0 ? 0 : 1;
@@ -265,6 +274,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--server-object-bytes") {
             if (!ParseCount(value("--server-object-bytes"), 1L << 40, count)) return BadCount("--server-object-bytes", 1L << 40);
             roomOptions.storedBytesPerServer = static_cast<size_t>(count);
+        } else if (arg == "--record-dir") {
+            roomOptions.recordDir = value("--record-dir");
+        } else if (arg == "--record-max-bytes") {
+            constexpr long most = static_cast<long>(protocol::MAX_RECORDING_BYTES);
+            if (!ParseCount(value("--record-max-bytes"), most, count)) return BadCount("--record-max-bytes", most);
+            roomOptions.recordMaxBytes = static_cast<size_t>(count);
         } else if (arg == "--http-connections-per-address") {
             if (!ParseCount(value("--http-connections-per-address"), 65535, count)) return BadCount("--http-connections-per-address", 65535);
             accountOptions.maxConnectionsPerAddress = static_cast<size_t>(count);
@@ -318,6 +333,11 @@ int main(int argc, char** argv) {
     }
 
     if (check) return CheckConfiguration(roomOptions, accountOptions);
+    if (!roomOptions.recordDir.empty() && (!std::filesystem::is_directory(roomOptions.recordDir) ||
+                                           access(roomOptions.recordDir.c_str(), W_OK | X_OK) != 0)) {
+        std::fprintf(stderr, "tanks-server: --record-dir %s is not a writable folder\n", roomOptions.recordDir.c_str());
+        return 2;
+    }
 
     // A public server without tickets or TLS works, but the operator should know what it gives away.
     if (roomOptions.bind.rfind("127.", 0) != 0) {

@@ -2,11 +2,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "protocol/Messages.h"
+#include "server/rooms/RoomRecorder.h"
 
 namespace rooms {
 
@@ -43,6 +45,9 @@ struct Room {
   size_t storedBytes = 0;                 // what the objects cost, all owners together
   uint64_t createdAtMs = 0;
   int botsRequested = 0;  // bots asked for by the master and not yet arrived or expired
+  // The battle's recording, while one runs (the service's recording folder is set).
+  std::unique_ptr<RoomRecorder> recorder;
+  bool recorded = false;  // a recording was started for this room (one a room)
 
   bool IsFull() const { return players.size() >= maxPlayers; }
   bool IsLobbyProperty(const std::string& key) const {

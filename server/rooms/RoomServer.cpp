@@ -12,6 +12,7 @@
 
 #include "protocol/Limits.h"
 #include "protocol/MessageCodec.h"
+#include "protocol/Recording.h"
 #include "server/metrics/LogLine.h"
 #include "server/metrics/Metrics.h"
 #include "server/rooms/DatagramFilter.h"
@@ -146,6 +147,8 @@ std::string RoomServer::CheckOptions(const RoomServerOptions& o) {
     return "room and player property budgets too large for a room of " + std::to_string(o.maxPlayersPerRoom) +
            " players: a joiner's JoinedRoom would take " + std::to_string(joined) + " bytes, a message at most " +
            std::to_string(MAX_MESSAGE_BYTES);
+  if (!o.recordDir.empty() && o.recordMaxBytes > MAX_RECORDING_BYTES)
+    return "recordings of at most " + std::to_string(MAX_RECORDING_BYTES) + " bytes";
   size_t values = (o.roomPropertiesBytes + o.maxPlayersPerRoom * o.playerPropertiesBytes) / o.BYTES_PER_VALUE;
   if (values > MAX_VALUES_PER_MESSAGE) return "room and player property budgets hold too many values";
   return "";
@@ -468,6 +471,8 @@ void RoomServer::RunTimers() {
   ExpireBotTickets(now);
   ExpireSeats(now);
   ServeListing(now);
+  for (Room* room : roomOrder)
+    if (room->recorder) room->recorder->Flush();
   std::vector<Player*> silent;
   for (auto& [actor, p] : players)
     if (!p->greeted && !p->closing && now - p->connectedAtMs > options.helloTimeoutMs) silent.push_back(p.get());
@@ -593,10 +598,13 @@ bool RoomServer::SendToRoom(Room& room, const Message& message, Receivers receiv
     }
     if (wanted && QueuePacket(*to, packet, reliable)) ++queued;
   }
-  // Spectators see what the whole room sees.
-  if (receivers != Receivers::Master)
+  // Spectators see what the whole room sees, and so does the room's recording.
+  if (receivers != Receivers::Master) {
     for (Player* watcher : room.spectators)
       if (watcher != sender && QueuePacket(*watcher, packet, reliable)) ++queued;
+    if (room.recorder && !room.recorder->Stopped())
+      room.recorder->Record(NowMs(), std::span<const uint8_t>(packet->data, packet->dataLength), reliable);
+  }
   // One shared counter update per relayed message, not one per receiver.
   counters->deliveredMessages.fetch_add(queued, std::memory_order_relaxed);
   counters->deliveredBytes.fetch_add(queued * packet->dataLength, std::memory_order_relaxed);

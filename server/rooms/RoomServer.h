@@ -187,6 +187,9 @@ class RoomServer {
   // A spectator may chat, ping, ask for the lobby's figures and leave; nothing else.
   bool SpectatorMay(const protocol::Message& message) const;
   void MakeMaster(Room& room, int32_t actor);
+  // Starts the room's recording (once a room, when the service records): the room's state as
+  // a spectator's JoinedRoom, then everything relayed to it.
+  void StartRecording(Room& room);
   Player* FindInRoom(Room& room, int32_t actor);
   Room* FindRoom(const std::string& name);
   void DeleteRoom(Room& room);

@@ -515,6 +515,43 @@ void RoomServer::OnLoadScene(Player& p, const LoadScene& m) {
   room.storedBytes = 0;
   for (Player* member : room.players) member->storedBytes = 0;
   SendToRoom(room, SceneLoadRequested{p.actor, room.sceneName, room.sceneLoadId}, Receivers::Others, &p);
+  if (!options.recordDir.empty() && !room.recorded) StartRecording(room);
+}
+
+void RoomServer::StartRecording(Room& room) {
+  room.recorded = true;
+  protocol::RecordingHeader header;
+  header.gameVersion = room.gameVersion;
+  header.roomName = room.name;
+  header.startedAtUnixMs = tickets::NowMs();
+  header.serviceClockAtStart = ServerTime();
+  std::string error;
+  room.recorder = RoomRecorder::Open(options.recordDir, header, options.recordMaxBytes, NowMs(), options.log, &error);
+  if (!room.recorder) {
+    if (options.log) options.log("room " + room.name + " not recorded: " + error);
+    return;
+  }
+  if (options.log) options.log("recording room " + room.name + " to " + room.recorder->Path());
+  // What a spectator joining now would get: the room as it stands, on the scene just loaded
+  // (its objects went with the previous scene).
+  JoinedRoom joined;
+  joined.roomName = room.name;
+  joined.maxPlayers = room.maxPlayers;
+  joined.isOpen = room.isOpen;
+  joined.isVisible = room.isVisible;
+  joined.properties = room.properties;
+  joined.lobbyProperties = room.lobbyProperties;
+  joined.masterActor = room.master;
+  for (Player* other : room.players) joined.players.push_back(InfoOf(*other));
+  joined.sceneName = room.sceneName;
+  joined.sceneLoadId = room.sceneLoadId;
+  std::vector<uint8_t> bytes;
+  if (!Encode(joined, bytes)) {
+    room.recorder.reset();
+    if (options.log) options.log("room " + room.name + " not recorded: its state does not fit in a message");
+    return;
+  }
+  room.recorder->Record(NowMs(), bytes, true);
 }
 
 void RoomServer::OnSetMaster(Player& p, const SetMaster& m) {

@@ -87,6 +87,10 @@ struct RoomServerOptions {
   size_t storedBytesPerRoom = 2 * 1024 * 1024;
   size_t storedBytesPerServer = 256 * 1024 * 1024;
 
+  // The service's milliseconds (timers, flood control, the service clock, recordings): a
+  // steady clock when unset; a test gives its game clock, so the service keeps its pace.
+  std::function<uint64_t()> clock;
+
   // Plain log lines (refusals worth an operator's eye); none when empty.
   std::function<void(const std::string&)> log;
   // Bots. A connection that offers the bot-host token hosts bots: a room's master may ask for
@@ -102,8 +106,14 @@ struct RoomServerOptions {
   // (RejoinRoom) into the same seat. Leaving the room on purpose releases the seat at once;
   // so does the hold running out. 0: seats are released at once, as a leave.
   uint32_t rejoinGraceMs = 60000;
-  // Milliseconds of a steady clock; unset: the system's. Tests drive it to pass hold times.
-  std::function<uint64_t()> clock;
+
+  // Recording (the operator's choice): with a folder, each room's battle, from the master's
+  // first scene load to the room's end, is written to a new file there (RoomRecorder.h),
+  // of at most recordMaxBytes (at most protocol::MAX_RECORDING_BYTES, which players can
+  // open); the recording stops with a log line past it. A battle of four bots took 0.1 MB a
+  // minute, each player adding its share.
+  std::string recordDir;
+  size_t recordMaxBytes = 16 * 1024 * 1024;
 };
 
 }  // namespace rooms

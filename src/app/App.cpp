@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -22,6 +23,8 @@
 #include "platform/engine/audio/Mixer.h"
 #include "platform/engine/audio/WavFile.h"
 #include "platform/engine/render/Window.h"
+#include "platform/engine/ui/Text.h"
+#include "platform/multiplayer/ReplayClient.h"
 
 namespace app {
 
@@ -68,6 +71,23 @@ std::optional<RoomTicket> RoomTicketOfRememberedLogin() {
     return RoomTicket{remembered->name, body["ticket"].get<std::string>()};
 }
 
+// What the player reads when a recording cannot be played back.
+std::string ReplayRefusalText(mp::ReplayProblem problem) {
+    switch (problem) {
+        case mp::ReplayProblem::Unreadable: return "Не удалось открыть файл записи боя.";
+        case mp::ReplayProblem::NotARecording: return "Этот файл — не запись боя.";
+        case mp::ReplayProblem::OtherVersion: return "Запись сделана другой версией игры и не может быть показана.";
+        case mp::ReplayProblem::Damaged: return "Файл записи боя повреждён или обрезан.";
+        case mp::ReplayProblem::None: break;
+    }
+    return std::string();
+}
+
+void ShowWaitText(engine::Engine& e, const std::string& text) {
+    if (engine::GameObject* line = e.scene().Find("Canvas/WaitText"))
+        if (auto* t = line->GetComponent<engine::Text>()) t->text = text;
+}
+
 }  // namespace
 
 int RunApp(const CommandLine& options, const Setup& setup) {
@@ -78,16 +98,43 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     eo.screenHeight = options.height;
     // A real run keeps the device's settings; a picture or a headless run leaves no trace.
     if (!eo.headless) eo.preferencesFile = engine::Preferences::DefaultFile();
+    // A recorded battle plays on the engine's clock alone: a manual clock that the frames
+    // advance (at the playback's speed), so pausing stops every timer of the game too.
+    const bool replaying = !options.replay.empty();
+    mp::ReplayLoad replayLoad;
+    std::shared_ptr<engine::ManualClock> replayClock;
+    if (replaying) {
+        replayLoad = mp::ReplayClient::Load(options.replay, std::to_string(GAME_VERSION));
+        if (!replayLoad.recording) {
+            std::fprintf(stderr, "tanks: cannot play %s back: %s\n", options.replay.c_str(), replayLoad.detail.c_str());
+        }
+        replayClock = std::make_shared<engine::ManualClock>(
+            replayLoad.recording ? replayLoad.recording->header.startedAtUnixMs : engine::ManualClock().UnixMillis());
+        eo.clock = replayClock;
+    }
     // From the start: a stop signal during start-up ends the run as cleanly as one later.
     InstallStopSignals();
     engine::Engine e(eo);
     if (setup) setup(e);
     if (options.guest) InstallGuestProfile(e);
+    // A recording of a map this game does not have is another game's.
+    if (replayLoad.recording) {
+        const auto* room = std::get_if<protocol::JoinedRoom>(&replayLoad.recording->messages.front().message);
+        if (room && !room->sceneName.empty() && !e.HasScene(room->sceneName)) {
+            replayLoad.problem = mp::ReplayProblem::OtherVersion;
+            replayLoad.detail = "the recorded map \"" + room->sceneName + "\" is not in this game";
+            replayLoad.recording.reset();
+            std::fprintf(stderr, "tanks: cannot play %s back: %s\n", options.replay.c_str(), replayLoad.detail.c_str());
+        }
+    }
+    // A refused recording without a picture to show the refusal in: nothing more to do.
+    if (replaying && !replayLoad.recording && eo.headless && options.screenshot.empty()) return 1;
     if (!options.panel.empty()) OpenPanelOnLoad(e, options.panel);
 
     AccountsSession accountsSession;
     std::string accountsError;
-    if (!accountsSession.Start(options.accounts, options.server, e.options().assetDir.string(), accountsError,
+    // A replay needs no account: it only watches.
+    if (!replaying && !accountsSession.Start(options.accounts, options.server, e.options().assetDir.string(), accountsError,
                                options.insecure)) {
         std::fprintf(stderr, "tanks: %s\n", accountsError.c_str());
         return 1;
@@ -102,6 +149,7 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     if (netOptions.nickName.empty()) netOptions.nickName = "Игрок " + std::to_string(1000 + e.random()() % 9000);
     netOptions.scene = StartScene(e, options);
     netOptions.gameVersion = std::to_string(GAME_VERSION);
+    netOptions.replay = replayLoad.recording;
     if (!options.server.empty() && !options.room.empty()) {
         // A room service that checks tickets admits the account of the remembered login.
         if (auto ticket = RoomTicketOfRememberedLogin()) {
@@ -110,13 +158,16 @@ int RunApp(const CommandLine& options, const Setup& setup) {
         }
     }
     std::string networkError;
-    if (!network.Start(netOptions, networkError)) {
+    // A refused recording: nothing to connect to, only the message to show.
+    const bool refused = replaying && !replayLoad.recording;
+    if (!refused && !network.Start(netOptions, networkError)) {
         std::fprintf(stderr, "tanks: %s\n", networkError.c_str());
         return 1;
     }
     // The lobby matchmakes online; bots brought in for waiting rooms run in this process.
     network.SetBotSetup(setup);
-    if (!network.LoadsSceneItself()) network.LinkLobby();
+    if (!refused && !network.LoadsSceneItself()) network.LinkLobby();
+    auto* replay = dynamic_cast<mp::ReplayClient*>(network.client());
 
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::OffscreenView> offscreen;
@@ -147,8 +198,14 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     std::string scene = netOptions.scene;
     // A room's master loads the battle once both sides have a player; until then the window
     // says what it waits for.
-    if (network.LoadsSceneItself() && e.HasScene(WAITING_SCENE)) e.LoadSceneNow(WAITING_SCENE);
-    if (!network.LoadsSceneItself() && !e.LoadSceneNow(scene)) {
+    if (refused) {
+        if (e.HasScene(WAITING_SCENE)) e.LoadSceneNow(WAITING_SCENE);
+        ShowWaitText(e, ReplayRefusalText(replayLoad.problem));
+    } else if (network.LoadsSceneItself() && e.HasScene(WAITING_SCENE)) {
+        e.LoadSceneNow(WAITING_SCENE);
+        if (replay) ShowWaitText(e, "Загрузка записи боя");
+    }
+    if (!refused && !network.LoadsSceneItself() && !e.LoadSceneNow(scene)) {
         std::fprintf(stderr, "tanks: there is no scene \"%s\"\n", scene.c_str());
         return 1;
     }
@@ -158,17 +215,30 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     if (frames < 0 && recording) frames = 300;
     const float fixedDt = 1.0f / 60.0f;
     auto last = std::chrono::steady_clock::now();
+    // The game time of a replay, as the manual clock counts it.
+    double replayMs = 0;
+    const int64_t replayClockStart = replayClock ? replayClock->UnixMillis() : 0;
+    auto replayFrame = [&](float dt) {
+        if (!replay) return dt;
+        // Within the engine's own bound of a frame, so clock and game time stay together.
+        dt = std::min(dt * replay->TimeScale(), 1.0f / 3.0f);
+        replayMs += static_cast<double>(dt) * 1000.0;
+        replayClock->Set(replayClockStart + static_cast<int64_t>(replayMs));
+        return dt;
+    };
     for (int n = 0; (frames < 0 || n < frames) && !e.quitRequested() && !StopRequested(); ++n) {
+        // The battle played back is over (or left): a window closes; a picture runs its frames.
+        if (replay && replay->LeaveRequested() && frames < 0) break;
         // A picture or a recording runs on the engine's clock alone: fixed frames, no waiting.
         if (offscreen || recording) {
-            e.RunFrame(fixedDt);
+            e.RunFrame(replayFrame(fixedDt));
             network.RunBots(fixedDt);
             continue;
         }
         auto now = std::chrono::steady_clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        e.RunFrame(n == 0 ? fixedDt : dt);
+        e.RunFrame(replayFrame(n == 0 ? fixedDt : dt));
         network.RunBots(n == 0 ? fixedDt : dt);
         // Without a vsynced window nothing paces the loop: hold it near 60 frames a second.
         if (!window) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
@@ -206,7 +276,7 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     if (!accountsClient->WaitIdle(QUIT_SAVE_SECONDS)) engine::Log::Warning("quitting before the last save was answered");
     accountsClient.reset();
     database::AccountsClient::SetDefaultInstance(nullptr);
-    return saved ? 0 : 1;
+    return saved && !refused ? 0 : 1;
 }
 
 }  // namespace app

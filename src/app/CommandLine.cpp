@@ -45,6 +45,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (a == "--spectate") {
             if (!value(cl.room)) return std::nullopt;
             cl.spectate = true;
+        } else if (a == "--replay") {
+            if (!value(cl.replay)) return std::nullopt;
         } else if (a == "--accounts") {
             if (!value(cl.accounts)) return std::nullopt;
         } else if (a == "--insecure") {
@@ -150,6 +152,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         error = "--screenshot draws a picture; it cannot be combined with --headless";
         return std::nullopt;
     }
+    if (!cl.replay.empty() && (cl.bots > 0 || cl.botHost || !cl.room.empty() || !cl.server.empty())) {
+        error = "--replay plays a recorded battle back on its own; it takes no --bot, --room, --spectate or --server";
+        return std::nullopt;
+    }
     if (!cl.recordAudio.empty() && cl.bots > 0) {
         error = "--record-audio records this program's own game; it cannot be combined with --bot";
         return std::nullopt;
@@ -190,6 +196,10 @@ std::string UsageText() {
            "                      (e.g. two windows: tanks --scene training --room duel)\n"
            "  --spectate NAME     watch the battle of the room NAME on --server: Tab (or a\n"
            "                      click) follows the next tank, M shows the whole map\n"
+           "  --replay FILE       play back a battle recorded by a room service (tanks-server\n"
+           "                      --record-dir): Space pauses, 1 / 2 / 4 set the speed, Tab\n"
+           "                      follows the next tank, M shows the whole map; with\n"
+           "                      --screenshot FILE --frames N a picture of frame N\n"
            "  --name NICK         the name other players see\n"
            "  --accounts [https://]HOST:PORT  the accounts service (default: port 8080 of the\n"
            "                      --server host, over HTTPS unless that host is this machine;\n"

@@ -16,6 +16,7 @@
 //   --server HOST:PORT  the room service to play through (default: one inside this process)
 //   --room NAME         join or create this room and play the start scene there
 //   --spectate NAME     watch the battle of the room NAME
+//   --replay FILE       play back a recorded battle (pause, speed, the spectator's camera)
 //   --name NICK         the name other players see
 //   --accounts [https://]HOST:PORT the accounts service (default: the --server host, else one
 //                        inside this process); plain HTTP goes to loopback only
@@ -55,6 +56,7 @@ struct CommandLine {
     std::string server;
     std::string room;
     bool spectate = false;  // --spectate ROOM: watch the room instead of playing in it
+    std::string replay;     // --replay FILE: play a recorded battle back
     std::string nickName;
     std::string accounts;
     bool insecure = false;       // --insecure

@@ -8,6 +8,7 @@
 #include "platform/multiplayer/OfflineClient.h"
 #include "platform/multiplayer/OnlineClient.h"
 #include "platform/multiplayer/Player.h"
+#include "platform/multiplayer/ReplayClient.h"
 #include "platform/multiplayer/ServerAddress.h"
 #include "platform/rx/MainThread.h"
 #include "tank/TankTypes.h"
@@ -72,6 +73,17 @@ void NetworkSession::RunBots(float dt) {
 
 bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
     options_ = options;
+    if (options.replay) {
+        // The recording's room, watched: its scene loads as the recording says.
+        options_.spectate = true;
+        options_.room = options.replay->header.roomName.empty() ? "replay" : options.replay->header.roomName;
+        client_ = std::make_unique<mp::ReplayClient>(engine_, options.replay);
+        client_->SetNickName(options.nickName);
+        client_->automaticallySyncScene = true;
+        client_->AddCallbackTarget(this);
+        client_->MakeCurrent();
+        return client_->ConnectUsingSettings(mp::ConnectSettings{});
+    }
     // Without a room the game starts offline; its lobby goes online when the player searches.
     if (options.room.empty()) {
         auto offline = std::make_unique<mp::OfflineClient>(engine_);

@@ -8,6 +8,7 @@
 //     the sides as the lobby does (players in nick-name order: red, blue, red, ...) and loads
 //     the start scene for everybody once both sides have a player (players who join later get
 //     the smaller side and load the room's scene).
+//   - a replay: a replay client watches the recorded room as its spectator.
 
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/App.h"
 #include "platform/multiplayer/Client.h"
 #include "platform/multiplayer/EmbeddedRoomService.h"
+#include "protocol/Recording.h"
 
 namespace app {
 
@@ -31,6 +33,9 @@ struct NetworkOptions {
     std::vector<std::string> hostPlayers;
     // Watch the room's battle instead of playing in it.
     bool spectate = false;
+    // A recorded battle to watch instead of a room on a service (tanks --replay): played back
+    // by a replay client as the spectator of its room.
+    std::shared_ptr<const protocol::RecordingReadResult> replay;
     // A bot host's bots: when a battle is over and the room left, back into the room for the
     // next battle (the master loads the scene anew).
     bool rejoinAfterBattle = false;

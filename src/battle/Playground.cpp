@@ -6,6 +6,7 @@
 #include "account/AppState.h"
 #include "battle/CapController.h"
 #include "battle/ChatBox.h"
+#include "battle/ReplayControls.h"
 #include "battle/SpectatorView.h"
 #include "battle/TeamRoster.h"
 #include "battle/chatMsg.h"
@@ -24,6 +25,7 @@
 #include "platform/multiplayer/NetworkView.h"
 #include "platform/multiplayer/OfflineClient.h"
 #include "platform/multiplayer/Player.h"
+#include "platform/multiplayer/ReplayClient.h"
 #include "platform/rx/Rx.h"
 #include "tank/Joysticks.h"
 #include "tank/TankController.h"
@@ -191,6 +193,9 @@ void Playground::Start() {
     // has its tank already (it arrives with the room's objects).
     if (c && c->IsSpectator()) {
         if (!gameObject().GetComponent<SpectatorView>()) gameObject().AddComponent<SpectatorView>();
+        // A recorded battle played back: its viewer pauses it and sets its speed too.
+        if (dynamic_cast<mp::ReplayClient*>(c) && !gameObject().GetComponent<ReplayControls>())
+            gameObject().AddComponent<ReplayControls>();
     } else if (spawnMyTank && !(c && c->IsResumedSeat())) {
         engine::DelayedCalls::DelayedCall(gameObject(), SPAWN_DELAY, [self] {
             if (Playground* p = self.Get()) p->SpawnMyTank();

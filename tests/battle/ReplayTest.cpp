@@ -1,0 +1,470 @@
+// Recorded battles: a room service with recording on writes a battle of two online clients on
+// loopback to a file; a replay client plays the file back as a spectator of the room would
+// have seen it, on the engine's clock alone, and ends on the same scores. Files of another
+// version, cut short or damaged are refused with the reason.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "battle/Playground.h"
+#include "battle/ReplayControls.h"
+#include "battle/SpectatorView.h"
+#include "net/NetworkHub.h"
+#include "platform/engine/Clock.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/physics/Rigidbody2D.h"
+#include "platform/multiplayer/ClientListener.h"
+#include "platform/multiplayer/OnlineClient.h"
+#include "platform/multiplayer/ReplayClient.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/Recording.h"
+#include "server/rooms/RoomServer.h"
+#include "tank/ArmorController.h"
+#include "tank/ScriptedTankInput.h"
+#include "tank/ShellController.h"
+#include "tank/TankController.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float DT = 0.02f;
+constexpr const char* BATTLE_SCENE = "online-battle";
+constexpr const char* GAME_VERSION_OF_TEST = "test";
+
+struct EventLog : mp::ClientListener {
+    std::vector<uint8_t> codes;
+    void OnEvent(const mp::EventData& event) override { codes.push_back(event.code); }
+    bool Has(uint8_t code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+};
+
+struct Peer {
+    std::string nick;
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<mp::Client> client;
+    EventLog events;
+    ScriptedTankInput* script = nullptr;  // what drives its tank
+    Playground* Battle() const { return engine->scene().FindObjectOfType<Playground>(); }
+};
+
+int Score(const mp::Client& c, bool blue) {
+    const mp::Room* room = c.CurrentRoom();
+    return room ? Playground::ReadScore(&room->customProperties, blue) : -1;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) /
+              ("replays-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        peers.clear();
+        if (server) server->Stop();
+        fs::remove_all(dir);
+    }
+
+    void StartServer(size_t maxBytes = 64 * 1024 * 1024) {
+        rooms::RoomServerOptions o;
+        o.recordDir = dir.string();
+        o.recordMaxBytes = maxBytes;
+        o.log = [this](const std::string& line) { serverLog.push_back(line); };
+        // The service runs on the test's clock, so the recording's times are the battle's.
+        o.clock = [c = clock] { return static_cast<uint64_t>(c->UnixMillis()); };
+        server = std::make_unique<rooms::RoomServer>(o);
+        std::string error;
+        ASSERT_TRUE(server->Start(&error)) << error;
+    }
+    bool ServerLogged(const std::string& part) const {
+        for (const std::string& line : serverLog)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::unique_ptr<Peer> MakePeer(const std::string& nick, std::shared_ptr<engine::Clock> peerClock) {
+        auto p = std::make_unique<Peer>();
+        p->nick = nick;
+        engine::EngineOptions o;
+        o.headless = true;
+        o.randomSeed = 11;
+        o.clock = std::move(peerClock);
+        p->engine = std::make_unique<engine::Engine>(o);
+        p->engine->RegisterSceneBuilder(BATTLE_SCENE, [](engine::Scene& s) {
+            s.Instantiate("Map/BattleCanvas", {0, 0, 0}, 0);
+            s.Instantiate("Map/Playground", {0, 0, 0}, 0);
+        });
+        p->engine->RegisterSceneBuilder(Playground::MAIN_MENU_SCENE, [](engine::Scene&) {});
+        p->engine->LoadSceneNow(Playground::MAIN_MENU_SCENE);
+        return p;
+    }
+
+    // A player of the battle, synchronised with the room's scene as the game's players are.
+    Peer& Connect(const std::string& nick, Team team) {
+        auto p = MakePeer(nick, clock);
+        auto client = std::make_unique<mp::OnlineClient>(*p->engine);
+        client->AddCallbackTarget(&p->events);
+        client->SetNickName(nick);
+        client->automaticallySyncScene = true;
+        client->SetLocalPlayerProperties({{mp::TEAM_PROPERTY_KEY, protocol::Value(static_cast<int32_t>(team))}});
+        mp::ConnectSettings s;
+        s.host = "127.0.0.1";
+        s.port = server->Port();
+        s.gameVersion = GAME_VERSION_OF_TEST;
+        s.pingIntervalMs = 100;
+        EXPECT_TRUE(client->ConnectUsingSettings(s));
+        p->client = std::move(client);
+        peers.push_back(std::move(p));
+        Peer& peer = *peers.back();
+        EXPECT_TRUE(PumpUntil([&] { return peer.client->State() == mp::ClientState::ConnectedToMaster; })) << nick;
+        return peer;
+    }
+
+    void Pump() {
+        clock->Advance(static_cast<int64_t>(DT * 1000));
+        server->Service(0);
+        for (auto& p : peers) p->engine->RunFrame(DT);
+        server->Service(0);
+    }
+    bool PumpUntil(const std::function<bool()>& cond, float maxSeconds = 6) {
+        for (int frame = 0; frame < static_cast<int>(maxSeconds / DT); ++frame) {
+            if (cond()) return true;
+            Pump();
+        }
+        return cond();
+    }
+    void PumpSeconds(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / DT + 0.5f); ++i) Pump();
+    }
+
+    // Red master "A" and blue "B" in room `name`; the master loads the battle for the room (the
+    // recording starts there) and each spawns a parked tank the other sees.
+    void StartBattle(const std::string& name) {
+        master = &Connect("A", Team::red);
+        other = &Connect("B", Team::blue);
+        ASSERT_TRUE(master->client->CreateRoom(name, {}));
+        ASSERT_TRUE(PumpUntil([&] { return master->client->InRoom(); }));
+        ASSERT_TRUE(other->client->JoinRoom(name));
+        ASSERT_TRUE(PumpUntil([&] {
+            for (Peer* p : {master, other}) {
+                auto players = p->client->PlayerList();
+                if (players.size() != 2) return false;
+                for (const mp::Player* player : players)
+                    if (player->GetTeam() == 0) return false;
+            }
+            return true;
+        }));
+        master->client->LoadLevel(BATTLE_SCENE);
+        ASSERT_TRUE(PumpUntil([&] { return master->Battle() && other->Battle(); }));
+        PumpSeconds(0.1f);
+        for (auto [p, at] : {std::pair{master, engine::Vector2{0, -10}}, std::pair{other, engine::Vector2{0, 10}}}) {
+            engine::GameObject* tank = p->client->Instantiate("T-50", {at, 0}, 0);
+            ASSERT_NE(tank, nullptr);
+            p->engine->RunFrame(DT);
+            // Parked, until the test drives it: a headless engine's keyboard reads nothing.
+            auto* controller = tank->GetComponent<TankController>();
+            auto input = std::make_unique<ScriptedTankInput>(*controller);
+            p->script = input.get();
+            controller->SetInput(std::move(input));
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            for (Peer* p : {master, other})
+                if (!p->Battle()->FindTank("A") || !p->Battle()->FindTank("B")) return false;
+            return true;
+        }));
+    }
+
+    // The master ends the battle: it gives red two rounds, then its clock runs out (both
+    // sides take that round, 3 : 1); the battle ends and both players leave, which ends the
+    // room and its recording. The scores both players saw at the end are returned.
+    std::pair<int, int> FinishBattle() {
+        master->client->SetRoomProperties({{Playground::RED_SCORE_KEY, protocol::Value(int32_t{2})},
+                                           {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{0})}});
+        EXPECT_TRUE(PumpUntil([&] { return Score(*other->client, false) == 2; }));
+        master->Battle()->timeLeft = 10;
+        EXPECT_TRUE(PumpUntil([&] {
+            return master->events.Has(NetworkHub::FINISH_BATTLE_EVENT_CODE) &&
+                   other->events.Has(NetworkHub::FINISH_BATTLE_EVENT_CODE);
+        }));
+        std::pair<int, int> scores{Score(*other->client, false), Score(*other->client, true)};
+        if (TankController* b = master->Battle() ? master->Battle()->FindTank("B") : nullptr)
+            bSeenAtTheEnd = b->transform().position();
+        EXPECT_EQ(scores, std::pair(Score(*master->client, false), Score(*master->client, true)));
+        EXPECT_TRUE(PumpUntil([&] { return !master->client->InRoom() && !other->client->InRoom(); }));
+        PumpSeconds(0.1f);
+        EXPECT_TRUE(ServerLogged("finished") || ServerLogged("stopped")) << "the room's end ends its recording";
+        return scores;
+    }
+
+    std::vector<fs::path> Recordings() const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // A replay viewer of `recording`, on a clock of its own, in the room's spectator seat.
+    std::unique_ptr<Peer> Viewer(std::shared_ptr<const protocol::RecordingReadResult> recording) {
+        auto viewer = MakePeer("viewer", std::make_shared<engine::ManualClock>());
+        auto client = std::make_unique<mp::ReplayClient>(*viewer->engine, recording);
+        client->AddCallbackTarget(&viewer->events);
+        client->automaticallySyncScene = true;
+        EXPECT_TRUE(client->ConnectUsingSettings({}));
+        viewer->engine->RunFrame(DT);
+        EXPECT_EQ(client->State(), mp::ClientState::ConnectedToMaster);
+        EXPECT_TRUE(client->SpectateRoom("whatever the name"));
+        viewer->client = std::move(client);
+        return viewer;
+    }
+
+    fs::path dir;
+    std::vector<std::string> serverLog;
+    std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+    std::unique_ptr<rooms::RoomServer> server;
+    std::vector<std::unique_ptr<Peer>> peers;
+    Peer* master = nullptr;
+    Peer* other = nullptr;
+    engine::Vector3 bSeenAtTheEnd{};  // where A saw B when the battle ended
+};
+
+// A battle with a drive, a hit and three rounds to one, recorded; its replay shows both tanks
+// where the players saw them, the hit points the master gave, and the same final scores,
+// with the spectator's camera and the replay's own controls; the viewer is nobody's player.
+// The file is the service's: in its folder, under a name it made.
+TEST_F(ReplayTest, ARecordedBattleReplaysToTheSameFinalScores) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    // A room's name is the players' to choose; the file's name never is.
+    ASSERT_NO_FATAL_FAILURE(StartBattle("../../recorded"));
+
+    // B drives forward for a second and stops.
+    ScriptedTankInput* script = other->script;
+    ASSERT_NE(script, nullptr);
+    script->vertical = 1;
+    PumpSeconds(1);
+    script->vertical = 0;
+    PumpSeconds(1);
+    const engine::Vector3 stopped = master->Battle()->FindTank("B")->transform().position();
+    ASSERT_GT(engine::Vector2(stopped.x, stopped.y - 10).Length(), 1.0f) << "B moved as A saw it";
+
+    // B's shell penetrates A; the master applies the damage.
+    TankController* victimOnOther = other->Battle()->FindTank("A");
+    const int full = victimOnOther->MaxHealth;
+    engine::GameObject* shellObject = other->engine->scene().Instantiate("2D Tank Controller/Shells/AP45", {0, -50, 0}, 0);
+    ASSERT_NE(shellObject, nullptr);
+    ShellController& shell = *shellObject->GetComponent<ShellController>();
+    shell.shellType = ShellType::AP;
+    shell.Caliber = 90;
+    shell.Penetration = 200;
+    shell.Damage = 100;
+    shell.name = "B";
+    shell.team = Team::blue;
+    other->engine->RunFrame(DT);
+    ArmorController plate;
+    plate.ArmorThickness = 10;
+    shell.HitArmor(victimOnOther, &plate, -shell.bulletTransformUp);
+    const int damage = shell.rngDmg;
+    ASSERT_GT(damage, 0);
+    ASSERT_TRUE(PumpUntil([&] { return master->Battle()->FindTank("A")->Health == full - damage; }));
+    PumpSeconds(0.5f);
+
+    const std::pair<int, int> live = FinishBattle();
+    EXPECT_EQ(live, std::pair(3, 1));
+    const engine::Vector3 drivenTo = bSeenAtTheEnd;
+
+    const std::vector<fs::path> files = Recordings();
+    ASSERT_EQ(files.size(), 1u) << "one file a battle, in the recording folder";
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(),
+                                 std::regex(R"(battle-\d{8}-\d{6}-\d+-[0-9a-f]{8}\.tanksreplay)")))
+        << files[0].filename();
+    const mp::ReplayLoad load = mp::ReplayClient::Load(files[0].string(), GAME_VERSION_OF_TEST);
+    ASSERT_TRUE(load.recording) << load.detail;
+    EXPECT_EQ(load.recording->header.roomName, "../../recorded");
+
+    std::unique_ptr<Peer> viewer = Viewer(load.recording);
+    auto* replay = static_cast<mp::ReplayClient*>(viewer->client.get());
+    int lowestHealthOfA = full + 1;
+    bool sawBoth = false;
+    std::pair<int, int> replayed{-1, -1};
+    // The playback runs on the viewer's frames alone: ten times the test's frame, no waiting.
+    for (int frame = 0; frame < 3000 && !replay->LeaveRequested(); ++frame) {
+        viewer->engine->RunFrame(10 * DT);
+        Playground* battle = viewer->Battle();
+        if (!battle) continue;
+        TankController* a = battle->FindTank("A");
+        sawBoth = sawBoth || (a && battle->FindTank("B"));
+        if (a) lowestHealthOfA = std::min(lowestHealthOfA, a->Health);
+        if (viewer->events.Has(NetworkHub::FINISH_BATTLE_EVENT_CODE) && replayed.first < 0) {
+            replayed = {Score(*replay, false), Score(*replay, true)};
+            // The last picture of the battle: B stands where the players saw it.
+            if (TankController* b = battle->FindTank("B")) {
+                const engine::Vector3 at = b->transform().position();
+                EXPECT_LT(engine::Vector2(at.x - drivenTo.x, at.y - drivenTo.y).Length(), 0.5f)
+                    << "B at " << at.x << "," << at.y << ", the players saw " << drivenTo.x << "," << drivenTo.y;
+            }
+            EXPECT_TRUE(battle->gameObject().GetComponent<SpectatorView>());
+            EXPECT_TRUE(battle->gameObject().GetComponent<ReplayControls>());
+            EXPECT_FALSE(battle->myTank);
+        }
+    }
+    EXPECT_TRUE(replay->LeaveRequested()) << "the battle's end leaves the room, as a spectator's does";
+    EXPECT_TRUE(sawBoth);
+    EXPECT_EQ(replayed, live);
+    EXPECT_EQ(lowestHealthOfA, full - damage);
+    EXPECT_TRUE(replay->IsSpectator());
+    EXPECT_FALSE(replay->IsMasterClient());
+    for (const mp::Player* p : replay->PlayerList()) EXPECT_NE(p->actorNumber, replay->LocalActor());
+}
+
+// The viewer's controls: a paused playback takes no game time and delivers nothing, the
+// speed multiplies the frames the host runs; every part of the clock it reports follows the
+// recording's, not the engine's.
+TEST_F(ReplayTest, PauseAndSpeedAreTheHostsFramesAndTheClockIsTheRecordings) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(StartBattle("paced"));
+    PumpSeconds(1);
+    FinishBattle();
+    const std::vector<fs::path> files = Recordings();
+    ASSERT_EQ(files.size(), 1u);
+    const mp::ReplayLoad load = mp::ReplayClient::Load(files[0].string(), GAME_VERSION_OF_TEST);
+    ASSERT_TRUE(load.recording) << load.detail;
+
+    std::unique_ptr<Peer> viewer = Viewer(load.recording);
+    auto* replay = static_cast<mp::ReplayClient*>(viewer->client.get());
+    viewer->engine->RunFrames(50, DT);
+    const uint32_t at = replay->PositionMs();
+    EXPECT_NEAR(static_cast<double>(at), 50 * DT * 1000, 2 * DT * 1000);
+    // The reported service clock is the recording's at that point.
+    // The reported service clock is the recording's at that point (as of the frame's start).
+    EXPECT_NEAR(static_cast<uint32_t>(replay->ServerTimestamp()) -
+                    static_cast<uint32_t>(load.recording->header.serviceClockAtStart),
+                static_cast<double>(at), DT * 1000 + 1);
+
+    replay->SetPaused(true);
+    EXPECT_EQ(replay->TimeScale(), 0.0f);
+    for (int i = 0; i < 50; ++i) viewer->engine->RunFrame(DT * replay->TimeScale());
+    EXPECT_EQ(replay->PositionMs(), at) << "paused: the host runs frames of no time";
+    replay->SetPaused(false);
+    replay->SetSpeed(4);
+    for (int i = 0; i < 10; ++i) viewer->engine->RunFrame(DT * replay->TimeScale());
+    EXPECT_NEAR(static_cast<double>(replay->PositionMs() - at), 4 * 10 * DT * 1000, 2 * DT * 1000);
+    replay->SetSpeed(1000);
+    EXPECT_EQ(replay->Speed(), mp::ReplayClient::MAX_SPEED);
+
+    Playground* battle = viewer->Battle();
+    ASSERT_TRUE(battle);
+    auto* controls = battle->gameObject().GetComponent<ReplayControls>();
+    ASSERT_TRUE(controls);
+    replay->SetSpeed(2);
+    EXPECT_NE(controls->Caption().find("×2"), std::string::npos) << controls->Caption();
+    replay->SetPaused(true);
+    EXPECT_NE(controls->Caption().find(ReplayControls::PAUSED_TEXT), std::string::npos) << controls->Caption();
+}
+
+// The recording's cap: past it the recording stops with a log line and what was written
+// before is a whole recording that plays (the battle itself goes on).
+TEST_F(ReplayTest, ARecordingStopsAtItsCapAndWhatItHoldsStillPlays) {
+    constexpr size_t CAP = 600;
+    ASSERT_NO_FATAL_FAILURE(StartServer(CAP));
+    ASSERT_NO_FATAL_FAILURE(StartBattle("capped"));
+    PumpSeconds(2);
+    EXPECT_TRUE(ServerLogged("stopped (its cap of 600 bytes is reached)"));
+    FinishBattle();
+    const std::vector<fs::path> files = Recordings();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_LE(fs::file_size(files[0]), CAP);
+    const mp::ReplayLoad load = mp::ReplayClient::Load(files[0].string(), GAME_VERSION_OF_TEST);
+    ASSERT_TRUE(load.recording) << load.detail;
+    std::unique_ptr<Peer> viewer = Viewer(load.recording);
+    auto* replay = static_cast<mp::ReplayClient*>(viewer->client.get());
+    for (int i = 0; i < 200 && !replay->Finished(); ++i) viewer->engine->RunFrame(10 * DT);
+    viewer->engine->RunFrames(5, DT);
+    EXPECT_TRUE(replay->Finished());
+    ASSERT_TRUE(viewer->Battle());
+    EXPECT_TRUE(viewer->Battle()->FindTank("A"));
+}
+
+// Refusals, each with its reason and never a crash: another game version, another format,
+// any cut of the file, a damaged record, a file that is no recording at all.
+TEST_F(ReplayTest, FilesOfAnotherVersionCutShortOrDamagedAreRefused) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(StartBattle("refusals"));
+    PumpSeconds(0.5f);
+    for (auto& p : peers) p->client->LeaveRoom();
+    ASSERT_TRUE(PumpUntil([&] { return !master->client->InRoom() && !other->client->InRoom(); }));
+    PumpSeconds(0.1f);
+    const std::vector<fs::path> files = Recordings();
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<uint8_t> whole = ReadFile(files[0]);
+    ASSERT_TRUE(mp::ReplayClient::Parse(whole, GAME_VERSION_OF_TEST).recording);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* version;
+        mp::ReplayProblem problem;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"another game version", whole, "999", mp::ReplayProblem::OtherVersion});
+    std::vector<uint8_t> otherFormat = whole;
+    otherFormat[sizeof protocol::RECORDING_MAGIC] = protocol::RECORDING_FORMAT_VERSION + 1;
+    cases.push_back({"another format", otherFormat, GAME_VERSION_OF_TEST, mp::ReplayProblem::OtherVersion});
+    std::vector<uint8_t> notOne = whole;
+    notOne[0] = 'X';
+    cases.push_back({"no magic", notOne, GAME_VERSION_OF_TEST, mp::ReplayProblem::NotARecording});
+    // The first record's message code made a client's (Hello).
+    const protocol::RecordingReadResult read = protocol::ReadRecording(whole);
+    std::vector<uint8_t> header;
+    protocol::WriteRecordingHeader(read.header, header);
+    std::vector<uint8_t> damaged = whole;
+    damaged[header.size() + protocol::RECORD_HEADER_BYTES] = static_cast<uint8_t>(protocol::MessageCode::Hello);
+    cases.push_back({"a client's message", damaged, GAME_VERSION_OF_TEST, mp::ReplayProblem::Damaged});
+    std::vector<uint8_t> badSize = whole;
+    badSize[header.size() + 5] = 0xFF;
+    badSize[header.size() + 6] = 0xFF;
+    cases.push_back({"a record's size past any message", badSize, GAME_VERSION_OF_TEST, mp::ReplayProblem::Damaged});
+    cases.push_back({"only the header", header, GAME_VERSION_OF_TEST, mp::ReplayProblem::Damaged});
+    for (const Case& c : cases) {
+        const mp::ReplayLoad load = mp::ReplayClient::Parse(c.bytes, c.version);
+        EXPECT_FALSE(load.recording) << c.what;
+        EXPECT_EQ(load.problem, c.problem) << c.what << ": " << load.detail;
+        EXPECT_FALSE(load.detail.empty()) << c.what;
+    }
+    // Every cut inside the header or a record is told apart from a whole file.
+    size_t refused = 0;
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        const protocol::RecordingReadResult r = protocol::ReadRecording(part);
+        if (r.Ok()) continue;  // a cut between two records is a shorter recording
+        ++refused;
+        EXPECT_TRUE(r.messages.empty());
+        EXPECT_TRUE(r.error == protocol::RecordingError::Truncated || r.error == protocol::RecordingError::NotARecording)
+            << "cut at " << cut << ": " << protocol::RecordingErrorName(r.error);
+        EXPECT_FALSE(mp::ReplayClient::Parse(part, GAME_VERSION_OF_TEST).recording);
+    }
+    EXPECT_GT(refused, whole.size() * 3 / 4);
+    // Not a file at all.
+    const mp::ReplayLoad missing = mp::ReplayClient::Load((dir / "nothing-here").string(), GAME_VERSION_OF_TEST);
+    EXPECT_EQ(missing.problem, mp::ReplayProblem::Unreadable);
+}
+
+}  // namespace
