@@ -183,6 +183,8 @@ class RoomServer {
   // Hands the master role to the lowest connected player other than `except` (if any).
   void ElectMaster(Room& room, int32_t except);
   void CallStandIn(Room& room, Player& seat);
+  // The room as anyone entering it now would find it (a recording starts from it too).
+  protocol::JoinedRoom RoomAsItStands(const Room& room) const;
   protocol::JoinedRoom JoinedRoomFor(const Room& room, const Player& p, bool created) const;
   // A spectator may chat, ping, ask for the lobby's figures and leave; nothing else.
   bool SpectatorMay(const protocol::Message& message) const;

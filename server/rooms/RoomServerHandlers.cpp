@@ -245,24 +245,26 @@ void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {
   Refuse(p, Code<JoinRandomRoom>(), ReturnCode::NoMatchFound, "no room matches", 0);
 }
 
-JoinedRoom RoomServer::JoinedRoomFor(const Room& room, const Player& p, bool created) const {
+JoinedRoom RoomServer::RoomAsItStands(const Room& room) const {
   JoinedRoom joined;
   joined.roomName = room.name;
-  joined.created = created;
   joined.maxPlayers = room.maxPlayers;
   joined.isOpen = room.isOpen;
   joined.isVisible = room.isVisible;
   joined.properties = room.properties;
   joined.lobbyProperties = room.lobbyProperties;
-  joined.masterActor = room.master == 0 ? p.actor : room.master;
-  bool listed = false;
-  for (const Player* other : room.players) {
-    joined.players.push_back(InfoOf(*other));
-    listed = listed || other == &p;
-  }
-  if (!listed) joined.players.push_back(InfoOf(p));
+  joined.masterActor = room.master;
+  for (const Player* other : room.players) joined.players.push_back(InfoOf(*other));
   joined.sceneName = room.sceneName;
   joined.sceneLoadId = room.sceneLoadId;
+  return joined;
+}
+
+JoinedRoom RoomServer::JoinedRoomFor(const Room& room, const Player& p, bool created) const {
+  JoinedRoom joined = RoomAsItStands(room);
+  joined.created = created;
+  if (room.master == 0) joined.masterActor = p.actor;
+  if (std::find(room.players.begin(), room.players.end(), &p) == room.players.end()) joined.players.push_back(InfoOf(p));
   joined.localActor = p.actor;
   joined.rejoinToken = p.rejoinToken;
   joined.rejoinGraceMs = p.rejoinToken.empty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(options.rejoinGraceMs, INT32_MAX));
@@ -534,17 +536,7 @@ void RoomServer::StartRecording(Room& room) {
   if (options.log) options.log("recording room " + room.name + " to " + room.recorder->Path());
   // What a spectator joining now would get: the room as it stands, on the scene just loaded
   // (its objects went with the previous scene).
-  JoinedRoom joined;
-  joined.roomName = room.name;
-  joined.maxPlayers = room.maxPlayers;
-  joined.isOpen = room.isOpen;
-  joined.isVisible = room.isVisible;
-  joined.properties = room.properties;
-  joined.lobbyProperties = room.lobbyProperties;
-  joined.masterActor = room.master;
-  for (Player* other : room.players) joined.players.push_back(InfoOf(*other));
-  joined.sceneName = room.sceneName;
-  joined.sceneLoadId = room.sceneLoadId;
+  const JoinedRoom joined = RoomAsItStands(room);
   std::vector<uint8_t> bytes;
   if (!Encode(joined, bytes)) {
     room.recorder.reset();
