@@ -33,6 +33,15 @@ const char* ReasonOf(int status) {
   }
 }
 
+// The database is away (a PostgreSQL server restarting): nothing was stored, try again soon.
+Reply Unavailable() {
+  Reply reply;
+  reply.status = 503;
+  reply.body = rules::Json{{"error", "database unavailable, try again"}};
+  reply.retryAfterSeconds = 1;
+  return reply;
+}
+
 Reply InternalError() {
   Reply reply;
   reply.status = 500;
@@ -65,7 +74,15 @@ class AccountServer::Impl {
   void Stop();
   int Port() const { return port_; }
   int PayBattle(const std::string& name, std::int64_t silver, bool won) {
-    return service_.PayBattle(name, silver, won).status;
+    try {
+      return service_.PayBattle(name, silver, won).status;
+    } catch (const DatabaseUnavailable& e) {
+      Log(std::string("battle pay of ") + name + " failed: " + e.what());
+      return 503;
+    } catch (const std::exception& e) {
+      Log(std::string("battle pay of ") + name + " failed: " + e.what());
+      return 500;
+    }
   }
 
  private:
@@ -102,6 +119,9 @@ httplib::Server::Handler AccountServer::Impl::Wrap(F f) {
   return [this, f](const httplib::Request& req, httplib::Response& res) {
     try {
       Send(res, f(req));
+    } catch (const DatabaseUnavailable& e) {
+      Log(std::string("request refused, database unavailable: ") + e.what());
+      Send(res, Unavailable());
     } catch (const std::exception& e) {
       Log(std::string("request failed: ") + e.what());
       Send(res, InternalError());

@@ -8,14 +8,15 @@
 
 namespace accounts {
 
-class AccountDatabase;
+class AccountStore;
 
 // Session tokens: 256 random bits sent to the client once; only their BLAKE2b hash is kept,
-// in the database (so sessions survive a restart) and in memory (so checking a token costs no
-// query). Revoking removes both.
+// in the database (so sessions survive a restart) and, with a store only this process writes,
+// in memory (so checking a token costs no query). Revoking removes both. With a shared store
+// every check asks the database, so a session another process ended is ended here too.
 class SessionStore {
  public:
-  SessionStore(AccountDatabase& db, int maxPerUser);
+  SessionStore(AccountStore& db, int maxPerUser);
 
   // Loads the stored sessions; call once after the database opened.
   void Load();
@@ -35,7 +36,8 @@ class SessionStore {
   int RevokeAll(const std::string& name);
 
  private:
-  AccountDatabase& db_;
+  AccountStore& db_;
+  bool shared_ = false;  // set by Load
   int maxPerUser_;
   // Held across a database change and the matching memory change, so that a revocation
   // racing a login cannot leave a session in memory that the database no longer has.
