@@ -58,6 +58,7 @@ constexpr Prepared STATEMENTS[] = {
                "ON CONFLICT(path) DO UPDATE SET value = excluded.value"},
     {"insert", "INSERT INTO documents(path, value) VALUES($1, $2) ON CONFLICT(path) DO NOTHING"},
     {"update", "UPDATE documents SET value = $2 WHERE path = $1"},
+    {"update_if", "UPDATE documents SET value = $3 WHERE path = $1 AND value = $2"},
     {"delete", "DELETE FROM documents WHERE path = $1"},
     {"count_operations", "SELECT count(*) FROM operations WHERE name = $1 AND kind = $2 AND at >= $3"},
     {"add_operation", "INSERT INTO operations(name, at, kind, detail) VALUES($1, $2, $3, $4)"},
@@ -374,12 +375,24 @@ bool PostgresStore::InsertIfAbsent(const std::string& path, const std::string& v
   });
 }
 
+// A change without an operation to log is a compare-and-set: read, decide, and store only if
+// the record is still what was read (else decide again on the new value). Two statements
+// outside a transaction, where the row lock of ModifyLogged takes four: a save is the most
+// frequent write. A change decides from the value alone, so which of two racing writers
+// wins the first round does not matter; neither is lost.
 std::optional<std::string> PostgresStore::Modify(const std::string& path, const Change& change) {
-  return ModifyLogged(path, [&](const std::optional<std::string>& current, const OperationCount&,
-                                Operation* operation) {
-    operation->kind.clear();  // nothing to log
-    return change(current);
-  });
+  for (;;) {
+    std::optional<std::string> current = Get(path);
+    std::optional<std::string> next = change(current);
+    if (!next) return current;
+    const bool stored = Run([&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      const pqxx::result r = current ? tx.exec_prepared("update_if", path, *current, *next)
+                                     : tx.exec_prepared("insert", path, *next);
+      return r.affected_rows() > 0;
+    });
+    if (stored) return next;
+  }
 }
 
 std::optional<std::string> PostgresStore::ModifyLogged(const std::string& path, const LoggedChange& change) {

@@ -33,9 +33,11 @@ class ReconnectBackoff {
 
 // The accounts on a PostgreSQL database that several service processes share. Every rule that
 // a single process could keep in memory lives in the database: sign-up is one transaction on
-// a unique name and name key, every change of a record locks its row (SELECT ... FOR UPDATE)
-// for its read-modify-write, sessions and attempt counts are rows, so a revocation or a failed
-// login in one process is seen by all. Nothing is cached.
+// a unique name and name key; a change of balances locks its record's row (SELECT ... FOR
+// UPDATE) while it reads, decides, stores and logs; a plain change of a record (a save, a
+// ban) is a conditional UPDATE that stores only over the value it read; sessions and attempt
+// counts are rows, so a revocation or a failed login in one process is seen by all. Nothing
+// is cached.
 //
 // Connections are pooled. A connection that breaks is dropped with the idle ones (they went
 // to the same server); a request that finds none and cannot connect gets DatabaseUnavailable

@@ -1,5 +1,6 @@
 // Several accounts services on one PostgreSQL database keep every rule, and a service whose
 // database goes away answers 503 and recovers when it is back.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -179,6 +180,35 @@ TEST_F(SharedDatabaseTest, PurchasesGrantsAndBattlePayRacingOnTwoServicesLoseNoU
   const Answer ops = a.Get("/v1/admin/users/buyer/operations", ADMIN_TOKEN);
   ASSERT_EQ(ops.status, 200);
   EXPECT_EQ(ops.body["operations"].size(), 1u + 1u + 40u + 1u);
+}
+
+// Client saves and operators' group changes of one record, racing on both services: the
+// save's settings and every group arrive.
+TEST_F(SharedDatabaseTest, SavesAndGroupChangesRacingOnTwoServicesKeepEachOther) {
+  StartBoth(Options());
+  Client a(Port(0));
+  const std::string token = a.Signup("saver", "pw").body["token"];
+  ASSERT_FALSE(token.empty());
+  Json changed = a.Get("/v1/users/saver", token).body;
+  changed["chatOn"] = !changed["chatOn"].get<bool>();
+  changed["isSecondControl"] = !changed["isSecondControl"].get<bool>();
+  const std::vector<std::string> groups = {"vip", "tester", "moderator"};
+  std::atomic<int> failed{0};
+  Race(12 + static_cast<int>(groups.size()), [&](int i) {
+    Client client(Port(i % 2));
+    const int status = i < 12 ? client.Put("/v1/users/saver", changed, token).status
+                              : client.Send("PUT", "/v1/admin/users/saver/groups/" + groups[i - 12], "",
+                                            ADMIN_TOKEN).status;
+    failed += status != 200;
+  });
+  EXPECT_EQ(failed, 0);
+  const Json record = Client(Port(1)).Get("/v1/admin/users/saver", ADMIN_TOKEN).body;
+  EXPECT_EQ(record["chatOn"], changed["chatOn"]);
+  EXPECT_EQ(record["isSecondControl"], changed["isSecondControl"]);
+  for (const std::string& group : groups) {
+    EXPECT_NE(std::find(record["groups"].begin(), record["groups"].end(), group), record["groups"].end())
+        << group << " in " << record["groups"].dump();
+  }
 }
 
 TEST_F(SharedDatabaseTest, RevocationsBansAndFailedLoginsAreSeenByEveryService) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A private PostgreSQL cluster for the accounts tests: its data and its socket in one folder,
-# listening on that unix socket only (no TCP port), trusting the connections that reach the
-# socket (the folder is the cluster user's, mode 0700), durability against machine crashes traded for speed. Nothing
-# is configured on the machine. initdb refuses to run as root, so as root (CI) the cluster
-# runs as `nobody`.
+# A private PostgreSQL cluster for the accounts tests and the load program: its data and its
+# socket in one folder, listening on that unix socket only (no TCP port), trusting the
+# connections that reach the socket (the folder is the cluster user's, mode 0700). Nothing is
+# configured on the machine. initdb refuses to run as root, so as root (CI) the cluster runs
+# as `nobody`. For the tests, durability against a machine crash is traded for speed (fsync
+# off; a commit still reaches the kernel, so a server stopped at once loses nothing).
 #
 #   postgres-cluster.sh start DIR    initialises DIR/data when missing and starts the server;
 #                                    clients connect with host=DIR port=5432 user=tanks
@@ -14,12 +15,17 @@
 #                                    or "missing: <why>" when PostgreSQL is not installed
 #   postgres-cluster.sh fixture-stop FILE    (ctest) removes the cluster FILE names
 #
+# With TANKS_PG_DURABLE=1 the server keeps PostgreSQL's crash safety (fsync on) and, like the
+# SQLite store's WAL with synchronous=NORMAL, does not wait for the disk at each commit
+# (synchronous_commit off): the setting the load program compares the two stores with.
+# TANKS_PG_CPUS (a taskset list) pins the server's processes to those CPUs.
+#
 # Exit status 77: the PostgreSQL server programs are not installed.
 set -euo pipefail
 
 command=${1:-}
 target=${2:-}
-[ -n "$command" ] && [ -n "$target" ] || { sed -n '2,17p' "$0" >&2; exit 2; }
+[ -n "$command" ] && [ -n "$target" ] || { sed -n '2,24p' "$0" >&2; exit 2; }
 
 bin=""
 for candidate in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V -r); do
@@ -56,11 +62,15 @@ start() {
     fi
   fi
   local options="-c listen_addresses='' -c unix_socket_directories='$dir' -c port=5432"
-  # fsync off: a commit still reaches the kernel, so a server that stops at once (the
-  # tests of a lost database) loses nothing; only a machine crash could.
-  options+=" -c fsync=off -c full_page_writes=off"
-  options+=" -c max_connections=500 -c shared_buffers=32MB -c log_min_messages=warning"
-  if ! (cd / && "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -s \
+  if [ "${TANKS_PG_DURABLE:-0}" = 1 ]; then
+    options+=" -c synchronous_commit=off -c shared_buffers=256MB"
+  else
+    options+=" -c fsync=off -c full_page_writes=off -c shared_buffers=32MB"
+  fi
+  options+=" -c max_connections=500 -c log_min_messages=warning"
+  local pin=()
+  [ -n "${TANKS_PG_CPUS:-}" ] && command -v taskset >/dev/null && pin=(taskset -c "$TANKS_PG_CPUS")
+  if ! (cd / && "${pin[@]}" "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -s \
         -o "$options" start >/dev/null 2>&1); then
     echo "postgres-cluster: the server in $dir did not start:" >&2
     tail -20 "$dir/server.log" >&2 || true
@@ -101,5 +111,5 @@ case $command in
       rm -f "$target"
     fi
     ;;
-  *) sed -n '2,17p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,24p' "$0" >&2; exit 2 ;;
 esac
