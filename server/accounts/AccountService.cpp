@@ -349,13 +349,14 @@ Reply AccountService::PutUser(const std::string& name, const std::string& author
   bool unreadable = false;
   const auto stored = db_.Modify(UserPath(name), [&](const std::optional<std::string>& current)
                                                      -> std::optional<std::string> {
+    unreadable = false;  // the change may run again (a store retries after a conflict)
     if (!current) return std::nullopt;
     const Json before = ParseStored(*current);
     if (!before.is_object()) {
       unreadable = true;
       return std::nullopt;
     }
-    return economy::MergeClientSettings(before, std::move(*incoming)).dump();
+    return economy::MergeClientSettings(before, *incoming).dump();
   });
   if (unreadable) return Error(500, "stored record is unreadable");
   if (!stored) return Error(404, "no such user");

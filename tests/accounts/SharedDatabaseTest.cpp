@@ -199,10 +199,13 @@ TEST_F(SharedDatabaseTest, SavesAndGroupChangesRacingOnTwoServicesKeepEachOther)
     const int status = i < 12 ? client.Put("/v1/users/saver", changed, token).status
                               : client.Send("PUT", "/v1/admin/users/saver/groups/" + groups[i - 12], "",
                                             ADMIN_TOKEN).status;
-    failed += status != 200;
+    if (status != 200) ++failed;
+    EXPECT_EQ(status, 200) << (i < 12 ? "save" : "group change");
   });
   EXPECT_EQ(failed, 0);
-  const Json record = Client(Port(1)).Get("/v1/admin/users/saver", ADMIN_TOKEN).body;
+  const Answer stored = Client(Port(1)).Get("/v1/admin/users/saver", ADMIN_TOKEN);
+  ASSERT_EQ(stored.status, 200) << stored.raw;
+  Json record = stored.body;
   EXPECT_EQ(record["chatOn"], changed["chatOn"]);
   EXPECT_EQ(record["isSecondControl"], changed["isSecondControl"]);
   for (const std::string& group : groups) {
