@@ -321,20 +321,20 @@ Reply AccountService::Logout(const std::string& authorization) {
 
 Reply AccountService::GetUser(const std::string& name, const std::string& authorization) {
   if (!rules::IsValidUserName(name)) return Error(400, "bad name");
-  const auto caller = SessionUser(authorization);
-  if (!caller) return Error(401, "not signed in");
-  if (*caller != name) return Error(403, "not your record");
-  auto text = db_.Get(UserPath(name));
-  if (!text) return Error(404, "no such user");
-  return Stored(std::move(*text));
+  auto own = sessions_.UserAndRecord(BearerToken(authorization), UserPath(name));
+  if (!own) return Error(401, "not signed in");
+  if (own->first != name) return Error(403, "not your record");
+  if (!own->second) return Error(404, "no such user");
+  return Stored(std::move(*own->second));
 }
 
 Reply AccountService::PutUser(const std::string& name, const std::string& authorization,
                               const std::string& body) {
   if (!rules::IsValidUserName(name)) return Error(400, "bad name");
-  const auto caller = SessionUser(authorization);
-  if (!caller) return Error(401, "not signed in");
-  if (*caller != name) return Error(403, "not your record");
+  // The record read with the session is where the change starts from.
+  const auto own = sessions_.UserAndRecord(BearerToken(authorization), UserPath(name));
+  if (!own) return Error(401, "not signed in");
+  if (own->first != name) return Error(403, "not your record");
   if (body.size() > options_.maxUserRecordBytes) return Error(413, "record too large");
   std::string error;
   auto incoming = rules::ParseObject(body, options_.maxJsonDepth, &error);
@@ -347,8 +347,8 @@ Reply AccountService::PutUser(const std::string& name, const std::string& author
   }
 
   bool unreadable = false;
-  const auto stored = db_.Modify(UserPath(name), [&](const std::optional<std::string>& current)
-                                                     -> std::optional<std::string> {
+  const auto stored = db_.ModifyFrom(UserPath(name), own->second, [&](const std::optional<std::string>& current)
+                                                                         -> std::optional<std::string> {
     unreadable = false;  // the change may run again (a store retries after a conflict)
     if (!current) return std::nullopt;
     const Json before = ParseStored(*current);

@@ -70,6 +70,13 @@ class AccountStore {
   // Returns the value stored at the end (none when absent).
   using Change = std::function<std::optional<std::string>(const std::optional<std::string>&)>;
   virtual std::optional<std::string> Modify(const std::string& path, const Change& change) = 0;
+  // Modify starting from a value the caller has just read (perhaps changed since): a store
+  // that stores only over the value it read saves a read. By default the same as Modify.
+  virtual std::optional<std::string> ModifyFrom(const std::string& path, const std::optional<std::string>& read,
+                                                const Change& change) {
+    (void)read;
+    return Modify(path, change);
+  }
 
   // One entry of the operations table: what changed a player's balances or tanks.
   struct Operation {
@@ -105,6 +112,12 @@ class AccountStore {
   virtual std::vector<std::string> RemoveSessions(const std::string& name) = 0;
   // The name of a live session, or none.
   virtual std::optional<std::string> SessionName(const std::string& tokenHash) = 0;
+  // The name of a live session and the record at `path`, read together: one query on a
+  // store that reads everything from its database.
+  virtual std::pair<std::optional<std::string>, std::optional<std::string>> SessionAndGet(
+      const std::string& tokenHash, const std::string& path) {
+    return {SessionName(tokenHash), Get(path)};
+  }
   // Every live session as (token hash, name).
   virtual std::vector<std::pair<std::string, std::string>> AllSessions() = 0;
 

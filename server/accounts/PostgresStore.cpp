@@ -72,6 +72,8 @@ constexpr Prepared STATEMENTS[] = {
                       "WHERE name = $1 ORDER BY created DESC, id DESC OFFSET $2) RETURNING token_hash"},
     {"drop_session", "DELETE FROM sessions WHERE token_hash = $1"},
     {"session_name", "SELECT name FROM sessions WHERE token_hash = $1"},
+    {"session_and_get", "SELECT s.name, d.value FROM sessions s LEFT JOIN documents d ON d.path = $2 "
+                        "WHERE s.token_hash = $1"},
     {"all_sessions", "SELECT token_hash, name FROM sessions"},
     {"limit_read", "SELECT level, failures, updated, blocked_until, "
                    "extract(epoch from clock_timestamp())::double precision "
@@ -381,8 +383,14 @@ bool PostgresStore::InsertIfAbsent(const std::string& path, const std::string& v
 // frequent write. A change decides from the value alone, so which of two racing writers
 // wins the first round does not matter; neither is lost.
 std::optional<std::string> PostgresStore::Modify(const std::string& path, const Change& change) {
-  for (;;) {
-    std::optional<std::string> current = Get(path);
+  return ModifyFrom(path, Get(path), change);
+}
+
+std::optional<std::string> PostgresStore::ModifyFrom(const std::string& path, const std::optional<std::string>& read,
+                                                     const Change& change) {
+  std::optional<std::string> current = read;
+  for (bool first = true;; first = false) {
+    if (!first) current = Get(path);
     std::optional<std::string> next = change(current);
     if (!next) return current;
     const bool stored = Run([&](pqxx::connection& c) {
@@ -502,6 +510,19 @@ std::optional<std::string> PostgresStore::SessionName(const std::string& tokenHa
   return Run([&](pqxx::connection& c) {
     pqxx::nontransaction tx(c);
     return FirstText(tx.exec_prepared("session_name", tokenHash));
+  });
+}
+
+std::pair<std::optional<std::string>, std::optional<std::string>> PostgresStore::SessionAndGet(
+    const std::string& tokenHash, const std::string& path) {
+  return Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    const pqxx::result r = tx.exec_prepared("session_and_get", tokenHash, path);
+    std::pair<std::optional<std::string>, std::optional<std::string>> found;
+    if (r.empty()) return found;
+    found.first = r[0][0].as<std::string>();
+    if (!r[0][1].is_null()) found.second = r[0][1].as<std::string>();
+    return found;
   });
 }
 

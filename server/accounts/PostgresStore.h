@@ -60,6 +60,8 @@ class PostgresStore : public AccountStore {
   bool Remove(const std::string& path) override;
   bool InsertIfAbsent(const std::string& path, const std::string& value) override;
   std::optional<std::string> Modify(const std::string& path, const Change& change) override;
+  std::optional<std::string> ModifyFrom(const std::string& path, const std::optional<std::string>& read,
+                                        const Change& change) override;
   std::optional<std::string> ModifyLogged(const std::string& path, const LoggedChange& change) override;
   std::vector<Operation> Operations(const std::string& name, int limit) override;
 
@@ -73,6 +75,8 @@ class PostgresStore : public AccountStore {
   bool RemoveSession(const std::string& tokenHash) override;
   std::vector<std::string> RemoveSessions(const std::string& name) override;
   std::optional<std::string> SessionName(const std::string& tokenHash) override;
+  std::pair<std::optional<std::string>, std::optional<std::string>> SessionAndGet(
+      const std::string& tokenHash, const std::string& path) override;
   std::vector<std::pair<std::string, std::string>> AllSessions() override;
 
   std::unique_ptr<AttemptLimit> Throttle(const std::string& scope, int capacity,

@@ -97,6 +97,19 @@ std::optional<std::string> SessionStore::UserOf(const std::string& token) const 
   return it->second;
 }
 
+std::optional<std::pair<std::string, std::optional<std::string>>> SessionStore::UserAndRecord(
+    const std::string& token, const std::string& path) const {
+  if (!shared_) {
+    auto name = UserOf(token);
+    if (!name) return std::nullopt;
+    return std::make_pair(std::move(*name), db_.Get(path));
+  }
+  if (!LooksLikeToken(token)) return std::nullopt;
+  auto [name, record] = db_.SessionAndGet(HashOf(token), path);
+  if (!name) return std::nullopt;
+  return std::make_pair(std::move(*name), std::move(record));
+}
+
 bool SessionStore::Revoke(const std::string& token) {
   if (!LooksLikeToken(token)) return false;
   const std::string hash = HashOf(token);

@@ -5,6 +5,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace accounts {
 
@@ -31,6 +32,9 @@ class SessionStore {
   void Remember(const std::string& tokenHash, const std::string& name);
   // The name a token belongs to, or none for a missing, malformed, forged or revoked token.
   std::optional<std::string> UserOf(const std::string& token) const;
+  // UserOf and the record at `path` (for a caller's own record): one query on a shared store.
+  std::optional<std::pair<std::string, std::optional<std::string>>> UserAndRecord(const std::string& token,
+                                                                                  const std::string& path) const;
   bool Revoke(const std::string& token);
   // Ends every session of the name; returns how many there were.
   int RevokeAll(const std::string& name);
