@@ -54,6 +54,10 @@ start() {
   mkdir -p "$dir"
   chmod 0700 "$dir"
   [ "$owner" = "$(id -un)" ] || chown "$owner" "$dir"
+  if ! "${as[@]}" test -w "$dir"; then
+    echo "postgres-cluster: the cluster's user $owner cannot reach $dir (a parent folder is closed to it); set TMPDIR to a folder it can reach" >&2
+    exit 1
+  fi
   if [ ! -f "$dir/data/PG_VERSION" ]; then
     if ! (cd / && "${as[@]}" "$bin/initdb" -D "$dir/data" -U tanks -A trust -E UTF8 --locale=C \
           --no-sync >"$dir/initdb.log" 2>&1); then
