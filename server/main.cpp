@@ -23,6 +23,7 @@
 #include "server/accounts/AdminTokenFile.h"
 #include "server/accounts/Economy.h"
 #include "server/accounts/PostgresStore.h"
+#include "server/metrics/LogLine.h"
 #include "server/RoomsJson.h"
 #include "server/rooms/RoomServer.h"
 #include "server/tickets/RoomTicket.h"
@@ -32,6 +33,15 @@ namespace {
 constexpr uint16_t DEFAULT_ROOMS_PORT = 5055;
 
 std::atomic<bool> stopRequested{false};
+
+// One event a line on stderr (the journal under systemd), key=value, the service first. A line
+// that is not an event yet is carried whole as one quoted value.
+void WriteLogLine(const char* service, const std::string& line) {
+  const std::string text = line.rfind("event=", 0) == 0
+                               ? line
+                               : metrics::LogLine("message").Add("text", line).Text();
+  std::fprintf(stderr, "service=%s %s\n", service, text.c_str());
+}
 void OnSignal(int) { stopRequested = true; }
 
 void PrintHelp() {
@@ -66,6 +76,11 @@ void PrintHelp() {
         "                          (default: the game's assets/config.json)\n"
         "  --admin-token-file F    file (chmod 600) holding the operators' token; without it the\n"
         "                          operator endpoints (and tanksctl) are disabled\n"
+        "  --metrics-token-file F  file (chmod 600) holding the scrapers' token: GET /metrics on\n"
+        "                          the accounts port (both services' figures, Prometheus text\n"
+        "                          format) answers this machine freely and other addresses only\n"
+        "                          with 'Authorization: Bearer <token>'; without it only this\n"
+        "                          machine may scrape\n"
         "  --ticket-key-file F     file (chmod 600) holding the key of the room tickets (64 hex\n"
         "                          digits; created with a fresh key when missing). With it the\n"
         "                          accounts service issues tickets (POST /v1/tickets) and bot\n"
@@ -195,8 +210,8 @@ int main(int argc, char** argv) {
 #ifdef TANKS_DEFAULT_CONFIG
     accountOptions.seedConfigPath = TANKS_DEFAULT_CONFIG;
 #endif
-    accountOptions.log = [](const std::string& line) { std::fprintf(stderr, "[accounts] %s\n", line.c_str()); };
-    roomOptions.log = [](const std::string& line) { std::fprintf(stderr, "[rooms] %s\n", line.c_str()); };
+    accountOptions.log = [](const std::string& line) { WriteLogLine("accounts", line); };
+    roomOptions.log = [](const std::string& line) { WriteLogLine("rooms", line); };
 
     bool check = false;
     std::string botsMode = "here", botTokenFile, tanksProgram = BesideThisProgram("tanks");
@@ -259,6 +274,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tanks-server: %s\n", error.c_str());
                 return 2;
             }
+        } else if (arg == "--metrics-token-file") {
+            std::string error;
+            if (!accounts::ReadAdminTokenFile(value("--metrics-token-file"), &accountOptions.metricsToken, &error)) {
+                std::fprintf(stderr, "tanks-server: %s\n", error.c_str());
+                return 2;
+            }
         } else if (arg == "--ticket-key-file") {
             std::string error;
             tickets::Key key{};
@@ -312,8 +333,8 @@ int main(int argc, char** argv) {
     accounts::AccountServer* payer = nullptr;
     roomOptions.payBattle = [&payer](const std::string& name, std::int64_t silver, bool won) {
         const int status = payer ? payer->PayBattle(name, silver, won) : 503;
-        std::fprintf(stderr, "[rooms] battle pay of %s: silver %lld, %s: status %d\n", name.c_str(),
-                     static_cast<long long>(silver), won ? "won" : "lost", status);
+        WriteLogLine("rooms", metrics::LogLine("battle_paid").Add("user", name).Add("silver", static_cast<int64_t>(silver))
+                             .Add("won", won).Add("status", status));
     };
     if (botsMode == "here") {
         roomOptions.botHostToken = rooms::RoomServer::NewBotHostToken();
@@ -328,6 +349,8 @@ int main(int argc, char** argv) {
     }
     rooms::RoomServer roomServer(roomOptions);
     accountOptions.roomsListing = [&roomServer] { return rooms::RoomsJson(roomServer.Rooms()); };
+    // The relay speaks UDP: its figures come with the accounts service's on the same scrape.
+    accountOptions.extraMetrics = [&roomServer] { return roomServer.MetricsText(); };
     if (!roomServer.Start(&error)) {
         std::fprintf(stderr, "tanks-server: room relay: %s\n", error.c_str());
         return 1;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "server/accounts/UserNames.h"
+#include "server/metrics/Metrics.h"
 
 namespace accounts {
 namespace {
@@ -240,6 +241,7 @@ void AccountDatabase::Close() {
 
 void AccountDatabase::Write(std::function<void(Connection&)> apply,
                             std::function<void()> committed) {
+  metrics::Timer timer(writeTime_);
   Job job{std::move(apply), std::move(committed), nullptr, {}};
   std::future<void> done = job.done.get_future();
   {
@@ -325,6 +327,7 @@ void AccountDatabase::ReleaseReader(std::unique_ptr<Connection> connection) {
 
 template <class F>
 auto AccountDatabase::WithReader(F&& f) {
+  metrics::Timer timer(readTime_);
   auto connection = AcquireReader();
   struct Return {
     AccountDatabase* self;

@@ -19,6 +19,10 @@
 
 struct sqlite3;
 
+namespace metrics {
+class Histogram;
+}
+
 namespace accounts {
 
 // The service's SQLite file (WAL): records as JSON text keyed by their path ("config",
@@ -41,6 +45,10 @@ class AccountDatabase : public AccountStore {
   bool Open(const std::string& path, std::string* error, const Log& log = {}) override;
   void Close() override;
   bool Shared() const override { return false; }
+  void Measure(metrics::Histogram* reads, metrics::Histogram* writes) override {
+    readTime_ = reads;
+    writeTime_ = writes;
+  }
 
   std::optional<std::string> Get(const std::string& path) override;
   void Put(const std::string& path, const std::string& value) override;
@@ -81,6 +89,8 @@ class AccountDatabase : public AccountStore {
   void RunBatch(std::vector<Job*>& batch);
 
   std::string path_;
+  metrics::Histogram* readTime_ = nullptr;
+  metrics::Histogram* writeTime_ = nullptr;
   DocumentCache cache_;
   std::unique_ptr<Connection> writer_;
   std::mutex queueMutex_;

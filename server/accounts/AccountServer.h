@@ -40,6 +40,9 @@ namespace accounts {
 //   POST /v1/tickets                     {"ticket","name","expiresAt"}: a room ticket of the
 //                                        caller, good for about a minute; 503 without a key
 //   GET  /v1/blocked/<device id>         {"blocked": true|false}
+// Monitoring:
+//   GET  /metrics                        both services' figures in the Prometheus text format;
+//                                        see AccountServerOptions::metricsToken for who may
 // Operator routes (Authorization: Bearer <admin token>; 403 while no admin token is set):
 //   GET|PUT /v1/admin/config
 //   GET     /v1/admin/users/<name>
@@ -51,6 +54,10 @@ namespace accounts {
 //   PUT|DELETE /v1/admin/blocked/<device id>
 // Every refusal is a 4xx with {"error": "..."} and changes nothing. The "password" member of a
 // user record is always "" on the wire and in the stored record; the hash is kept apart.
+// Whether a GET /metrics from this address with this Authorization header is answered: always
+// from loopback, else only with "Bearer <token>" of a set token.
+bool MayScrapeMetrics(const std::string& remoteAddress, const std::string& authorization, const std::string& token);
+
 class AccountServer {
  public:
   explicit AccountServer(AccountServerOptions options);

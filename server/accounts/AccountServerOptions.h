@@ -107,7 +107,18 @@ struct AccountServerOptions {
   // empty: the operators' room listing answers that there is no room service here.
   std::function<std::string()> roomsListing;
 
-  // Plain log lines (start, errors, operator actions). Never receives passwords or tokens.
+  // GET /metrics (the Prometheus text format) answers clients on this machine's loopback;
+  // from any other address it needs `Authorization: Bearer <metricsToken>` (401), and while no
+  // token is set it is refused (403). The token is the scrapers' own and grants nothing else:
+  // the admin token does not open it, so a monitoring system never holds operator power.
+  // (Behind a reverse proxy on this machine every client is loopback: the proxy must guard it.)
+  std::string metricsToken;
+  // More series for the same scrape (the room service running beside this one).
+  std::function<std::string()> extraMetrics;
+
+  // Log lines, one event each as key=value pairs (metrics/LogLine.h): start, refused and
+  // throttled logins and sign-ups, new accounts, operator actions, errors. Never receives
+  // passwords or tokens.
   std::function<void(const std::string&)> log;
 };
 

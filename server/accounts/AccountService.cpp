@@ -11,6 +11,7 @@
 
 #include "server/accounts/AdminTokenFile.h"
 #include "server/accounts/UserNames.h"
+#include "server/metrics/LogLine.h"
 
 namespace accounts {
 namespace {
@@ -173,8 +174,8 @@ bool AccountService::Open(std::string* error) {
   }
   if (!assets.empty() && !catalog_.Load(assets, error)) return false;
   if (!assets.empty()) {
-    Log("economy: " + std::to_string(catalog_.TankCount()) + " tank templates, " +
-        std::to_string(catalog_.HeroSteps().size()) + " hero-way steps from " + assets.string());
+    Log(metrics::LogLine("economy_loaded").Add("tanks", static_cast<uint64_t>(catalog_.TankCount()))
+            .Add("hero_steps", static_cast<uint64_t>(catalog_.HeroSteps().size())).Add("assets", assets.string()));
   }
   hasher_ = std::make_unique<PasswordHasher>(options_.hashOpsLimit, options_.hashMemLimit,
                                              options_.maxConcurrentHashes);
@@ -200,7 +201,7 @@ bool AccountService::SeedConfig(std::string* error) {
     return false;
   }
   if (db_.InsertIfAbsent(CONFIG_PATH, config->dump())) {
-    Log("seeded the configuration from " + options_.seedConfigPath);
+    Log(metrics::LogLine("config_seeded").Add("file", options_.seedConfigPath));
   }
   return true;
 }
@@ -249,7 +250,7 @@ Reply AccountService::Signup(const std::string& body, const std::string& address
   if (wait > 0) {
     Reply reply = Error(429, "too many sign-ups, try later");
     reply.retryAfterSeconds = wait;
-    Log("sign-up refused for " + address + ": too many sign-ups");
+    Log(metrics::LogLine("signup_throttled").Add("peer", address).Add("retry_after_s", wait));
     return reply;
   }
   signupAddressThrottle_->RecordFailure(address);
@@ -269,7 +270,7 @@ Reply AccountService::Signup(const std::string& body, const std::string& address
     return Error(409, "name taken");
   }
   sessions_.Remember(tokenHash, name);
-  Log("account created: " + name);
+  Log(metrics::LogLine("account_created").Add("peer", address).Add("user", name));
   return Ok(Json{{"token", token}, {"user", rules::ClientView(record)}}, 201);
 }
 
@@ -279,7 +280,18 @@ Reply AccountService::Login(const std::string& body, const std::string& address)
     return *refused;
   }
   // A name that cannot be stored has no account; no password check is needed to say so.
-  if (!rules::IsValidUserName(name)) return Error(401, WRONG_LOGIN);
+  // A refusal names the account only when it exists: what was typed into the name field of an
+  // unknown one may be a password.
+  auto refused = [&](const char* reason, bool known) {
+    metrics::LogLine line("login_refused");
+    line.Add("peer", address).Add("reason", reason);
+    if (known) line.Add("user", name);
+    Log(line);
+  };
+  if (!rules::IsValidUserName(name)) {
+    refused("unknown_account", false);
+    return Error(401, WRONG_LOGIN);
+  }
 
   // The name's length is bounded, so the pair cannot be confused with another.
   const std::string accountKey = address + '\n' + name;
@@ -289,12 +301,16 @@ Reply AccountService::Login(const std::string& body, const std::string& address)
   if (wait > 0) {
     Reply reply = Error(429, "too many failed attempts, try later");
     reply.retryAfterSeconds = wait;
+    Log(metrics::LogLine("login_throttled").Add("peer", address).Add("retry_after_s", wait));
     return reply;
   }
 
   const auto text = db_.Get(UserPath(name));
   Json record = text ? ParseStored(*text) : Json();
-  if (record.is_object() && HasGroup(record, "banned")) return Error(403, "banned");
+  if (record.is_object() && HasGroup(record, "banned")) {
+    refused("banned", true);
+    return Error(403, "banned");
+  }
 
   const auto hash = record.is_object() ? db_.PasswordHash(name) : std::nullopt;
   bool accepted = false;
@@ -306,9 +322,12 @@ Reply AccountService::Login(const std::string& body, const std::string& address)
   if (!accepted) {
     accountBackoff_->RecordFailure(accountKey);
     addressThrottle_->RecordFailure(addressKey);
+    if (hash) refused("wrong_password", true);
+    else refused("unknown_account", false);
     return Error(401, WRONG_LOGIN);
   }
   accountBackoff_->RecordSuccess(accountKey);
+  Log(metrics::LogLine("login").Add("peer", address).Add("user", name));
   const std::string token = sessions_.Open(name);
   return Ok(Json{{"token", token}, {"user", rules::ClientView(std::move(record))}});
 }
@@ -520,7 +539,7 @@ Reply AccountService::AdminBotCredential(const std::string& authorization, const
     if (days < 1 || days > 3650) return Error(400, "days must be 1 to 3650");
   }
   const tickets::Ticket ticket{tickets::Kind::Bot, name->get<std::string>(), NowMs() + days * DAY_MS};
-  Log("operator issued a bot credential for " + ticket.name);
+  Log(metrics::LogLine("operator_bot_credential").Add("name", ticket.name).Add("days", days));
   return Ok(Json{{"credential", tickets::Issue(*options_.ticketKey, ticket)},
                  {"name", ticket.name},
                  {"expiresAt", ticket.expiresAtMs}});
@@ -541,7 +560,8 @@ Reply AccountService::AdminGrant(const std::string& authorization, const std::st
     return economy::Grant(record, currency->get<std::string>(), amount);
   });
   if (reply.status == 200) {
-    Log("operator granted " + std::to_string(amount) + " " + currency->get<std::string>() + " to " + name);
+    Log(metrics::LogLine("operator_grant").Add("user", name).Add("currency", currency->get<std::string>())
+            .Add("amount", static_cast<int64_t>(amount)));
   }
   return reply;
 }
@@ -578,7 +598,7 @@ Reply AccountService::AdminPutConfig(const std::string& authorization, const std
   error = rules::CheckConfigRecord(*config);
   if (!error.empty()) return Error(400, error);
   db_.Put(CONFIG_PATH, config->dump());
-  Log("operator set the configuration");
+  Log(metrics::LogLine("operator_set_config"));
   return Ok(*config);
 }
 
@@ -610,11 +630,10 @@ Reply AccountService::AdminSetGroup(const std::string& authorization, const std:
   });
   if (unreadable) return Error(500, "stored record is unreadable");
   if (!stored) return Error(404, "no such user");
-  Log(std::string("operator ") + (member ? "added " : "removed ") + name + " " +
-      (member ? "to" : "from") + " group " + group);
+  Log(metrics::LogLine(member ? "operator_group_added" : "operator_group_removed").Add("user", name).Add("group", group));
   // A ban also ends the sessions the player already has, not only the next login.
   if (member && group == "banned") {
-    Log("ended " + std::to_string(sessions_.RevokeAll(name)) + " sessions of banned " + name);
+    Log(metrics::LogLine("sessions_revoked").Add("user", name).Add("count", sessions_.RevokeAll(name)).Add("reason", "banned"));
   }
   return Ok(rules::ClientView(ParseStored(*stored)));
 }
@@ -623,7 +642,7 @@ Reply AccountService::AdminRevoke(const std::string& authorization, const std::s
   if (auto refused = RefuseAdmin(authorization)) return *refused;
   if (!rules::IsValidUserName(name)) return Error(400, "bad name");
   const int count = sessions_.RevokeAll(name);
-  Log("operator revoked " + std::to_string(count) + " sessions of " + name);
+  Log(metrics::LogLine("sessions_revoked").Add("user", name).Add("count", count).Add("reason", "operator"));
   return Ok(Json{{"revoked", count}});
 }
 
@@ -644,7 +663,7 @@ Reply AccountService::AdminSetBlocked(const std::string& authorization,
   } else {
     db_.Remove(BLOCKED_PREFIX + deviceId);
   }
-  Log(std::string("operator ") + (blocked ? "blocked" : "unblocked") + " device " + deviceId);
+  Log(metrics::LogLine(blocked ? "operator_device_blocked" : "operator_device_unblocked").Add("device", deviceId));
   return Ok(Json{{"blocked", blocked}});
 }
 

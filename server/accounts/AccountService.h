@@ -31,6 +31,8 @@ class AccountService {
   // Opens the database, loads sessions and seeds "config" when it is empty.
   bool Open(std::string* error);
   void Close();
+  // Where the database's reads and writes are timed (see AccountStore::Measure).
+  void MeasureDatabase(metrics::Histogram* reads, metrics::Histogram* writes) { db_.Measure(reads, writes); }
 
   Reply Health() const;
   Reply GetConfig();

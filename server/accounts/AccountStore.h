@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace metrics {
+class Histogram;
+}
+
 namespace accounts {
 
 // Raised when the database fails; the HTTP layer turns it into a 500 and keeps serving.
@@ -51,6 +55,8 @@ class AccountStore {
   // the schema. False with the reason in `error`; warnings go to `log`.
   virtual bool Open(const std::string& location, std::string* error, const Log& log = {}) = 0;
   virtual void Close() = 0;
+  // Where the time of reads and writes is measured; none: not measured. Before Open.
+  virtual void Measure(metrics::Histogram* reads, metrics::Histogram* writes) = 0;
 
   // Whether other processes may write the same database: then the service keeps no copy of
   // sessions or attempt counts in memory and asks the database each time.

@@ -115,6 +115,7 @@ class HttpFront::Impl {
   Impl(httplib::Server& routes, HttpFrontLimits limits, std::function<std::string(int)> reason)
       : routes_(routes), limits_(limits), reason_(std::move(reason)) {}
   ~Impl() { Stop(); }
+  std::function<void(int)> refused_;  // told of every refusal made here (metrics); set before Start
 
   bool Start(const std::string& host, int port, std::string* error);
   void Stop();
@@ -341,7 +342,9 @@ void HttpFront::Impl::Loop() {
   }
 }
 
+// Every refusal of the front is built here, so this is where it is counted.
 std::string HttpFront::Impl::ErrorResponse(int status, const char* extraHeaders) const {
+  if (refused_) refused_(status);
   const std::string body = "{\"error\":\"" + reason_(status) + "\"}";
   return "HTTP/1.1 " + std::to_string(status) + " " + reason_(status) +
          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -582,6 +585,7 @@ bool HttpFront::Start(const std::string& host, int port, std::string* error) {
   return impl_->Start(host, port, error);
 }
 int HttpFront::Port() const { return impl_->Port(); }
+void HttpFront::SetRefusalObserver(std::function<void(int status)> observer) { impl_->refused_ = std::move(observer); }
 void HttpFront::Stop() { impl_->Stop(); }
 
 }  // namespace accounts

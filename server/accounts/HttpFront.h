@@ -50,6 +50,8 @@ class HttpFront {
   // when binding fails.
   bool Start(const std::string& host, int port, std::string* error);
   int Port() const;
+  // Called (from the event thread) with the status of every refusal made here, before Start.
+  void SetRefusalObserver(std::function<void(int status)> observer);
   // Stops accepting, lets running requests finish, closes every connection; safe twice.
   void Stop();
 

@@ -9,6 +9,7 @@
 #include <pqxx/pqxx>
 
 #include "server/accounts/UserNames.h"
+#include "server/metrics/Metrics.h"
 
 namespace accounts {
 
@@ -276,8 +277,9 @@ void PostgresStore::Broken() {
 }
 
 template <class F>
-auto PostgresStore::Run(F&& work) {
+auto PostgresStore::Run(F&& work, bool write) {
   using Result = decltype(work(std::declval<pqxx::connection&>()));
+  metrics::Timer timer(write ? writeTime_ : readTime_);
   // A transaction that the server rolled back for a deadlock or a serialization conflict, or
   // that lost its connection before committing, left nothing behind: it runs again.
   constexpr int ATTEMPTS = 4;
@@ -353,7 +355,7 @@ std::optional<std::string> PostgresStore::Get(const std::string& path) {
   return Run([&](pqxx::connection& c) {
     pqxx::nontransaction tx(c);
     return FirstText(tx.exec_prepared("get", path));
-  });
+  }, /*write=*/false);
 }
 
 void PostgresStore::Put(const std::string& path, const std::string& value) {
@@ -445,7 +447,7 @@ std::vector<AccountStore::Operation> PostgresStore::Operations(const std::string
                               row[2].as<std::string>()});
     }
     return all;
-  });
+  }, /*write=*/false);
 }
 
 bool PostgresStore::CreateAccount(const std::string& name, const std::string& record,
@@ -478,7 +480,7 @@ std::optional<std::string> PostgresStore::PasswordHash(const std::string& name) 
   return Run([&](pqxx::connection& c) {
     pqxx::nontransaction tx(c);
     return FirstText(tx.exec_prepared("password_hash", name));
-  });
+  }, /*write=*/false);
 }
 
 std::vector<std::string> PostgresStore::AddSession(const std::string& tokenHash, const std::string& name,
@@ -510,7 +512,7 @@ std::optional<std::string> PostgresStore::SessionName(const std::string& tokenHa
   return Run([&](pqxx::connection& c) {
     pqxx::nontransaction tx(c);
     return FirstText(tx.exec_prepared("session_name", tokenHash));
-  });
+  }, /*write=*/false);
 }
 
 std::pair<std::optional<std::string>, std::optional<std::string>> PostgresStore::SessionAndGet(
@@ -523,7 +525,7 @@ std::pair<std::optional<std::string>, std::optional<std::string>> PostgresStore:
     found.first = r[0][0].as<std::string>();
     if (!r[0][1].is_null()) found.second = r[0][1].as<std::string>();
     return found;
-  });
+  }, /*write=*/false);
 }
 
 std::vector<std::pair<std::string, std::string>> PostgresStore::AllSessions() {
@@ -534,7 +536,7 @@ std::vector<std::pair<std::string, std::string>> PostgresStore::AllSessions() {
       all.emplace_back(row[0].as<std::string>(), row[1].as<std::string>());
     }
     return all;
-  });
+  }, /*write=*/false);
 }
 
 // ---- attempt limits in the database ----
@@ -568,7 +570,7 @@ class PostgresLimit : public AttemptLimit {
       pqxx::nontransaction tx(c);
       const pqxx::result r = tx.exec_prepared("limit_read", scope_, key);
       return r.empty() ? 0 : Wait(ReadRow(r[0]));
-    });
+    }, /*write=*/false);
   }
 
   void RecordFailure(const std::string& key) override {

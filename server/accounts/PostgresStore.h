@@ -54,6 +54,10 @@ class PostgresStore : public AccountStore {
   bool Open(const std::string& location, std::string* error, const Log& log = {}) override;
   void Close() override;
   bool Shared() const override { return true; }
+  void Measure(metrics::Histogram* reads, metrics::Histogram* writes) override {
+    readTime_ = reads;
+    writeTime_ = writes;
+  }
 
   std::optional<std::string> Get(const std::string& path) override;
   void Put(const std::string& path, const std::string& value) override;
@@ -91,9 +95,10 @@ class PostgresStore : public AccountStore {
   static std::string Redacted(const std::string& location);
 
   // Runs `work(pqxx::connection&)` on a pooled connection (see the class comment for
-  // failures). Public for the attempt limits, which live beside the store.
+  // failures), timed as a read or a write. Public for the attempt limits, which live beside
+  // the store.
   template <class F>
-  auto Run(F&& work);
+  auto Run(F&& work, bool write = true);
 
  private:
   struct Connection;  // one pqxx connection
@@ -113,6 +118,8 @@ class PostgresStore : public AccountStore {
   bool closed_ = true;
   bool lost_ = false;  // said in the log that the database went away
   ReconnectBackoff backoff_;
+  metrics::Histogram* readTime_ = nullptr;
+  metrics::Histogram* writeTime_ = nullptr;
 };
 
 }  // namespace accounts

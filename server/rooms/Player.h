@@ -21,6 +21,7 @@ struct Player {
   int32_t actor;
   ENetPeer* peer;
   uint32_t address = 0;  // IPv4 address of the connection (the per-address cap's key)
+  uint16_t port = 0;     // its UDP port (for log lines)
   FloodGuard guard;
   uint64_t connectedAtMs;
   bool greeted = false;  // Hello received

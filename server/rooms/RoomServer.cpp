@@ -3,6 +3,7 @@
 
 #include "server/rooms/RoomServer.h"
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 
 #include "protocol/Limits.h"
 #include "protocol/MessageCodec.h"
+#include "server/metrics/LogLine.h"
+#include "server/metrics/Metrics.h"
 #include "server/rooms/DatagramFilter.h"
 #include "server/rooms/EnetLibrary.h"
 #include "server/rooms/RoomServerCounters.h"
@@ -36,7 +39,77 @@ int InterceptDatagram(ENetHost* host, ENetEvent*) {
 RoomServer::RoomServer(RoomServerOptions opts)
     : options(std::move(opts)),
       counters(std::make_unique<Counters>()),
-      connectionGuard(options.connectAttemptsPerAddress, options.connectWindowMs) {}
+      registry(std::make_unique<metrics::Registry>()),
+      connectionGuard(options.connectAttemptsPerAddress, options.connectWindowMs) {
+  RegisterMetrics();
+}
+
+void RoomServer::RegisterMetrics() {
+  Counters& c = *counters;
+  metrics::Registry& r = *registry;
+  auto count = [&r](const char* name, const char* help, const std::atomic<uint64_t>& value,
+                    metrics::Labels labels = {}) {
+    r.AddCounterFunction(name, help, labels, [&value] { return static_cast<double>(value.load(std::memory_order_relaxed)); });
+  };
+  r.AddGaugeFunction("tanks_rooms_rooms", "Rooms open on this relay.", {},
+                     [&c] { return static_cast<double>(c.rooms.load(std::memory_order_relaxed)); });
+  r.AddGaugeFunction("tanks_rooms_players", "Connections to this relay (players, bots and spectators).", {},
+                     [&c] { return static_cast<double>(c.players.load(std::memory_order_relaxed)); });
+  count("tanks_rooms_rooms_created_total", "Rooms created.", c.roomsCreated);
+  count("tanks_rooms_rooms_closed_total", "Rooms closed (their last player left).", c.roomsClosed);
+  count("tanks_rooms_connections_total", "Connections that completed the handshake.", c.connections);
+  count("tanks_rooms_messages_received_total", "Messages received from peers.", c.receivedMessages);
+  count("tanks_rooms_messages_delivered_total", "Messages queued to peers, one per receiver.", c.deliveredMessages);
+  count("tanks_rooms_received_bytes_total", "Bytes of the messages received.", c.receivedBytes);
+  count("tanks_rooms_delivered_bytes_total", "Bytes of the messages queued to peers, once per receiver.",
+        c.deliveredBytes);
+  count("tanks_rooms_udp_received_bytes_total", "Bytes of the UDP datagrams received, refused ones included.",
+        c.udpReceivedBytes);
+  count("tanks_rooms_udp_sent_bytes_total", "Bytes of the UDP datagrams sent (protocol headers, resends and acks included).",
+        c.udpSentBytes);
+  // Every dropped message under one reason: the named ones each count a drop, the rest (from
+  // a connection being closed, too large to relay) is "other".
+  const char* dropped = "tanks_rooms_dropped_messages_total";
+  const char* droppedHelp = "Messages not carried out, by reason.";
+  count(dropped, droppedHelp, c.floodDroppedMessages, {{"reason", "flood"}});
+  count(dropped, droppedHelp, c.malformedMessages, {{"reason", "malformed"}});
+  count(dropped, droppedHelp, c.refusedOperations, {{"reason", "refused"}});
+  count(dropped, droppedHelp, c.unroutableMessages, {{"reason", "unroutable"}});
+  r.AddCounterFunction(dropped, droppedHelp, {{"reason", "other"}}, [&c] {
+    auto v = [](const std::atomic<uint64_t>& a) { return a.load(std::memory_order_relaxed); };
+    const uint64_t named = v(c.floodDroppedMessages) + v(c.malformedMessages) + v(c.refusedOperations) +
+                           v(c.unroutableMessages);
+    const uint64_t all = v(c.droppedMessages);
+    return static_cast<double>(all > named ? all - named : 0);
+  });
+  const char* datagrams = "tanks_rooms_dropped_datagrams_total";
+  const char* datagramsHelp = "UDP datagrams refused before the protocol read them, by reason.";
+  count(datagrams, datagramsHelp, c.garbageDatagrams, {{"reason", "malformed"}});
+  count(datagrams, datagramsHelp, c.brokenFragments, {{"reason", "broken_fragments"}});
+  count(datagrams, datagramsHelp, c.refusedConnections, {{"reason", "connection_limit"}});
+  count("tanks_rooms_expired_half_open_total", "Connection requests answered but never acknowledged, closed.",
+        c.expiredHalfOpen);
+  count("tanks_rooms_flood_evictions_total", "Connections closed for flooding or malformed traffic.",
+        c.disconnectedOffenders);
+  count("tanks_rooms_closed_by_master_total", "Connections closed at a room master's request.", c.closedByMaster);
+  count("tanks_rooms_spectator_refusals_total", "Game messages from spectators, not carried out.", c.spectatorRefusals);
+  count("tanks_rooms_bots_requested_total", "Bots handed to bot hosts.", c.botsRequested);
+  count("tanks_rooms_bots_joined_total", "Bots that entered their room.", c.botsJoined);
+  count("tanks_rooms_bot_requests_dropped_total", "Bot requests with no bot host, room or place.", c.botRequestsDropped);
+  c.handling = &r.GetHistogram("tanks_rooms_message_handling_seconds",
+                               "Time from a message's arrival to its handling done (its sends queued).",
+                               metrics::FastBounds());
+}
+
+std::string RoomServer::MetricsText() const { return registry->Render(); }
+
+std::string RoomServer::PeerText(const Player& p) {
+  char text[INET_ADDRSTRLEN] = "?";
+  in_addr address{};
+  address.s_addr = p.address;
+  inet_ntop(AF_INET, &address, text, sizeof text);
+  return std::string(text) + ":" + std::to_string(p.port);
+}
 
 RoomServer::~RoomServer() { Stop(); }
 
@@ -141,6 +214,8 @@ void RoomServer::Stop() {
   players.clear();
   roomsByName.clear();
   roomOrder.clear();
+  counters->players.store(0, std::memory_order_relaxed);
+  counters->rooms.store(0, std::memory_order_relaxed);
   enet_host_flush(host);
   enet_host_destroy(host);
   host = nullptr;
@@ -311,6 +386,10 @@ void RoomServer::Service(int timeoutMs) {
     RunTimers();
   }
   enet_host_flush(host);
+  // ENet's own totals are 32 bits and only informative: carried into ours and restarted.
+  counters->udpReceivedBytes.fetch_add(host->totalReceivedData, std::memory_order_relaxed);
+  counters->udpSentBytes.fetch_add(host->totalSentData, std::memory_order_relaxed);
+  host->totalReceivedData = host->totalSentData = 0;
 }
 
 void RoomServer::OnConnect(ENetEvent& event) {
@@ -332,22 +411,29 @@ void RoomServer::OnConnect(ENetEvent& event) {
   FloodGuard guard(options.messagesPerSecond, options.messageBurst, options.penaltyDecayPerSecond, NowMs());
   auto player = std::make_unique<Player>(actor, event.peer, guard, NowMs());
   player->address = event.peer->address.host;
+  player->port = event.peer->address.port;
   event.peer->data = player.get();
   players.emplace(actor, std::move(player));
+  counters->players.store(static_cast<int64_t>(players.size()), std::memory_order_relaxed);
 }
 
 void RoomServer::OnDisconnect(ENetEvent& event) {
   fragmentTracker.Forget(static_cast<uint16_t>(event.peer - host->peers));
   auto* p = static_cast<Player*>(event.peer->data);
   if (!p) return;
+  if (Logging() && !p->closing)
+    options.log(metrics::LogLine("player_disconnected").Add("peer", PeerText(*p)).Add("actor", p->actor)
+                    .Add("name", p->nickName).Add("room", p->room ? p->room->name : std::string()));
   event.peer->data = nullptr;
   p->peer = nullptr;
   DestroyPlayer(*p);
 }
 
 void RoomServer::OnReceive(ENetEvent& event) {
+  metrics::Timer timer(counters->handling);
   auto* p = static_cast<Player*>(event.peer->data);
   counters->receivedMessages.fetch_add(1, std::memory_order_relaxed);
+  counters->receivedBytes.fetch_add(event.packet->dataLength, std::memory_order_relaxed);
   if (!p || p->closing) {
     counters->droppedMessages.fetch_add(1, std::memory_order_relaxed);
     return;
@@ -416,6 +502,14 @@ void RoomServer::Refuse(Player& p, uint8_t request, ReturnCode code, const char*
 
 void RoomServer::Disconnect(Player& p, DisconnectReason reason, bool graceful) {
   if (p.closing) return;
+  if (Logging()) {
+    const char* why = reason == DisconnectReason::Flooding         ? "flood"
+                      : reason == DisconnectReason::ClosedByMaster ? "closed_by_master"
+                      : !p.greeted                                 ? "no_hello"
+                                                                   : "server";
+    options.log(metrics::LogLine("player_dropped").Add("peer", PeerText(p)).Add("actor", p.actor)
+                    .Add("name", p.nickName).Add("room", p.room ? p.room->name : std::string()).Add("reason", why));
+  }
   p.closing = true;
   RemoveFromRoom(p);
   if (graceful) {
@@ -436,6 +530,7 @@ void RoomServer::DestroyPlayer(Player& p) {
   auto fromAddress = playersByAddress.find(p.address);
   if (fromAddress != playersByAddress.end() && --fromAddress->second == 0) playersByAddress.erase(fromAddress);
   players.erase(p.actor);  // p is gone after this
+  counters->players.store(static_cast<int64_t>(players.size()), std::memory_order_relaxed);
 }
 
 ENetPacket* RoomServer::MakePacket(const Message& message, bool reliable) {
@@ -451,7 +546,10 @@ bool RoomServer::QueuePacket(Player& to, ENetPacket* packet, bool reliable) {
 }
 
 void RoomServer::SendPacket(Player& to, ENetPacket* packet, bool reliable) {
-  if (QueuePacket(to, packet, reliable)) counters->deliveredMessages.fetch_add(1, std::memory_order_relaxed);
+  if (QueuePacket(to, packet, reliable)) {
+    counters->deliveredMessages.fetch_add(1, std::memory_order_relaxed);
+    counters->deliveredBytes.fetch_add(packet->dataLength, std::memory_order_relaxed);
+  }
 }
 
 void RoomServer::SendEncoded(Player& to, const std::vector<uint8_t>& bytes) {
@@ -489,6 +587,7 @@ bool RoomServer::SendToRoom(Room& room, const Message& message, Receivers receiv
       if (watcher != sender && QueuePacket(*watcher, packet, reliable)) ++queued;
   // One shared counter update per relayed message, not one per receiver.
   counters->deliveredMessages.fetch_add(queued, std::memory_order_relaxed);
+  counters->deliveredBytes.fetch_add(queued * packet->dataLength, std::memory_order_relaxed);
   // ENet frees a packet when its last send completes; one that nobody took is ours.
   if (packet->referenceCount == 0) enet_packet_destroy(packet);
   return true;

@@ -33,6 +33,10 @@
 #include "server/rooms/StorageBudget.h"
 #include "server/rooms/RoomServerStats.h"
 
+namespace metrics {
+class Registry;
+}
+
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPacket ENetPacket;
 typedef struct _ENetEvent ENetEvent;
@@ -62,6 +66,10 @@ class RoomServer {
   void Stop();
 
   RoomServerStats Stats() const;
+  // The relay's figures in the Prometheus text format (readable from any thread): rooms and
+  // players, messages and bytes in and out, drops by reason, refused connections, flood
+  // evictions, the time a message takes to relay. No names or addresses appear in it.
+  std::string MetricsText() const;
 
   // One room as operators see it (tanksctl rooms).
   struct RoomListing {
@@ -110,6 +118,10 @@ class RoomServer {
   void OnDisconnect(ENetEvent& event);
   void OnReceive(ENetEvent& event);
   void RunTimers();
+  // Structured log lines (metrics/LogLine.h), only made when options.log is set.
+  bool Logging() const { return static_cast<bool>(options.log); }
+  static std::string PeerText(const Player& p);
+  void RegisterMetrics();
 
   // Message handlers (RoomServerHandlers.cpp). reliable: how the message arrived.
   void Handle(Player& p, const protocol::Message& message, bool reliable);
@@ -190,6 +202,7 @@ class RoomServer {
   ENetHost* host = nullptr;
   std::atomic<uint16_t> boundPort{0};
   std::unique_ptr<Counters> counters;
+  std::unique_ptr<metrics::Registry> registry;  // reads `counters` when rendered
   ConnectionGuard connectionGuard;
   FragmentTracker fragmentTracker;
   FragmentList datagramFragments;  // the fragments of the datagram being checked

@@ -1,8 +1,10 @@
 #pragma once
-// The server's counters, atomics so that Stats() may be read from any thread.
+// The server's counters, atomics so that Stats() and the metrics may be read from any thread.
+// The relay thread is their only writer; it updates them with relaxed atomic adds.
 #include <atomic>
 #include <cstdint>
 
+#include "server/metrics/Metrics.h"
 #include "server/rooms/RoomServer.h"
 
 namespace rooms {
@@ -27,7 +29,18 @@ struct RoomServer::Counters {
   COUNTER(botsRequested)
   COUNTER(botsJoined)
   COUNTER(botRequestsDropped)
+  COUNTER(receivedBytes)      // bytes of the messages received (payloads, as ENet hands them)
+  COUNTER(deliveredBytes)     // bytes of the messages queued to peers (once per receiver)
+  COUNTER(udpReceivedBytes)   // bytes of every datagram received, refused ones included
+  COUNTER(udpSentBytes)       // bytes of every datagram sent (headers, resends, acks)
+  COUNTER(roomsCreated)
+  COUNTER(roomsClosed)
 #undef COUNTER
+  // Sizes, set by the relay thread where they change.
+  std::atomic<int64_t> rooms{0};
+  std::atomic<int64_t> players{0};
+  // Time from a message's arrival to its handling done; the registry's series.
+  metrics::Histogram* handling = nullptr;
 };
 
 }  // namespace rooms

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "protocol/MessageCodec.h"
+#include "server/metrics/LogLine.h"
 #include "server/rooms/RoomServer.h"
 #include "server/rooms/RoomServerCounters.h"
 
@@ -112,6 +113,9 @@ void RoomServer::OnHello(Player& p, const Hello& m) {
       const char* reason = m.ticket.empty() ? "a room ticket is required"
                            : why == "expired" ? "the room ticket has expired"
                                               : "the room ticket is not valid";
+      if (Logging())
+        options.log(metrics::LogLine("hello_refused").Add("peer", PeerText(p)).Add("actor", p.actor)
+                        .Add("reason", m.ticket.empty() ? "no_ticket" : why == "expired" ? "ticket_expired" : "bad_ticket"));
       return Refuse(p, Code<Hello>(), ReturnCode::NotAllowed, reason, PENALTY_REFUSED);
     }
     isBot = ticket->kind == tickets::Kind::Bot;
@@ -125,6 +129,9 @@ void RoomServer::OnHello(Player& p, const Hello& m) {
   p.gameVersion = m.gameVersion;
   p.nickName = std::move(nickName);
   p.isBot = isBot;
+  if (Logging())
+    options.log(metrics::LogLine("player_connected").Add("peer", PeerText(p)).Add("actor", p.actor)
+                    .Add("name", p.nickName).Add("bot", p.isBot));
   Send(p, Welcome{p.actor, ServerTime()});
   Send(p, LobbyStatistics());
 }
@@ -155,6 +162,11 @@ void RoomServer::OnCreate(Player& p, uint8_t request, const std::string& name, u
   Room& r = *room;
   roomOrder.push_back(&r);
   roomsByName.emplace(roomName, std::move(room));
+  counters->rooms.store(static_cast<int64_t>(roomsByName.size()), std::memory_order_relaxed);
+  counters->roomsCreated.fetch_add(1, std::memory_order_relaxed);
+  if (Logging())
+    options.log(metrics::LogLine("room_created").Add("room", r.name).Add("peer", PeerText(p)).Add("actor", p.actor)
+                    .Add("max_players", static_cast<int>(r.maxPlayers)));
   EnterRoom(p, request, r, true);
 }
 
@@ -262,6 +274,10 @@ void RoomServer::EnterRoom(Player& p, uint8_t request, Room& room, bool created,
     if (room.master == 0) room.master = p.actor;
     SendToRoom(room, PlayerEntered{InfoOf(p)}, Receivers::Others, &p);
   }
+  if (Logging())
+    options.log(metrics::LogLine(spectator ? "spectator_joined" : "player_joined").Add("room", room.name)
+                    .Add("peer", PeerText(p)).Add("actor", p.actor).Add("name", p.nickName).Add("bot", p.isBot)
+                    .Add("players", static_cast<uint64_t>(room.players.size())));
   // The room's objects follow the room, so they are created after the scene is known.
   for (auto& [viewId, object] : room.objects) SendEncoded(p, object.instantiated);
 }
@@ -270,6 +286,9 @@ void RoomServer::RemoveFromRoom(Player& p) {
   Room* room = p.room;
   if (!room) return;
   p.room = nullptr;
+  if (Logging())
+    options.log(metrics::LogLine(p.spectator ? "spectator_left" : "player_left").Add("room", room->name)
+                    .Add("peer", PeerText(p)).Add("actor", p.actor).Add("name", p.nickName));
   if (p.spectator) {
     p.spectator = false;
     room->spectators.erase(std::remove(room->spectators.begin(), room->spectators.end(), &p), room->spectators.end());
@@ -314,7 +333,11 @@ void RoomServer::DeleteRoom(Room& room) {
   room.spectators.clear();
   storage.Release(room.storedBytes);
   roomOrder.erase(std::remove(roomOrder.begin(), roomOrder.end(), &room), roomOrder.end());
-  roomsByName.erase(room.name);
+  counters->roomsClosed.fetch_add(1, std::memory_order_relaxed);
+  if (Logging())
+    options.log(metrics::LogLine("room_closed").Add("room", room.name).Add("age_ms", NowMs() - room.createdAtMs));
+  roomsByName.erase(room.name);  // room is gone after this
+  counters->rooms.store(static_cast<int64_t>(roomsByName.size()), std::memory_order_relaxed);
 }
 
 void RoomServer::OnSetRoomProperties(Player& p, const SetRoomProperties& m) {
@@ -402,9 +425,10 @@ void RoomServer::OnInstantiate(Player& p, const Instantiate& m) {
                                                           : "over the server's object budget";
     if (options.log && !p.storageRefusalLogged) {
       p.storageRefusalLogged = true;
-      options.log("actor " + std::to_string(p.actor) + " in room " + room.name + ": instantiation refused, " +
-                  why + " (player " + std::to_string(p.storedBytes) + " B, room " +
-                  std::to_string(room.storedBytes) + " B, server " + std::to_string(storage.Total()) + " B)");
+      options.log(metrics::LogLine("instantiation_refused").Add("room", room.name).Add("peer", PeerText(p))
+                      .Add("actor", p.actor).Add("reason", why).Add("player_bytes", static_cast<uint64_t>(p.storedBytes))
+                      .Add("room_bytes", static_cast<uint64_t>(room.storedBytes))
+                      .Add("server_bytes", static_cast<uint64_t>(storage.Total())));
     }
     return Refuse(p, request, ReturnCode::LimitReached, why, 0);
   }

@@ -228,7 +228,10 @@ ShotReport ShellController::Report() const {
     report.outcome = lastOutcome;
     report.angle = compoundAngle;
     report.armor = impactArmor;
-    report.effectiveArmor = std::isfinite(effectiveArmor) ? static_cast<int>(std::min(effectiveArmor, 99999.0f)) : 99999;
+    // A contact at or past 90 degrees to the plate's normal (a graze along it, or the plate's
+    // back face) has no finite thickness along the path: it reads as the largest figure.
+    const bool finiteArmor = std::isfinite(effectiveArmor) && effectiveArmor >= 0.0f;
+    report.effectiveArmor = finiteArmor ? static_cast<int>(std::min(effectiveArmor, 99999.0f)) : 99999;
     report.penetration = rngPen > 0 ? rngPen : Penetration;
     const bool hurt = lastOutcome == ShellOutcome::Penetrated || lastOutcome == ShellOutcome::ExplodedOnArmor;
     report.damage = hurt ? std::max(0, rngDmg) : 0;

@@ -7,6 +7,7 @@
 #include "TankFixture.h"
 #include "tank/ArmorController.h"
 #include "tank/ShellController.h"
+#include "tank/ShotReport.h"
 #include "platform/engine/audio/AudioSource.h"
 #include "platform/engine/audio/Mixer.h"
 #include "platform/engine/physics/Collider2D.h"
@@ -78,6 +79,25 @@ TEST_F(ShellPenetrationTest, CompoundAngleOfAHeadOnHitIsThePlateSlope) {
     EXPECT_EQ(s.impactAngle, 1);  // 181 - 180
     EXPECT_EQ(s.compoundAngle, 60);
     EXPECT_NEAR(s.effectiveArmor, 200, 0.5);
+}
+
+// A contact on a plate's back face (its normal along the shell's flight) has a compound angle
+// past 90 degrees; its explanation still travels as the figures of a hit.
+TEST_F(ShellPenetrationTest, AContactFromBehindThePlateIsExplainedAsAnEndlessThickness) {
+    TankController& tank = Spawn("Panzer III", {0, 20}, 0, "Enemy");
+    for (ShellType type : {ShellType::AP, ShellType::HE}) {
+        ShellController& s = Shell(type, 45, 100);
+        ArmorController plate;
+        plate.ArmorThickness = 40;
+        plate.ArmorAngle = 20;
+        s.HitArmor(&tank, &plate, s.bulletTransformUp);
+        ASSERT_GT(s.compoundAngle, 90);
+        const ShotReport report = s.Report();
+        EXPECT_EQ(report.effectiveArmor, 99999);
+        const std::optional<ShotReport> received = ShotReport::FromFigures("Player", "Enemy", report.Figures());
+        ASSERT_TRUE(received.has_value()) << "compound " << s.compoundAngle << ", effective " << s.effectiveArmor;
+        EXPECT_EQ(received->outcome, report.outcome);
+    }
 }
 
 TEST_F(ShellPenetrationTest, HeNonPenetratingHitHalvesAndScalesTheDamage) {

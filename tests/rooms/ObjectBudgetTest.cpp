@@ -2,6 +2,7 @@
 // the whole server: a flood of instantiations is refused past them, an honest player in the
 // same room goes on, and what leaves gives its bytes back.
 
+#include <algorithm>
 #include <mutex>
 
 #include "RoomServerFixture.h"
@@ -51,9 +52,12 @@ class ObjectBudgetTest : public RoomServerFixture {
     };
     StartServer(options);
   }
+  // The lines of the refusal's event (joins and rooms have lines of their own).
   size_t LogLines() {
     std::lock_guard lock(logMutex);
-    return log.size();
+    return static_cast<size_t>(std::count_if(log.begin(), log.end(), [](const std::string& line) {
+      return line.rfind("event=instantiation_refused ", 0) == 0;
+    }));
   }
   std::mutex logMutex;
   std::vector<std::string> log;
