@@ -9,6 +9,7 @@
 #include <pqxx/pqxx>
 
 #include "server/accounts/UserNames.h"
+#include "server/metrics/LogLine.h"
 #include "server/metrics/Metrics.h"
 
 namespace accounts {
@@ -190,8 +191,10 @@ bool PostgresStore::Open(const std::string& location, std::string* error, const 
   backoff_.Succeeded();
   open_ = 1;
   idle_.push_back(std::move(first));
-  if (log_) log_("database: PostgreSQL " + Redacted(location) + ", up to " +
-                 std::to_string(settings_.connections) + " connections");
+  if (log_) {
+    log_(metrics::LogLine("database_opened").Add("store", "postgresql").Add("location", Redacted(location))
+             .Add("connections", settings_.connections));
+  }
   return true;
 }
 
@@ -233,7 +236,7 @@ std::unique_ptr<PostgresStore::Connection> PostgresStore::Acquire() {
     backoff_.Succeeded();
     if (lost_) {
       lost_ = false;
-      if (log_) log_("database: reconnected");
+      if (log_) log_(metrics::LogLine("database_reconnected"));
     }
     return c;
   } catch (const std::exception& e) {
@@ -241,8 +244,8 @@ std::unique_ptr<PostgresStore::Connection> PostgresStore::Acquire() {
     --open_;
     backoff_.Failed(ReconnectBackoff::Clock::now());
     if (log_) {
-      log_("database: cannot connect (next try in " + std::to_string(backoff_.Wait().count()) +
-           " ms): " + e.what());
+      log_(metrics::LogLine("database_unreachable").Add("retry_ms", static_cast<int64_t>(backoff_.Wait().count()))
+               .Add("error", e.what()));
     }
     lost_ = true;
     released_.notify_one();
@@ -270,7 +273,7 @@ void PostgresStore::Broken() {
     --open_;
     dropped.swap(idle_);
     open_ -= static_cast<int>(dropped.size());
-    if (!lost_ && log_) log_("database: connection lost; reconnecting");
+    if (!lost_ && log_) log_(metrics::LogLine("database_connection_lost"));
     lost_ = true;
   }
   released_.notify_all();

@@ -318,7 +318,7 @@ TEST(PostgresLoss, RequestsGet503WhileTheDatabaseIsAwayAndTheServiceRecovers) {
   {
     std::lock_guard lock(linesMutex);
     int tries = 0;
-    for (const std::string& line : lines) tries += line.rfind("database: cannot connect", 0) == 0;
+    for (const std::string& line : lines) tries += line.rfind("event=database_unreachable", 0) == 0;
     EXPECT_EQ(tries, 1) << "the patient service waits before it tries again";
   }
 
