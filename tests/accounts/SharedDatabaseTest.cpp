@@ -1,7 +1,10 @@
 // Several accounts services on one PostgreSQL database keep every rule, and a service whose
 // database goes away answers 503 and recovers when it is back.
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -256,6 +259,28 @@ TEST(PostgresStart, AnUnreachableDatabaseStopsStartWithAClearMessage) {
   EXPECT_NE(error.find("PostgreSQL"), std::string::npos) << error;
   EXPECT_NE(error.find(dir.Path().string()), std::string::npos) << error;
   EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+}
+
+// tanks-server given a PostgreSQL database it cannot reach: --check says so and exits 1
+// (a start exits 1 with the same reason, from AccountServer::Start above).
+TEST(PostgresStart, TanksServerCheckNamesTheUnreachableDatabase) {
+#ifndef TANKS_SERVER_PATH
+  GTEST_SKIP() << "tanks-server is not built in this configuration";
+#else
+  TempDir dir;
+  const std::string command = std::string("'") + TANKS_SERVER_PATH + "' --db 'postgresql://tanks:s3cret@/tanks?host=" +
+                              dir.Path().string() + "' --check 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+  EXPECT_NE(output.find("cannot reach the PostgreSQL database"), std::string::npos) << output;
+  EXPECT_EQ(output.find("s3cret"), std::string::npos) << output;
+#endif
 }
 
 // The database server stops (as a crash would) and comes back: meanwhile requests that need
