@@ -36,11 +36,11 @@ function(tanks_library name dirs)
   endif()
 endfunction()
 
-# tanks_test(name SOURCES a.cpp b.cpp | GLOB  LIBS lib... [LABELS l...])
+# tanks_test(name SOURCES a.cpp b.cpp | GLOB  LIBS lib... [LABELS l...] [PROPERTIES p v...])
 # A GoogleTest program registered with CTest test by test. GLOB takes every .cpp of the
-# calling folder.
+# calling folder; PROPERTIES are CTest properties of every test of it.
 function(tanks_test name)
-  cmake_parse_arguments(ARG "GLOB" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GLOB" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(ARG_GLOB)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -50,8 +50,13 @@ function(tanks_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE TANKS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   include(GoogleTest)
+  # An empty LABELS value would pair the names and values after it wrongly.
+  set(properties TIMEOUT 120 ${ARG_PROPERTIES})
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
+                       PROPERTIES ${properties})
 endfunction()
 
 # Fails the build of `name` when a file under its folders includes a game folder that is

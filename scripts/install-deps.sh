@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config make
   libbox2d-dev libenet-dev nlohmann-json3-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core
-  libsqlite3-dev libsodium-dev libcpp-httplib-dev libicu-dev libssl-dev zlib1g-dev libbrotli-dev
+  libsqlite3-dev libpqxx-dev postgresql libsodium-dev libcpp-httplib-dev libicu-dev libssl-dev zlib1g-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth
   dpkg-dev systemd

@@ -84,6 +84,14 @@ for phase in saves reads; do
   goal "accounts: $phase p99 at the goal rate" \
     "$(awk -v p="$phase @goal" 'index($0, p) == 1 { for (i = 1; i < NF; ++i) if ($i == "p99") { print $(i + 1); exit } }' <<<"$accounts")" le 10 ms
 done
+# The same load on PostgreSQL (its server on cores of its own), side by side with SQLite.
+for phase in saves reads; do
+  sqlite_rate=$(awk -v p="$phase" '$1 == p && $2 == "max" { print $9; exit }' <<<"$accounts")
+  pg_rate=$(awk -v p="pg-$phase" '$1 == p && $2 == "max" { print $9; exit }' <<<"$accounts")
+  printf '%-56s %10s %-3s\n' "accounts: PostgreSQL $phase per second (flat out)" "${pg_rate%/s}" /s
+  goal "accounts: PostgreSQL $phase per second, ratio to SQLite" \
+    "$(awk -v p="${pg_rate%/s}" -v s="${sqlite_rate%/s}" 'BEGIN { if (s > 0 && p != "") printf "%.2f", p / s }')" ge 0.5 x
+done
 
 slow=$("$bench/accounts/accounts_slow_clients" --seconds 5 2>&1 || true)
 echo "$slow"

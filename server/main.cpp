@@ -22,6 +22,7 @@
 #include "server/accounts/AccountServer.h"
 #include "server/accounts/AdminTokenFile.h"
 #include "server/accounts/Economy.h"
+#include "server/accounts/PostgresStore.h"
 #include "server/metrics/LogLine.h"
 #include "server/RoomsJson.h"
 #include "protocol/Recording.h"
@@ -75,6 +76,11 @@ void PrintHelp() {
         "                          (default 32); raise it behind a proxy that hides addresses\n"
         "  --db PATH               SQLite database of the accounts (default ./tanks-accounts.db;\n"
         "                          created with mode 0600, narrowed to it when wider)\n"
+        "  --db postgresql://USER@HOST/DBNAME  the accounts in PostgreSQL instead, shared by\n"
+        "                          any number of tanks-server processes (tables are created on\n"
+        "                          first start; the password goes in ~/.pgpass or PGPASSWORD,\n"
+        "                          not on the command line). Unreachable at start: exit 1;\n"
+        "                          lost while running: requests get 503 until it is back\n"
         "  --config FILE           configuration seeded into a fresh database\n"
         "                          (default: the game's assets/config.json)\n"
         "  --admin-token-file F    file (chmod 600) holding the operators' token; without it the\n"
@@ -137,9 +143,14 @@ int CheckConfiguration(const rooms::RoomServerOptions& rooms, const accounts::Ac
         if (!catalog.Load(assets, &error)) problem("the game's assets in " + assets.string() + ": " + error);
         else if (catalog.TankCount() == 0) problem("no tank templates in " + assets.string() + "/resources");
     }
-    const std::filesystem::path db(accounts.dbPath);
-    const std::filesystem::path folder = db.has_parent_path() ? db.parent_path() : std::filesystem::path(".");
-    if (access(folder.c_str(), W_OK) != 0) problem("the database folder " + folder.string() + " is not writable");
+    if (accounts::IsPostgresLocation(accounts.dbPath)) {
+        std::string error;
+        if (!accounts::PostgresStore::Probe(accounts.dbPath, &error)) problem(error);
+    } else {
+        const std::filesystem::path db(accounts.dbPath);
+        const std::filesystem::path folder = db.has_parent_path() ? db.parent_path() : std::filesystem::path(".");
+        if (access(folder.c_str(), W_OK) != 0) problem("the database folder " + folder.string() + " is not writable");
+    }
     if (accounts.tlsCertFile.empty() != accounts.tlsKeyFile.empty()) problem("HTTPS needs both --tls-cert and --tls-key");
     for (const std::string& file : {accounts.tlsCertFile, accounts.tlsKeyFile})
         if (!file.empty() && access(file.c_str(), R_OK) != 0) problem("cannot read " + file);

@@ -3,6 +3,13 @@
 // connection over loopback. It prints, per phase, requests per second and latency
 // percentiles, and compares them with the goals (reads >= 20,000/s, saves >= 5,000/s,
 // p99 < 10 ms on 2 cores; logins are bounded by the Argon2id cost by design).
+//
+// The same load runs on both stores, one after the other: the SQLite file, then a PostgreSQL
+// database of a private cluster (tests/accounts/postgres-cluster.sh, with crash safety but no
+// disk wait at each commit, as SQLite's WAL with synchronous=NORMAL). The database server runs
+// on as many cores as the service, beside them, as a database server of its own would
+// (--pg-cores shared puts it on the service's cores instead). The PostgreSQL phases are named pg-saves and pg-reads; the last
+// lines put the rates side by side (goal: PostgreSQL at least 0.5x SQLite's).
 #include <sched.h>
 #include <sys/prctl.h>
 #include <signal.h>
@@ -38,6 +45,10 @@ struct Settings {
   double seconds = 5.0;
   double loginSeconds = 5.0;
   std::string only;  // run just this phase ("saves", "reads" or "logins")
+  std::string db = "both";  // "sqlite", "postgresql" or "both"
+  // Where the PostgreSQL server runs: "own" (as many cores as the service, beside them) or
+  // "shared" (on the service's cores).
+  std::string pgCores = "own";
 };
 
 std::vector<int> AvailableCpus() {
@@ -60,11 +71,11 @@ void PinTo(const std::vector<int>& cpus) {
 }
 
 // Child: serves until killed; writes the port to `fd` once listening.
-[[noreturn]] void Serve(const std::string& dir, int fd) {
+[[noreturn]] void Serve(const std::string& dbPath, int fd) {
   // Threads inherit the name, so a profile tells the service's threads from the clients'.
   prctl(PR_SET_NAME, "accounts-svc");
   accounts::AccountServerOptions options;
-  options.dbPath = dir + "/accounts.db";
+  options.dbPath = dbPath;
   options.threads = 128;
   // Every client comes from 127.0.0.1 and signs up: no sign-up limits.
   options.signupsPerAddress = 0;
@@ -212,51 +223,64 @@ Json SampleRecord(int i, int gold) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  Settings s;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string arg = argv[i];
-    if (arg == "--clients") s.clients = std::atoi(argv[i + 1]);
-    else if (arg == "--server-cores") s.serverCores = std::atoi(argv[i + 1]);
-    else if (arg == "--seconds") s.seconds = std::atof(argv[i + 1]);
-    else if (arg == "--login-seconds") s.loginSeconds = std::atof(argv[i + 1]);
-    else if (arg == "--only") s.only = argv[i + 1];
-    else {
-      std::cerr << "usage: accounts_load [--clients N] [--server-cores N] [--seconds S]"
-                   " [--login-seconds S] [--only saves|reads|logins]\n";
-      return 2;
+// The flat-out rates of one store.
+struct Rates {
+  double saves = 0, reads = 0;
+};
+
+// CPU seconds the PostgreSQL server of the cluster in `dir` (its postmaster and the
+// postmaster's children) used so far; 0 when there is none.
+double ClusterCpuSeconds(const std::string& dir) {
+  FILE* f = std::fopen((dir + "/data/postmaster.pid").c_str(), "r");
+  if (!f) return 0;
+  int postmaster = 0;
+  if (std::fscanf(f, "%d", &postmaster) != 1) postmaster = 0;
+  std::fclose(f);
+  if (postmaster <= 0) return 0;
+  double total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::atoi(name.c_str());
+    FILE* stat = std::fopen(("/proc/" + name + "/stat").c_str(), "r");
+    if (!stat) continue;
+    char buffer[1024];
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, stat);
+    std::fclose(stat);
+    buffer[n] = 0;
+    const char* p = std::strrchr(buffer, ')');
+    int parent = 0;
+    if (p && std::sscanf(p + 2, "%*c %d", &parent) == 1 && (pid == postmaster || parent == postmaster)) {
+      total += CpuSeconds(pid);
     }
   }
-  if (argc % 2 == 0) {
-    std::cerr << "usage: accounts_load [--clients N] [--server-cores N] [--seconds S]\n";
-    return 2;
-  }
+  return total;
+}
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "accounts-load-XXXXXX").string();
-  const std::string dir = mkdtemp(pattern.data());
-  const std::vector<int> cpus = AvailableCpus();
-  const int serverCores = std::clamp(s.serverCores, 1, static_cast<int>(cpus.size()));
-  const std::vector<int> serverCpus(cpus.begin(), cpus.begin() + serverCores);
-  std::vector<int> clientCpus(cpus.begin() + serverCores, cpus.end());
-  if (clientCpus.empty()) clientCpus = cpus;
-
+// Runs the phases against a service on `dbPath`; phase names get `prefix`. `cluster` is the
+// PostgreSQL cluster's folder (its CPU is reported), empty for SQLite.
+bool RunStore(const Settings& s, const std::string& prefix, const std::string& dbPath,
+              const std::string& cluster, const std::vector<int>& serverCpus,
+              const std::vector<int>& clientCpus, Rates* rates) {
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) return 1;
+  if (pipe(pipeFds) != 0) return false;
   const pid_t child = fork();
   if (child == 0) {
     close(pipeFds[0]);
     PinTo(serverCpus);
-    Serve(dir, pipeFds[1]);
+    Serve(dbPath, pipeFds[1]);
   }
   close(pipeFds[1]);
-  PinTo(clientCpus);
   int port = 0;
   if (read(pipeFds[0], &port, sizeof port) != sizeof port || port == 0) {
     std::cerr << "the service did not start\n";
-    return 1;
+    waitpid(child, nullptr, 0);
+    return false;
   }
-  std::printf("accounts service: %d cores, %d concurrent clients on %zu cores, port %d\n",
-              serverCores, s.clients, clientCpus.size(), port);
+  close(pipeFds[0]);
+  std::printf("accounts service on %s: %zu cores, %d concurrent clients on %zu cores, port %d\n",
+              cluster.empty() ? "SQLite" : "PostgreSQL", serverCpus.size(), s.clients,
+              clientCpus.size(), port);
 
   // Accounts and tokens for every client (at the production hashing cost).
   std::vector<std::string> tokens(s.clients);
@@ -276,7 +300,8 @@ int main(int argc, char** argv) {
       if (t.empty()) {
         std::cerr << "sign-up failed\n";
         kill(child, SIGTERM);
-        return 1;
+        waitpid(child, nullptr, 0);
+        return false;
       }
     }
   }
@@ -300,17 +325,24 @@ int main(int argc, char** argv) {
   };
   // Each goal: the rate reached flat out, and the p99 latency while serving the goal rate.
   const auto goal = [&](const char* phase, const auto& step, double goalRate) {
+    const std::string name = prefix + phase;
+    const double clusterBefore = cluster.empty() ? 0 : ClusterCpuSeconds(cluster);
     const Figures flatOut = RunPhase(child, port, s.clients, s.seconds, 0, step);
-    Print((std::string(phase) + " max").c_str(), flatOut);
+    Print((name + " max").c_str(), flatOut);
+    if (!cluster.empty() && flatOut.requests > 0) {
+      std::printf("%-14s database server CPU %.0f us/req\n", name.c_str(),
+                  (ClusterCpuSeconds(cluster) - clusterBefore) * 1e6 / static_cast<double>(flatOut.requests));
+    }
     const Figures paced = RunPhase(child, port, s.clients, s.seconds, goalRate, step);
-    Print((std::string(phase) + " @goal").c_str(), paced);
+    Print((name + " @goal").c_str(), paced);
     const double rate = flatOut.requests / flatOut.seconds;
     const bool met = rate >= goalRate && paced.p99 < 10.0 && flatOut.failures + paced.failures == 0;
-    std::printf("%-14s goal >= %.0f/s with p99 < 10 ms: %s\n", phase, goalRate,
+    std::printf("%-14s goal >= %.0f/s with p99 < 10 ms: %s\n", name.c_str(), goalRate,
                 met ? "met" : "NOT MET");
+    return rate;
   };
-  if (wanted("saves")) goal("saves", save, 5000);
-  if (wanted("reads")) goal("reads", read, 20000);
+  if (wanted("saves")) rates->saves = goal("saves", save, 5000);
+  if (wanted("reads")) rates->reads = goal("reads", read, 20000);
   if (wanted("logins")) {
     std::vector<std::string> logins(s.clients);
     for (int i = 0; i < s.clients; ++i) {
@@ -322,12 +354,108 @@ int main(int argc, char** argv) {
           auto res = http.Post("/v1/login", logins[i], "application/json");
           return res && res->status == 200;
         });
-    Print("logins max", figures);
+    Print((prefix + "logins max").c_str(), figures);
   }
 
   kill(child, SIGTERM);
   waitpid(child, nullptr, 0);
+  return true;
+}
+
+// The cluster script of the tests, beside this source in the tree.
+std::string ClusterScript() {
+  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tests" / "accounts" /
+          "postgres-cluster.sh").lexically_normal().string();
+}
+
+std::string CpuList(const std::vector<int>& cpus) {
+  std::string list;
+  for (int cpu : cpus) list += (list.empty() ? "" : ",") + std::to_string(cpu);
+  return list;
+}
+
+int main(int argc, char** argv) {
+  Settings s;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--clients") s.clients = std::atoi(argv[i + 1]);
+    else if (arg == "--server-cores") s.serverCores = std::atoi(argv[i + 1]);
+    else if (arg == "--seconds") s.seconds = std::atof(argv[i + 1]);
+    else if (arg == "--login-seconds") s.loginSeconds = std::atof(argv[i + 1]);
+    else if (arg == "--only") s.only = argv[i + 1];
+    else if (arg == "--db") s.db = argv[i + 1];
+    else if (arg == "--pg-cores") s.pgCores = argv[i + 1];
+    else {
+      std::cerr << "usage: accounts_load [--clients N] [--server-cores N] [--seconds S]"
+                   " [--login-seconds S] [--only saves|reads|logins] [--db sqlite|postgresql|both]"
+                   " [--pg-cores own|shared]\n";
+      return 2;
+    }
+  }
+  if (argc % 2 == 0 || (s.db != "sqlite" && s.db != "postgresql" && s.db != "both") ||
+      (s.pgCores != "own" && s.pgCores != "shared")) {
+    std::cerr << "usage: accounts_load [--clients N] [--server-cores N] [--seconds S]"
+                 " [--db sqlite|postgresql|both]\n";
+    return 2;
+  }
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "accounts-load-XXXXXX").string();
+  const std::string dir = mkdtemp(pattern.data());
+  const std::vector<int> cpus = AvailableCpus();
+  const int serverCores = std::clamp(s.serverCores, 1, static_cast<int>(cpus.size()));
+  const std::vector<int> serverCpus(cpus.begin(), cpus.begin() + serverCores);
+  // The database server's own cores follow the service's; the clients take the rest, the same
+  // for both stores.
+  const bool ownCores = s.pgCores == "own" && static_cast<int>(cpus.size()) > 3 * serverCores;
+  const std::vector<int> databaseCpus =
+      ownCores ? std::vector<int>(cpus.begin() + serverCores, cpus.begin() + 2 * serverCores) : serverCpus;
+  std::vector<int> clientCpus(cpus.begin() + (ownCores ? 2 : 1) * serverCores, cpus.end());
+  if (clientCpus.empty()) clientCpus = cpus;
+  PinTo(clientCpus);
+
+  int status = 0;
+  Rates sqlite, postgres;
+  bool sqliteRan = false, postgresRan = false;
+  if (s.db != "postgresql") {
+    sqliteRan = RunStore(s, "", dir + "/accounts.db", "", serverCpus, clientCpus, &sqlite);
+    if (!sqliteRan) status = 1;
+  }
+  if (s.db != "sqlite") {
+    // Directly under the temporary directory: the cluster's user must reach the folder.
+    std::string clusterPattern = (std::filesystem::temp_directory_path() / "tanks-pg-XXXXXX").string();
+    const std::string cluster = mkdtemp(clusterPattern.data());
+    const std::string script = ClusterScript();
+    std::printf("PostgreSQL server on %s cores %s\n", ownCores ? "its own" : "the service's",
+                CpuList(databaseCpus).c_str());
+    const std::string start = "TANKS_PG_DURABLE=1 TANKS_PG_CPUS=" + CpuList(databaseCpus) + " bash '" +
+                              script + "' start '" + cluster + "'";
+    const int started = std::system(start.c_str());
+    if (WIFEXITED(started) && WEXITSTATUS(started) == 77) {
+      std::printf("PostgreSQL: not installed (scripts/install-deps.sh installs it); skipped\n");
+    } else if (started != 0) {
+      std::printf("PostgreSQL: the load cluster did not start\n");
+      status = 1;
+    } else {
+      const std::string url = "postgresql:///postgres?host=" + cluster + "&port=5432&user=tanks";
+      postgresRan = RunStore(s, "pg-", url, cluster, serverCpus, clientCpus, &postgres);
+      if (!postgresRan) status = 1;
+    }
+    const std::string remove = "bash '" + script + "' remove '" + cluster + "'";
+    if (std::system(remove.c_str()) != 0) std::cerr << "could not remove the cluster in " << cluster << "\n";
+  }
+  if (sqliteRan && postgresRan) {
+    const auto ratio = [](double pg, double lite) { return lite > 0 ? pg / lite : 0.0; };
+    std::printf("\nstores side by side     %12s %12s %8s\n", "SQLite", "PostgreSQL", "ratio");
+    std::printf("saves per second       %12.0f %12.0f %7.2fx\n", sqlite.saves, postgres.saves,
+                ratio(postgres.saves, sqlite.saves));
+    std::printf("reads per second       %12.0f %12.0f %7.2fx\n", sqlite.reads, postgres.reads,
+                ratio(postgres.reads, sqlite.reads));
+    const bool met = ratio(postgres.saves, sqlite.saves) >= 0.5 && ratio(postgres.reads, sqlite.reads) >= 0.5;
+    std::printf("postgresql vs sqlite: saves %.2fx reads %.2fx (goal >= 0.5x): %s\n",
+                ratio(postgres.saves, sqlite.saves), ratio(postgres.reads, sqlite.reads),
+                met ? "met" : "NOT MET");
+  }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
-  return 0;
+  return status;
 }

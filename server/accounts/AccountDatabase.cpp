@@ -550,6 +550,15 @@ std::vector<std::string> AccountDatabase::RemoveSessions(const std::string& name
   return removed;
 }
 
+std::optional<std::string> AccountDatabase::SessionName(const std::string& tokenHash) {
+  return WithReader([&](Connection& c) -> std::optional<std::string> {
+    Statement s = c.Prepare("SELECT name FROM sessions WHERE token_hash = ?1");
+    s.Bind(1, tokenHash);
+    if (!s.Step()) return std::nullopt;
+    return s.Text(0);
+  });
+}
+
 std::vector<std::pair<std::string, std::string>> AccountDatabase::AllSessions() {
   return WithReader([&](Connection& c) {
     std::vector<std::pair<std::string, std::string>> all;

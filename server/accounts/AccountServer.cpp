@@ -38,6 +38,15 @@ const char* ReasonOf(int status) {
   }
 }
 
+// The database is away (a PostgreSQL server restarting): nothing was stored, try again soon.
+Reply Unavailable() {
+  Reply reply;
+  reply.status = 503;
+  reply.body = rules::Json{{"error", "database unavailable, try again"}};
+  reply.retryAfterSeconds = 1;
+  return reply;
+}
+
 Reply InternalError() {
   Reply reply;
   reply.status = 500;
@@ -102,7 +111,15 @@ class AccountServer::Impl {
     int status = 0;
     {
       metrics::Timer timer(battlePayTime_);
-      status = service_.PayBattle(name, silver, won).status;
+      try {
+        status = service_.PayBattle(name, silver, won).status;
+      } catch (const DatabaseUnavailable& e) {
+        Log(metrics::LogLine("battle_pay_failed").Add("user", name).Add("error", e.what()));
+        status = 503;
+      } catch (const std::exception& e) {
+        Log(metrics::LogLine("battle_pay_failed").Add("user", name).Add("error", e.what()));
+        status = 500;
+      }
     }
     CountOutcome("battle_pay", status);
     return status;
@@ -167,6 +184,11 @@ httplib::Server::Handler AccountServer::Impl::Wrap(const char* operation, const 
         Reply reply = f(req);
         status = reply.status;
         Send(res, reply);
+      } catch (const DatabaseUnavailable& e) {
+        Log(metrics::LogLine("request_refused").Add("operation", operation).Add("peer", req.remote_addr)
+                .Add("reason", "database_unavailable").Add("error", e.what()));
+        status = 503;
+        Send(res, Unavailable());
       } catch (const std::exception& e) {
         Log(metrics::LogLine("request_failed").Add("operation", operation).Add("peer", req.remote_addr)
                 .Add("error", e.what()));

@@ -9,7 +9,8 @@
 namespace accounts {
 
 // The accounts service: HTTP with JSON bodies (an event-driven front, see HttpFront, and a
-// pool of workers), records in SQLite.
+// pool of workers), records in SQLite or PostgreSQL (see AccountStore). While the database
+// cannot be reached every request that needs it gets 503 with Retry-After.
 //
 // Public routes (clients):
 //   GET  /v1/health                      {"status":"ok"}

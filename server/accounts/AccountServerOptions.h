@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "server/accounts/AccountStore.h"
 #include "server/tickets/RoomTicket.h"
 
 namespace accounts {
@@ -24,7 +25,9 @@ struct AccountServerOptions {
   // HTTPS: both files (PEM) set = the service speaks only HTTPS; both empty = plain HTTP.
   std::string tlsCertFile;
   std::string tlsKeyFile;
-  std::string dbPath;          // SQLite file; created (mode 0600) when missing
+  // The database: a SQLite file (created with mode 0600 when missing), or a PostgreSQL
+  // address (postgresql://user@host/dbname?...) that several accounts processes may share.
+  std::string dbPath;
   std::string adminToken;      // empty = operator endpoints disabled; else at least 16 characters
   std::string seedConfigPath;  // assets/config.json; copied to "config" when that node is empty
   // The game's assets, read at start for the tank prices and the hero way's steps; empty means
@@ -91,8 +94,11 @@ struct AccountServerOptions {
   int signupsTotal = 2000;
   int signupWindowSeconds = 3600;
 
-  // Records kept in memory for reads; every write goes to SQLite first.
+  // Records kept in memory for reads; every write goes to SQLite first. (A PostgreSQL
+  // database is shared with other processes: nothing of it is cached.)
   std::size_t cacheEntries = 50000;
+  // Connections to a PostgreSQL database and the back-off of reconnecting.
+  PostgresSettings postgres;
 
   // Live sessions kept per account; a new login past this drops the oldest.
   int maxSessionsPerUser = 20;

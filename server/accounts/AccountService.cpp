@@ -126,18 +126,19 @@ std::optional<Reply> ReadInteger(const Json& body, const char* key, std::int64_t
 
 AccountService::AccountService(const AccountServerOptions& options)
     : options_(options),
-      db_(options.cacheEntries),
+      store_(MakeStore(options.dbPath, options.cacheEntries, options.postgres)),
+      db_(*store_),
       sessions_(db_, options.maxSessionsPerUser),
-      accountBackoff_(options.loginFailuresPerAccount,
-                      std::chrono::seconds(options.loginBackoffBaseSeconds),
-                      std::chrono::seconds(options.loginBackoffMaxSeconds),
-                      std::chrono::seconds(options.loginFailureWindowSeconds)),
-      addressThrottle_(options.loginFailuresPerAddress,
-                       std::chrono::seconds(options.loginFailureWindowSeconds)),
-      signupAddressThrottle_(options.signupsPerAddress,
-                             std::chrono::seconds(options.signupWindowSeconds)),
-      signupTotalThrottle_(options.signupsTotal,
-                           std::chrono::seconds(options.signupWindowSeconds)) {}
+      accountBackoff_(db_.Backoff("login-account", options.loginFailuresPerAccount,
+                                  std::chrono::seconds(options.loginBackoffBaseSeconds),
+                                  std::chrono::seconds(options.loginBackoffMaxSeconds),
+                                  std::chrono::seconds(options.loginFailureWindowSeconds))),
+      addressThrottle_(db_.Throttle("login-address", options.loginFailuresPerAddress,
+                                    std::chrono::seconds(options.loginFailureWindowSeconds))),
+      signupAddressThrottle_(db_.Throttle("signup-address", options.signupsPerAddress,
+                                          std::chrono::seconds(options.signupWindowSeconds))),
+      signupTotalThrottle_(db_.Throttle("signup-total", options.signupsTotal,
+                                        std::chrono::seconds(options.signupWindowSeconds))) {}
 
 void AccountService::Log(const std::string& line) const {
   if (options_.log) options_.log(line);
@@ -244,17 +245,16 @@ Reply AccountService::Signup(const std::string& body, const std::string& address
   if (db_.Get(UserPath(name))) return Error(409, "name taken");
 
   // Every attempt that gets this far costs a hash: count it per address and overall.
-  const auto attempted = LoginThrottle::Clock::now();
-  const int wait = std::max(signupAddressThrottle_.RetryAfter(address, attempted),
-                            signupTotalThrottle_.RetryAfter("", attempted));
+  const int wait = std::max(signupAddressThrottle_->RetryAfter(address),
+                            signupTotalThrottle_->RetryAfter(""));
   if (wait > 0) {
     Reply reply = Error(429, "too many sign-ups, try later");
     reply.retryAfterSeconds = wait;
     Log(metrics::LogLine("signup_throttled").Add("peer", address).Add("retry_after_s", wait));
     return reply;
   }
-  signupAddressThrottle_.RecordFailure(address, attempted);
-  signupTotalThrottle_.RecordFailure("", attempted);
+  signupAddressThrottle_->RecordFailure(address);
+  signupTotalThrottle_->RecordFailure("");
 
   const auto hash = hasher_->Hash(password);
   if (!hash) return Error(503, "busy, try again");
@@ -293,12 +293,11 @@ Reply AccountService::Login(const std::string& body, const std::string& address)
     return Error(401, WRONG_LOGIN);
   }
 
-  const auto now = LoginThrottle::Clock::now();
   // The name's length is bounded, so the pair cannot be confused with another.
   const std::string accountKey = address + '\n' + name;
   const std::string addressKey = address;
-  const int wait = std::max(accountBackoff_.RetryAfter(accountKey, now),
-                            addressThrottle_.RetryAfter(addressKey, now));
+  const int wait = std::max(accountBackoff_->RetryAfter(accountKey),
+                            addressThrottle_->RetryAfter(addressKey));
   if (wait > 0) {
     Reply reply = Error(429, "too many failed attempts, try later");
     reply.retryAfterSeconds = wait;
@@ -321,14 +320,13 @@ Reply AccountService::Login(const std::string& body, const std::string& address)
     hasher_->VerifyDummy(password);
   }
   if (!accepted) {
-    const auto failedAt = LoginThrottle::Clock::now();
-    accountBackoff_.RecordFailure(accountKey, failedAt);
-    addressThrottle_.RecordFailure(addressKey, failedAt);
+    accountBackoff_->RecordFailure(accountKey);
+    addressThrottle_->RecordFailure(addressKey);
     if (hash) refused("wrong_password", true);
     else refused("unknown_account", false);
     return Error(401, WRONG_LOGIN);
   }
-  accountBackoff_.RecordSuccess(accountKey);
+  accountBackoff_->RecordSuccess(accountKey);
   Log(metrics::LogLine("login").Add("peer", address).Add("user", name));
   const std::string token = sessions_.Open(name);
   return Ok(Json{{"token", token}, {"user", rules::ClientView(std::move(record))}});
@@ -342,20 +340,20 @@ Reply AccountService::Logout(const std::string& authorization) {
 
 Reply AccountService::GetUser(const std::string& name, const std::string& authorization) {
   if (!rules::IsValidUserName(name)) return Error(400, "bad name");
-  const auto caller = SessionUser(authorization);
-  if (!caller) return Error(401, "not signed in");
-  if (*caller != name) return Error(403, "not your record");
-  auto text = db_.Get(UserPath(name));
-  if (!text) return Error(404, "no such user");
-  return Stored(std::move(*text));
+  auto own = sessions_.UserAndRecord(BearerToken(authorization), UserPath(name));
+  if (!own) return Error(401, "not signed in");
+  if (own->first != name) return Error(403, "not your record");
+  if (!own->second) return Error(404, "no such user");
+  return Stored(std::move(*own->second));
 }
 
 Reply AccountService::PutUser(const std::string& name, const std::string& authorization,
                               const std::string& body) {
   if (!rules::IsValidUserName(name)) return Error(400, "bad name");
-  const auto caller = SessionUser(authorization);
-  if (!caller) return Error(401, "not signed in");
-  if (*caller != name) return Error(403, "not your record");
+  // The record read with the session is where the change starts from.
+  const auto own = sessions_.UserAndRecord(BearerToken(authorization), UserPath(name));
+  if (!own) return Error(401, "not signed in");
+  if (own->first != name) return Error(403, "not your record");
   if (body.size() > options_.maxUserRecordBytes) return Error(413, "record too large");
   std::string error;
   auto incoming = rules::ParseObject(body, options_.maxJsonDepth, &error);
@@ -368,15 +366,16 @@ Reply AccountService::PutUser(const std::string& name, const std::string& author
   }
 
   bool unreadable = false;
-  const auto stored = db_.Modify(UserPath(name), [&](const std::optional<std::string>& current)
-                                                     -> std::optional<std::string> {
+  const auto stored = db_.ModifyFrom(UserPath(name), own->second, [&](const std::optional<std::string>& current)
+                                                                         -> std::optional<std::string> {
+    unreadable = false;  // the change may run again (a store retries after a conflict)
     if (!current) return std::nullopt;
     const Json before = ParseStored(*current);
     if (!before.is_object()) {
       unreadable = true;
       return std::nullopt;
     }
-    return economy::MergeClientSettings(before, std::move(*incoming)).dump();
+    return economy::MergeClientSettings(before, *incoming).dump();
   });
   if (unreadable) return Error(500, "stored record is unreadable");
   if (!stored) return Error(404, "no such user");
@@ -409,8 +408,8 @@ Reply AccountService::Operate(const std::string& name, const std::string& kind, 
   std::optional<Reply> refused;
   const auto stored = db_.ModifyLogged(
       UserPath(name),
-      [&](const std::optional<std::string>& current, const AccountDatabase::OperationCount& count,
-          AccountDatabase::Operation* operation) -> std::optional<std::string> {
+      [&](const std::optional<std::string>& current, const AccountStore::OperationCount& count,
+          AccountStore::Operation* operation) -> std::optional<std::string> {
         refused.reset();  // the writer may run the change again after a failed batch
         if (!current) {
           refused = Error(404, "no such user");
@@ -427,7 +426,7 @@ Reply AccountService::Operate(const std::string& name, const std::string& kind, 
           return std::nullopt;
         }
         if (!outcome.changed) return std::nullopt;  // answered with the stored record as it is
-        *operation = AccountDatabase::Operation{NowMs(), name, kind, outcome.detail};
+        *operation = AccountStore::Operation{NowMs(), name, kind, outcome.detail};
         return record.dump();
       });
   if (refused) return *refused;
@@ -440,7 +439,7 @@ Reply AccountService::Purchase(const std::string& name, const std::string& autho
   if (auto refused = RefuseCaller(name, authorization)) return *refused;
   std::string tank;
   if (auto refused = ReadString(body, options_.maxJsonDepth, "tank", &tank)) return *refused;
-  return Operate(name, "purchase", [&](Json& record, const AccountDatabase::OperationCount&) {
+  return Operate(name, "purchase", [&](Json& record, const AccountStore::OperationCount&) {
     return economy::Purchase(record, catalog_, tank);
   });
 }
@@ -450,7 +449,7 @@ Reply AccountService::Sale(const std::string& name, const std::string& authoriza
   if (auto refused = RefuseCaller(name, authorization)) return *refused;
   std::string tank;
   if (auto refused = ReadString(body, options_.maxJsonDepth, "tank", &tank)) return *refused;
-  return Operate(name, "sale", [&](Json& record, const AccountDatabase::OperationCount&) {
+  return Operate(name, "sale", [&](Json& record, const AccountStore::OperationCount&) {
     return economy::Sale(record, catalog_, tank);
   });
 }
@@ -464,14 +463,14 @@ Reply AccountService::Exchange(const std::string& name, const std::string& autho
   std::int64_t offer = 0;
   if (auto refused = ReadInteger(*parsed, "offer", &offer)) return *refused;
   const Json config = Config();
-  return Operate(name, "exchange", [&](Json& record, const AccountDatabase::OperationCount&) {
+  return Operate(name, "exchange", [&](Json& record, const AccountStore::OperationCount&) {
     return economy::Exchange(record, config, offer);
   });
 }
 
 Reply AccountService::ClaimHeroSteps(const std::string& name, const std::string& authorization) {
   if (auto refused = RefuseCaller(name, authorization)) return *refused;
-  return Operate(name, "hero-steps", [&](Json& record, const AccountDatabase::OperationCount&) {
+  return Operate(name, "hero-steps", [&](Json& record, const AccountStore::OperationCount&) {
     return economy::ClaimHeroSteps(record, catalog_);
   });
 }
@@ -480,7 +479,7 @@ Reply AccountService::AdReward(const std::string& name, const std::string& autho
   if (auto refused = RefuseCaller(name, authorization)) return *refused;
   const Json config = Config();
   const std::int64_t now = NowMs();
-  return Operate(name, "ad-reward", [&](Json& record, const AccountDatabase::OperationCount& count) {
+  return Operate(name, "ad-reward", [&](Json& record, const AccountStore::OperationCount& count) {
     const int today = count("ad-reward", now - now % DAY_MS);
     return economy::AdReward(record, config, today, options_.adRewardsPerDay);
   });
@@ -504,7 +503,7 @@ Reply AccountService::PayBattle(const std::string& name, std::int64_t silver, bo
   if (!rules::IsValidUserName(name)) return Error(400, "bad name");
   const Json config = Config();
   const std::int64_t now = NowMs();
-  return Operate(name, "battle", [&](Json& record, const AccountDatabase::OperationCount& count) {
+  return Operate(name, "battle", [&](Json& record, const AccountStore::OperationCount& count) {
     return economy::BattlePayout(record, config, silver, won, count("battle", now - economy::MIN_BATTLE_MS));
   });
 }
@@ -557,7 +556,7 @@ Reply AccountService::AdminGrant(const std::string& authorization, const std::st
   if (currency == parsed->end() || !currency->is_string()) return Error(400, "currency must be a string");
   std::int64_t amount = 0;
   if (auto refused = ReadInteger(*parsed, "amount", &amount)) return *refused;
-  Reply reply = Operate(name, "grant", [&](Json& record, const AccountDatabase::OperationCount&) {
+  Reply reply = Operate(name, "grant", [&](Json& record, const AccountStore::OperationCount&) {
     return economy::Grant(record, currency->get<std::string>(), amount);
   });
   if (reply.status == 200) {

@@ -4,11 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "server/accounts/AccountDatabase.h"
+#include "server/accounts/AccountStore.h"
 #include "server/accounts/AccountServerOptions.h"
-#include "server/accounts/LoginBackoff.h"
 #include "server/accounts/Economy.h"
-#include "server/accounts/LoginThrottle.h"
 #include "server/accounts/PasswordHasher.h"
 #include "server/accounts/RecordRules.h"
 #include "server/accounts/SessionStore.h"
@@ -33,7 +31,7 @@ class AccountService {
   // Opens the database, loads sessions and seeds "config" when it is empty.
   bool Open(std::string* error);
   void Close();
-  // Where the database's reads and writes are timed (see AccountDatabase::Measure).
+  // Where the database's reads and writes are timed (see AccountStore::Measure).
   void MeasureDatabase(metrics::Histogram* reads, metrics::Histogram* writes) { db_.Measure(reads, writes); }
 
   Reply Health() const;
@@ -92,21 +90,23 @@ class AccountService {
   // The stored configuration, or an empty object.
   rules::Json Config();
   // Runs `rule` on the stored record of `name` in one transaction and logs it as `kind`.
-  using Rule = std::function<economy::Outcome(rules::Json& record, const AccountDatabase::OperationCount&)>;
+  using Rule = std::function<economy::Outcome(rules::Json& record, const AccountStore::OperationCount&)>;
   Reply Operate(const std::string& name, const std::string& kind, const Rule& rule);
   // The caller's name when it may change the record of `name`, else the refusal.
   std::optional<Reply> RefuseCaller(const std::string& name, const std::string& authorization) const;
 
   AccountServerOptions options_;
   std::string adminTokenHash_;
-  AccountDatabase db_;
+  std::unique_ptr<AccountStore> store_;  // SQLite or PostgreSQL, as options.dbPath says
+  AccountStore& db_;
   economy::Catalog catalog_;
   SessionStore sessions_;
   std::unique_ptr<PasswordHasher> hasher_;
-  LoginBackoff accountBackoff_;  // keyed by address and account name
-  LoginThrottle addressThrottle_;
-  LoginThrottle signupAddressThrottle_;
-  LoginThrottle signupTotalThrottle_;
+  // In memory, or in the database when several processes share it.
+  std::unique_ptr<AttemptLimit> accountBackoff_;  // keyed by address and account name
+  std::unique_ptr<AttemptLimit> addressThrottle_;
+  std::unique_ptr<AttemptLimit> signupAddressThrottle_;
+  std::unique_ptr<AttemptLimit> signupTotalThrottle_;
 };
 
 }  // namespace accounts

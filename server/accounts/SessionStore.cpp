@@ -5,7 +5,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "server/accounts/AccountDatabase.h"
+#include "server/accounts/AccountStore.h"
 
 namespace accounts {
 namespace {
@@ -32,10 +32,12 @@ std::int64_t NowMs() {
 
 }  // namespace
 
-SessionStore::SessionStore(AccountDatabase& db, int maxPerUser)
+SessionStore::SessionStore(AccountStore& db, int maxPerUser)
     : db_(db), maxPerUser_(maxPerUser < 1 ? 1 : maxPerUser) {}
 
 void SessionStore::Load() {
+  shared_ = db_.Shared();
+  if (shared_) return;
   auto all = db_.AllSessions();
   std::unique_lock lock(mutex_);
   users_.clear();
@@ -64,6 +66,10 @@ std::string SessionStore::HashOf(const std::string& token) {
 std::string SessionStore::Open(const std::string& name) {
   std::string token = NewToken();
   const std::string hash = HashOf(token);
+  if (shared_) {
+    db_.AddSession(hash, name, NowMs(), maxPerUser_);
+    return token;
+  }
   std::lock_guard order(writeOrder_);
   const auto dropped = db_.AddSession(hash, name, NowMs(), maxPerUser_);
   std::unique_lock lock(mutex_);
@@ -73,6 +79,7 @@ std::string SessionStore::Open(const std::string& name) {
 }
 
 void SessionStore::Remember(const std::string& tokenHash, const std::string& name) {
+  if (shared_) return;
   std::lock_guard order(writeOrder_);
   std::unique_lock lock(mutex_);
   // A new account replaces any sessions left under its name.
@@ -83,15 +90,30 @@ void SessionStore::Remember(const std::string& tokenHash, const std::string& nam
 std::optional<std::string> SessionStore::UserOf(const std::string& token) const {
   if (!LooksLikeToken(token)) return std::nullopt;
   const std::string hash = HashOf(token);
+  if (shared_) return db_.SessionName(hash);
   std::shared_lock lock(mutex_);
   const auto it = users_.find(hash);
   if (it == users_.end()) return std::nullopt;
   return it->second;
 }
 
+std::optional<std::pair<std::string, std::optional<std::string>>> SessionStore::UserAndRecord(
+    const std::string& token, const std::string& path) const {
+  if (!shared_) {
+    auto name = UserOf(token);
+    if (!name) return std::nullopt;
+    return std::make_pair(std::move(*name), db_.Get(path));
+  }
+  if (!LooksLikeToken(token)) return std::nullopt;
+  auto [name, record] = db_.SessionAndGet(HashOf(token), path);
+  if (!name) return std::nullopt;
+  return std::make_pair(std::move(*name), std::move(record));
+}
+
 bool SessionStore::Revoke(const std::string& token) {
   if (!LooksLikeToken(token)) return false;
   const std::string hash = HashOf(token);
+  if (shared_) return db_.RemoveSession(hash);
   std::lock_guard order(writeOrder_);
   const bool removed = db_.RemoveSession(hash);
   std::unique_lock lock(mutex_);
@@ -100,6 +122,7 @@ bool SessionStore::Revoke(const std::string& token) {
 }
 
 int SessionStore::RevokeAll(const std::string& name) {
+  if (shared_) return static_cast<int>(db_.RemoveSessions(name).size());
   std::lock_guard order(writeOrder_);
   const auto removed = db_.RemoveSessions(name);
   std::unique_lock lock(mutex_);

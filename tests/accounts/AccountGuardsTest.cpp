@@ -36,8 +36,8 @@ TEST(LoginBackoff, WaitDoublesFromTheFreeFailuresUpToTheCapAndIsForgotten) {
   EXPECT_EQ(backoff.RetryAfter("b", t0), 0);
 }
 
-TEST_F(AccountServiceTest, GuessesFromOneAddressNeverLockTheOwnerOutFromAnother) {
-  AccountServerOptions options = FastOptions(dir_.Path());
+TEST_P(AccountServiceTest, GuessesFromOneAddressNeverLockTheOwnerOutFromAnother) {
+  AccountServerOptions options = Options();
   options.loginFailuresPerAccount = 3;
   options.loginBackoffBaseSeconds = 600;  // no wait ends during the test
   options.loginFailureWindowSeconds = 3600;
@@ -59,8 +59,8 @@ TEST_F(AccountServiceTest, GuessesFromOneAddressNeverLockTheOwnerOutFromAnother)
   EXPECT_EQ(owner.Login("owner", "right-pw").status, 200);
 }
 
-TEST_F(AccountServiceTest, SignupsAreLimitedPerAddressAndOverall) {
-  AccountServerOptions options = FastOptions(dir_.Path());
+TEST_P(AccountServiceTest, SignupsAreLimitedPerAddressAndOverall) {
+  AccountServerOptions options = Options();
   options.signupsPerAddress = 2;
   options.signupsTotal = 3;
   StartWith(options);
@@ -77,7 +77,7 @@ TEST_F(AccountServiceTest, SignupsAreLimitedPerAddressAndOverall) {
   EXPECT_EQ(second.Login("s3", "pw").status, 200);   // logins are not sign-ups
 }
 
-TEST_F(AccountServiceTest, ABanEndsThePlayersSessions) {
+TEST_P(AccountServiceTest, ABanEndsThePlayersSessions) {
   const std::string token = NewAccount("cheater", "pw");
   const std::string other = client_->Login("cheater", "pw").body["token"];
   const std::string bystander = NewAccount("honest", "pw");
@@ -93,7 +93,7 @@ TEST_F(AccountServiceTest, ABanEndsThePlayersSessions) {
   EXPECT_EQ(client_->Get("/v1/users/cheater2", again).status, 401);
 }
 
-TEST_F(AccountServiceTest, NamesThatLookTheSameAreTakenAndInvisibleCharactersRefused) {
+TEST_P(AccountServiceTest, NamesThatLookTheSameAreTakenAndInvisibleCharactersRefused) {
   NewAccount("Борис", "pw");
   NewAccount("Café", "pw");        // composed é
   NewAccount("Straße", "pw");
@@ -152,7 +152,7 @@ TEST_F(AccountServiceTest, OlderDatabasesGetNameKeysAndKeepLookAlikeAccounts) {
   server_.reset();
   const auto path = dir_.Path() / "old.db";
   WriteOldDatabase(path);
-  AccountServerOptions options = FastOptions(dir_.Path());
+  AccountServerOptions options = Options();
   options.dbPath = path.string();
   std::vector<std::string> lines;
   std::mutex linesMutex;
@@ -177,7 +177,7 @@ TEST_F(AccountServiceTest, AWiderDatabaseModeIsNarrowedWithAWarning) {
   server_.reset();
   const auto path = dir_.Path() / "accounts.db";
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-  AccountServerOptions options = FastOptions(dir_.Path());
+  AccountServerOptions options = Options();
   std::vector<std::string> lines;
   std::mutex linesMutex;
   options.log = [&](const std::string& line) {

@@ -1,4 +1,5 @@
-// The accounts service against a real SQLite file, over HTTP on loopback.
+// The accounts service against a real SQLite file and a real PostgreSQL database, over HTTP
+// on loopback.
 #include <sys/stat.h>
 
 #include <atomic>
@@ -21,12 +22,15 @@ std::vector<std::string> MemberNames(const Json& object) {
   return names;
 }
 
+INSTANTIATE_TEST_SUITE_P(Stores, AccountServiceTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
 Json ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path);
   return Json::parse(in);
 }
 
-TEST_F(AccountServiceTest, SignupThenLoginGivesTokenAndRecordWithoutPassword) {
+TEST_P(AccountServiceTest, SignupThenLoginGivesTokenAndRecordWithoutPassword) {
   const Answer signup = client_->Signup("Борис", "pässword");
   ASSERT_EQ(signup.status, 201) << signup.raw;
   ASSERT_TRUE(signup.body["token"].is_string());
@@ -54,7 +58,7 @@ TEST_F(AccountServiceTest, SignupThenLoginGivesTokenAndRecordWithoutPassword) {
   EXPECT_EQ(client_->Get(path, login.body["token"]).status, 200);
 }
 
-TEST_F(AccountServiceTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
+TEST_P(AccountServiceTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
   NewAccount("anna", "right");
   const Answer wrong = client_->Login("anna", "wrong");
   const Answer unknown = client_->Login("nobody", "wrong");
@@ -67,7 +71,7 @@ TEST_F(AccountServiceTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
   EXPECT_FALSE(wrong.body.contains("token"));
 }
 
-TEST_F(AccountServiceTest, BanIsCheckedBeforeThePassword) {
+TEST_P(AccountServiceTest, BanIsCheckedBeforeThePassword) {
   NewAccount("bad", "pw");
   EXPECT_EQ(client_->Post("/v1/admin/users/bad/ban", Json::object(), ADMIN_TOKEN).status, 200);
   EXPECT_EQ(client_->Login("bad", "pw").status, 403);
@@ -76,7 +80,7 @@ TEST_F(AccountServiceTest, BanIsCheckedBeforeThePassword) {
   EXPECT_EQ(client_->Login("bad", "pw").status, 200);
 }
 
-TEST_F(AccountServiceTest, OnlyTheOwnTokenReadsAndWritesARecord) {
+TEST_P(AccountServiceTest, OnlyTheOwnTokenReadsAndWritesARecord) {
   const std::string alice = NewAccount("alice");
   const std::string bob = NewAccount("bob");
   const Json record = client_->Get("/v1/users/alice", alice).body;
@@ -109,7 +113,7 @@ TEST_F(AccountServiceTest, OnlyTheOwnTokenReadsAndWritesARecord) {
   EXPECT_EQ(client_->Get("/v1/users/alice", alice).body["_gold"], record["_gold"]);
 }
 
-TEST_F(AccountServiceTest, ClientWriteKeepsPasswordAndGroupsButMayAddBan) {
+TEST_P(AccountServiceTest, ClientWriteKeepsPasswordAndGroupsButMayAddBan) {
   const std::string token = NewAccount("carl", "pw");
   ASSERT_EQ(client_->Send("PUT", "/v1/admin/users/carl/groups/single", "", ADMIN_TOKEN).status, 200);
 
@@ -137,7 +141,7 @@ TEST_F(AccountServiceTest, ClientWriteKeepsPasswordAndGroupsButMayAddBan) {
   EXPECT_EQ(client_->Login("carl", "pw").status, 403);
 }
 
-TEST_F(AccountServiceTest, OperatorGroupsAndBanSurviveAClientWriteWithoutGroups) {
+TEST_P(AccountServiceTest, OperatorGroupsAndBanSurviveAClientWriteWithoutGroups) {
   const std::string token = NewAccount("dora");
   Json record = client_->Get("/v1/users/dora", token).body;  // no groups member yet
   ASSERT_FALSE(record.contains("groups"));
@@ -163,7 +167,7 @@ TEST_F(AccountServiceTest, OperatorGroupsAndBanSurviveAClientWriteWithoutGroups)
             Json::array({"single", "banned"}));
 }
 
-TEST_F(AccountServiceTest, RecordsKeepExtraAndMissingMembersAsWritten) {
+TEST_P(AccountServiceTest, RecordsKeepExtraAndMissingMembersAsWritten) {
   const std::string token = NewAccount("eve");
   Json sparse = Json::object();
   sparse["name"] = "eve";
@@ -189,7 +193,7 @@ TEST_F(AccountServiceTest, RecordsKeepExtraAndMissingMembersAsWritten) {
   EXPECT_EQ(client_->Get("/v1/users/eve", token).body, sparse);
 }
 
-TEST_F(AccountServiceTest, FiftyParallelSignupsOfOneNameMakeOneAccount) {
+TEST_P(AccountServiceTest, FiftyParallelSignupsOfOneNameMakeOneAccount) {
   constexpr int COUNT = 50;
   std::vector<int> statuses(COUNT);
   std::vector<std::string> tokens(COUNT);
@@ -222,7 +226,7 @@ TEST_F(AccountServiceTest, FiftyParallelSignupsOfOneNameMakeOneAccount) {
   EXPECT_EQ(client_->Get("/v1/users/racer", tokens[winner]).status, 200);
 }
 
-TEST_F(AccountServiceTest, NamesAreCheckedAsPathKeys) {
+TEST_P(AccountServiceTest, NamesAreCheckedAsPathKeys) {
   struct Case {
     std::string name;
     int status;
@@ -259,7 +263,7 @@ TEST_F(AccountServiceTest, NamesAreCheckedAsPathKeys) {
   EXPECT_EQ(client_->Get("/v1/users/" + Client::Escape("a.b"), "x").status, 400);
 }
 
-TEST_F(AccountServiceTest, BadInputIsRefusedAndChangesNothing) {
+TEST_P(AccountServiceTest, BadInputIsRefusedAndChangesNothing) {
   const std::string token = NewAccount("frank", "pw");
   const Json before = client_->Get("/v1/users/frank", token).body;
   const Json configBefore = client_->Get("/v1/config").body;
@@ -321,7 +325,7 @@ TEST_F(AccountServiceTest, BadInputIsRefusedAndChangesNothing) {
   EXPECT_EQ(client_->Get("/v1/health").status, 200);
 }
 
-TEST_F(AccountServiceTest, FreshServiceSeedsTheDefaultConfigurationOnce) {
+TEST_P(AccountServiceTest, FreshServiceSeedsTheDefaultConfigurationOnce) {
   const Answer config = client_->Get("/v1/config");
   ASSERT_EQ(config.status, 200);
   EXPECT_EQ(config.body, ReadFile(DefaultConfigPath()));
@@ -336,7 +340,7 @@ TEST_F(AccountServiceTest, FreshServiceSeedsTheDefaultConfigurationOnce) {
   Json newer = config.body;
   newer["version"] = 20;
   ASSERT_EQ(client_->Put("/v1/admin/config", newer, ADMIN_TOKEN).status, 200);
-  StartWith(FastOptions(dir_.Path()));
+  StartWith(Options());
   EXPECT_EQ(client_->Get("/v1/config").body["version"], 20);
   EXPECT_EQ(client_->Get("/v1/admin/config", ADMIN_TOKEN).body, newer);
 }
@@ -364,7 +368,7 @@ TEST(AccountServiceStart, WithoutSeedThereIsNoConfigurationAndABadSeedStopsStart
   EXPECT_NE(error.find("config"), std::string::npos) << error;
 }
 
-TEST_F(AccountServiceTest, OperatorEndpointsRefuseWithoutTheAdminToken) {
+TEST_P(AccountServiceTest, OperatorEndpointsRefuseWithoutTheAdminToken) {
   NewAccount("gina");
   const std::string userToken = NewAccount("hank");
   struct Route {
@@ -394,14 +398,14 @@ TEST_F(AccountServiceTest, OperatorEndpointsRefuseWithoutTheAdminToken) {
   EXPECT_FALSE(client_->Get("/v1/blocked/dev-1").body["blocked"]);
 
   // With no admin token configured the operator endpoints are off altogether.
-  AccountServerOptions options = FastOptions(dir_.Path());
+  AccountServerOptions options = Options();
   options.adminToken.clear();
   StartWith(options);
   EXPECT_EQ(client_->Get("/v1/admin/config", ADMIN_TOKEN).status, 403);
   EXPECT_EQ(client_->Get("/v1/admin/config").status, 403);
 }
 
-TEST_F(AccountServiceTest, OperatorShowsUsersWithoutSecrets) {
+TEST_P(AccountServiceTest, OperatorShowsUsersWithoutSecrets) {
   NewAccount("ivan", "ivan-password");
   const Answer a = client_->Get("/v1/admin/users/ivan", ADMIN_TOKEN);
   ASSERT_EQ(a.status, 200);
@@ -419,7 +423,7 @@ TEST_F(AccountServiceTest, OperatorShowsUsersWithoutSecrets) {
             200);
 }
 
-TEST_F(AccountServiceTest, DevicePresenceBlocksWhateverTheStoredValue) {
+TEST_P(AccountServiceTest, DevicePresenceBlocksWhateverTheStoredValue) {
   EXPECT_EQ(client_->Get("/v1/blocked/dev-a").body, (Json{{"blocked", false}}));
   for (const std::string value : {"", "true", "false", "0", "null", R"({"reason":"cheat"})"}) {
     ASSERT_EQ(client_->Send("PUT", "/v1/admin/blocked/dev-a", value, ADMIN_TOKEN).status, 200)
@@ -431,11 +435,11 @@ TEST_F(AccountServiceTest, DevicePresenceBlocksWhateverTheStoredValue) {
   EXPECT_EQ(client_->Get("/v1/blocked/dev-a").body, (Json{{"blocked", false}}));
 }
 
-TEST_F(AccountServiceTest, SessionsSurviveRestartsAndCanBeRevoked) {
+TEST_P(AccountServiceTest, SessionsSurviveRestartsAndCanBeRevoked) {
   const std::string first = NewAccount("jack", "pw");
   const std::string second = client_->Login("jack", "pw").body["token"];
   const std::string other = NewAccount("kate", "pw");
-  StartWith(FastOptions(dir_.Path()));
+  StartWith(Options());
   EXPECT_EQ(client_->Get("/v1/users/jack", first).status, 200);
 
   // Logging out ends only that session.
@@ -448,13 +452,13 @@ TEST_F(AccountServiceTest, SessionsSurviveRestartsAndCanBeRevoked) {
   EXPECT_EQ(revoked.body["revoked"], 1);
   EXPECT_EQ(client_->Get("/v1/users/jack", second).status, 401);
   EXPECT_EQ(client_->Get("/v1/users/kate", other).status, 200);
-  StartWith(FastOptions(dir_.Path()));
+  StartWith(Options());
   EXPECT_EQ(client_->Get("/v1/users/jack", second).status, 401);
   EXPECT_EQ(client_->Login("jack", "pw").status, 200);
 }
 
-TEST_F(AccountServiceTest, OldestSessionsGoPastTheLimit) {
-  AccountServerOptions options = FastOptions(dir_.Path());
+TEST_P(AccountServiceTest, OldestSessionsGoPastTheLimit) {
+  AccountServerOptions options = Options();
   options.maxSessionsPerUser = 2;
   StartWith(options);
   const std::string t1 = NewAccount("lena", "pw");
@@ -465,8 +469,8 @@ TEST_F(AccountServiceTest, OldestSessionsGoPastTheLimit) {
   EXPECT_EQ(client_->Get("/v1/users/lena", t3).status, 200);
 }
 
-TEST_F(AccountServiceTest, FailedLoginsAreThrottledPerAccountAndPerAddress) {
-  AccountServerOptions options = FastOptions(dir_.Path());
+TEST_P(AccountServiceTest, FailedLoginsAreThrottledPerAccountAndPerAddress) {
+  AccountServerOptions options = Options();
   options.loginFailuresPerAccount = 3;
   options.loginFailuresPerAddress = 6;
   options.loginFailureWindowSeconds = 3600;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/accounts/AccountServer.h"
+#include "tests/accounts/PostgresTestCluster.h"
 
 namespace accounts::testing {
 
@@ -126,11 +127,48 @@ class Client {
   httplib::Client http_;
 };
 
-// A running service on an ephemeral loopback port with its own database.
-class AccountServiceTest : public ::testing::Test {
+// The two stores the service runs on.
+enum class Backend { Sqlite, Postgres };
+
+inline void PrintTo(Backend backend, std::ostream* out) {
+  *out << (backend == Backend::Sqlite ? "sqlite" : "postgresql");
+}
+
+inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// A running service on an ephemeral loopback port with its own database. A TEST_P runs on
+// both stores (see the INSTANTIATE lines); a TEST_F of it runs on SQLite. On PostgreSQL each
+// test gets a fresh database of the shared test cluster; restarting the service with
+// Options() keeps it.
+class AccountServiceTest : public ::testing::TestWithParam<Backend> {
  protected:
-  void SetUp() override { StartWith(FastOptions(dir_.Path())); }
-  void TearDown() override { server_.reset(); }
+  void SetUp() override {
+    if (StoreBackend() == Backend::Postgres) {
+      std::string why;
+      cluster_ = PostgresTestCluster::Shared(&why);
+      if (!cluster_) GTEST_SKIP() << why;
+      database_ = cluster_->NewDatabase();
+    }
+    StartWith(Options());
+  }
+  void TearDown() override {
+    server_.reset();
+    if (cluster_ && !database_.empty()) cluster_->DropDatabase(database_);
+  }
+
+  Backend StoreBackend() const {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info && info->value_param() ? GetParam() : Backend::Sqlite;
+  }
+
+  // FastOptions on this test's database.
+  AccountServerOptions Options() const {
+    AccountServerOptions options = FastOptions(dir_.Path());
+    if (!database_.empty()) options.dbPath = database_;
+    return options;
+  }
 
   void StartWith(const AccountServerOptions& options) {
     server_.reset();
@@ -148,6 +186,8 @@ class AccountServiceTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  PostgresTestCluster* cluster_ = nullptr;
+  std::string database_;  // the PostgreSQL database's address; empty on SQLite
   std::unique_ptr<AccountServer> server_;
   std::unique_ptr<Client> client_;
 };

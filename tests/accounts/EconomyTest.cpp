@@ -220,22 +220,37 @@ class EconomyServiceTest : public AccountServiceTest {
   Json Record(const std::string& name, const std::string& token) {
     return client_->Get("/v1/users/" + Client::Escape(name), token).body;
   }
-  // Stops the service and sets a member of a stored record in the SQLite file itself, as a
+  // Stops the service and sets a member of a stored record in the database itself, as a
   // battle payout would, then starts the service again. Returns the new session token.
   std::string SetStored(const std::string& name, const std::string& member, int value) {
     server_.reset();
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open((dir_.Path() / "accounts.db").c_str(), &db), SQLITE_OK);
-    const std::string sql = "UPDATE documents SET value = json_set(value, '$." + member + "', " +
-                            std::to_string(value) + ") WHERE path = 'users/" + name + "'";
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    StartWith(FastOptions(dir_.Path()));
+    if (StoreBackend() == Backend::Sqlite) {
+      sqlite3* db = nullptr;
+      EXPECT_EQ(sqlite3_open((dir_.Path() / "accounts.db").c_str(), &db), SQLITE_OK);
+      const std::string sql = "UPDATE documents SET value = json_set(value, '$." + member + "', " +
+                              std::to_string(value) + ") WHERE path = 'users/" + name + "'";
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    } else {
+      // The record's text is edited as JSON so that its member order stays as stored.
+      pqxx::connection c(database_);
+      pqxx::work tx(c);
+      const std::string path = "users/" + name;
+      const pqxx::row row = tx.exec_params1("SELECT value FROM documents WHERE path = $1", path);
+      Json record = Json::parse(row[0].as<std::string>());
+      record[member] = value;
+      tx.exec_params0("UPDATE documents SET value = $2 WHERE path = $1", path, record.dump());
+      tx.commit();
+    }
+    StartWith(Options());
     return client_->Login(name, "secret-pw").body.value("token", std::string());
   }
 };
 
-TEST_F(EconomyServiceTest, SignUpGivesTheRegistrationGiftOnce) {
+INSTANTIATE_TEST_SUITE_P(Stores, EconomyServiceTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+TEST_P(EconomyServiceTest, SignUpGivesTheRegistrationGiftOnce) {
   const Answer signup = client_->Signup("gift", "secret-pw");
   ASSERT_EQ(signup.status, 201);
   EXPECT_EQ(signup.body["user"]["_gold"], 500);
@@ -243,7 +258,7 @@ TEST_F(EconomyServiceTest, SignUpGivesTheRegistrationGiftOnce) {
   EXPECT_EQ(login.body["user"]["_gold"], 500) << "a login gives nothing more";
 }
 
-TEST_F(EconomyServiceTest, AClientWriteKeepsBalancesCupsAndTanks) {
+TEST_P(EconomyServiceTest, AClientWriteKeepsBalancesCupsAndTanks) {
   const std::string token = NewAccount("putter");
   Json record = Record("putter", token);
   const Json stored = record;
@@ -278,7 +293,7 @@ TEST_F(EconomyServiceTest, AClientWriteKeepsBalancesCupsAndTanks) {
                                              "_selectedTank", "chatOn", "tanks"}));
 }
 
-TEST_F(EconomyServiceTest, OperationsAnswerWithTheRecordAndRefuseBadInput) {
+TEST_P(EconomyServiceTest, OperationsAnswerWithTheRecordAndRefuseBadInput) {
   const std::string token = NewAccount("buyer");
   const std::string other = NewAccount("other");
   ASSERT_EQ(Grant("buyer", "silver", 15000).status, 200);
@@ -342,7 +357,7 @@ TEST_F(EconomyServiceTest, OperationsAnswerWithTheRecordAndRefuseBadInput) {
   EXPECT_EQ(client_->Get("/v1/admin/users/buyer/operations", token).status, 401);
 }
 
-TEST_F(EconomyServiceTest, TwoRacingPurchasesWithSilverForOneGiveOneTank) {
+TEST_P(EconomyServiceTest, TwoRacingPurchasesWithSilverForOneGiveOneTank) {
   constexpr int ROUNDS = 5;
   for (int round = 0; round < ROUNDS; ++round) {
     const std::string name = "racer" + std::to_string(round);
@@ -367,7 +382,7 @@ TEST_F(EconomyServiceTest, TwoRacingPurchasesWithSilverForOneGiveOneTank) {
   }
 }
 
-TEST_F(EconomyServiceTest, HeroStepsPayOnceFromTheStoredCups) {
+TEST_P(EconomyServiceTest, HeroStepsPayOnceFromTheStoredCups) {
   std::string token = NewAccount("hero");
   Answer claim = Op("hero", "hero-steps", Json::object(), token);
   ASSERT_EQ(claim.status, 200);
@@ -389,8 +404,8 @@ TEST_F(EconomyServiceTest, HeroStepsPayOnceFromTheStoredCups) {
   EXPECT_EQ(ops.body["operations"][0]["detail"]["granted"].size(), 4u);
 }
 
-TEST_F(EconomyServiceTest, AdvertisementRewardsStopAtTheDailyLimit) {
-  AccountServerOptions options = FastOptions(dir_.Path());
+TEST_P(EconomyServiceTest, AdvertisementRewardsStopAtTheDailyLimit) {
+  AccountServerOptions options = Options();
   options.adRewardsPerDay = 3;
   StartWith(options);
   const std::string token = NewAccount("viewer");
@@ -406,12 +421,12 @@ TEST_F(EconomyServiceTest, AdvertisementRewardsStopAtTheDailyLimit) {
 // A player's own report of its battle is paid only by the service a game runs for its one
 // player; there it pays within the limits (silver capped, the configured cups, one battle at a
 // time). The room service's payout uses the same rule.
-TEST_F(EconomyServiceTest, BattleResultsArePaidOnlyByTheServiceThatTakesThemAndWithinLimits) {
+TEST_P(EconomyServiceTest, BattleResultsArePaidOnlyByTheServiceThatTakesThemAndWithinLimits) {
   const std::string shared = NewAccount("shared");
   EXPECT_EQ(Op("shared", "battle-result", Json{{"silver", 500}, {"won", true}}, shared).status, 403);
   EXPECT_EQ(Record("shared", shared)["_silver"], 0);
 
-  AccountServerOptions own = FastOptions(dir_.Path());
+  AccountServerOptions own = Options();
   own.acceptClientBattleResults = true;
   StartWith(own);
   Json config = client_->Get("/v1/config").body;

@@ -25,6 +25,7 @@ class TanksctlTest : public AccountServiceTest {
     GTEST_SKIP() << "tanksctl is not built in this configuration";
 #else
     AccountServiceTest::SetUp();
+    if (IsSkipped()) return;
     tokenFile_ = (dir_.Path() / "admin.token").string();
     std::ofstream(tokenFile_) << ADMIN_TOKEN << "\n";
     ::chmod(tokenFile_.c_str(), 0600);
@@ -61,7 +62,10 @@ class TanksctlTest : public AccountServiceTest {
   std::string tokenFile_;
 };
 
-TEST_F(TanksctlTest, SetsTheConfigurationFromAFile) {
+INSTANTIATE_TEST_SUITE_P(Stores, TanksctlTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+TEST_P(TanksctlTest, SetsTheConfigurationFromAFile) {
   Json config = client_->Get("/v1/config").body;
   config["version"] = 20;
   const std::string file = (dir_.Path() / "config.json").string();
@@ -82,7 +86,7 @@ TEST_F(TanksctlTest, SetsTheConfigurationFromAFile) {
   EXPECT_EQ(client_->Get("/v1/config").body["version"], 20);
 }
 
-TEST_F(TanksctlTest, BansGroupsBlocksAndRevokes) {
+TEST_P(TanksctlTest, BansGroupsBlocksAndRevokes) {
   const std::string banned = NewAccount("Игрок 1", "pw");
   const std::string path = "/v1/users/" + Client::Escape("Игрок 1");
 
@@ -109,7 +113,7 @@ TEST_F(TanksctlTest, BansGroupsBlocksAndRevokes) {
   EXPECT_EQ(client_->Get(path, token).status, 401);
 }
 
-TEST_F(TanksctlTest, GrantsTakesListsOperationsAndIssuesBotCredentials) {
+TEST_P(TanksctlTest, GrantsTakesListsOperationsAndIssuesBotCredentials) {
   const std::string token = NewAccount("Игрок 2", "pw");
   const std::string path = "/v1/users/" + Client::Escape("Игрок 2");
   ASSERT_EQ(Tanksctl({"grant", "Игрок 2", "silver", "3000"}).exitCode, 0);
@@ -142,7 +146,7 @@ TEST_F(TanksctlTest, GrantsTakesListsOperationsAndIssuesBotCredentials) {
 
 // The rooms of a real room service beside the accounts service, one of them with a bot that a
 // bot host brought in, as tanksctl lists them.
-TEST_F(TanksctlTest, ListsTheRoomsWithTheirPlayersBracketStateAndAge) {
+TEST_P(TanksctlTest, ListsTheRoomsWithTheirPlayersBracketStateAndAge) {
   using namespace protocol;
   rooms::RoomServerOptions roomOptions;
   roomOptions.botHostToken = "bot-host-token-for-tests";
@@ -150,7 +154,7 @@ TEST_F(TanksctlTest, ListsTheRoomsWithTheirPlayersBracketStateAndAge) {
   std::string error;
   ASSERT_TRUE(rooms.Start(&error)) << error;
   rooms.RunInThread();
-  AccountServerOptions options = FastOptions(dir_.Path());
+  AccountServerOptions options = Options();
   options.roomsListing = [&rooms] { return rooms::RoomsJson(rooms.Rooms()); };
   StartWith(options);
 
@@ -190,7 +194,7 @@ TEST_F(TanksctlTest, ListsTheRoomsWithTheirPlayersBracketStateAndAge) {
   rooms.Stop();
 }
 
-TEST_F(TanksctlTest, ErrorsExitNonZeroWithAMessage) {
+TEST_P(TanksctlTest, ErrorsExitNonZeroWithAMessage) {
   struct Case {
     std::vector<std::string> args;
     int exitCode;

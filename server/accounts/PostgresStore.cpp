@@ -1,0 +1,689 @@
+#include "server/accounts/PostgresStore.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <type_traits>
+#include <utility>
+
+#include <pqxx/pqxx>
+
+#include "server/accounts/UserNames.h"
+#include "server/metrics/LogLine.h"
+#include "server/metrics/Metrics.h"
+
+namespace accounts {
+
+ReconnectBackoff::ReconnectBackoff(std::chrono::milliseconds min, std::chrono::milliseconds max)
+    : min_(std::max(min, std::chrono::milliseconds(0))), max_(std::max(max, min_)) {}
+
+void ReconnectBackoff::Failed(Clock::time_point now) {
+  wait_ = wait_.count() == 0 ? min_ : std::min(wait_ * 2, max_);
+  nextTry_ = now + wait_;
+}
+
+void ReconnectBackoff::Succeeded() {
+  wait_ = std::chrono::milliseconds(0);
+  nextTry_ = Clock::time_point{};
+}
+
+namespace {
+
+constexpr const char* SCHEMA = R"sql(
+SELECT pg_advisory_xact_lock(4739152);
+CREATE TABLE IF NOT EXISTS documents(path text PRIMARY KEY, value text NOT NULL);
+CREATE TABLE IF NOT EXISTS credentials(name text PRIMARY KEY, hash text NOT NULL,
+                                       name_key text NOT NULL UNIQUE);
+CREATE TABLE IF NOT EXISTS sessions(token_hash text PRIMARY KEY, name text NOT NULL,
+                                    created bigint NOT NULL, id bigserial NOT NULL);
+CREATE INDEX IF NOT EXISTS sessions_by_name ON sessions(name, created);
+CREATE TABLE IF NOT EXISTS operations(id bigserial PRIMARY KEY, name text NOT NULL,
+                                      at bigint NOT NULL, kind text NOT NULL, detail text NOT NULL);
+CREATE INDEX IF NOT EXISTS operations_by_name ON operations(name, kind, at);
+CREATE TABLE IF NOT EXISTS attempt_limits(scope text NOT NULL, key text NOT NULL,
+                                          level double precision NOT NULL DEFAULT 0,
+                                          failures integer NOT NULL DEFAULT 0,
+                                          updated double precision NOT NULL DEFAULT 0,
+                                          blocked_until double precision NOT NULL DEFAULT 0,
+                                          PRIMARY KEY(scope, key));
+)sql";
+
+// Every statement the store runs, prepared on each connection on first use.
+struct Prepared {
+  const char* name;
+  const char* sql;
+};
+constexpr Prepared STATEMENTS[] = {
+    {"get", "SELECT value FROM documents WHERE path = $1"},
+    {"get_locked", "SELECT value FROM documents WHERE path = $1 FOR UPDATE"},
+    {"upsert", "INSERT INTO documents(path, value) VALUES($1, $2) "
+               "ON CONFLICT(path) DO UPDATE SET value = excluded.value"},
+    {"insert", "INSERT INTO documents(path, value) VALUES($1, $2) ON CONFLICT(path) DO NOTHING"},
+    {"update", "UPDATE documents SET value = $2 WHERE path = $1"},
+    {"update_if", "UPDATE documents SET value = $3 WHERE path = $1 AND value = $2"},
+    {"delete", "DELETE FROM documents WHERE path = $1"},
+    {"count_operations", "SELECT count(*) FROM operations WHERE name = $1 AND kind = $2 AND at >= $3"},
+    {"add_operation", "INSERT INTO operations(name, at, kind, detail) VALUES($1, $2, $3, $4)"},
+    {"operations", "SELECT at, kind, detail FROM operations WHERE name = $1 ORDER BY id DESC LIMIT $2"},
+    {"key_taken", "SELECT 1 FROM credentials WHERE name_key = $1 AND name <> $2"},
+    {"put_credentials", "INSERT INTO credentials(name, hash, name_key) VALUES($1, $2, $3) "
+                        "ON CONFLICT(name) DO UPDATE SET hash = excluded.hash, name_key = excluded.name_key"},
+    {"password_hash", "SELECT hash FROM credentials WHERE name = $1"},
+    {"add_session", "INSERT INTO sessions(token_hash, name, created) VALUES($1, $2, $3)"},
+    {"trim_sessions", "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
+                      "WHERE name = $1 ORDER BY created DESC, id DESC OFFSET $2) RETURNING token_hash"},
+    {"drop_session", "DELETE FROM sessions WHERE token_hash = $1"},
+    {"session_name", "SELECT name FROM sessions WHERE token_hash = $1"},
+    {"session_and_get", "SELECT s.name, d.value FROM sessions s LEFT JOIN documents d ON d.path = $2 "
+                        "WHERE s.token_hash = $1"},
+    {"all_sessions", "SELECT token_hash, name FROM sessions"},
+    {"limit_read", "SELECT level, failures, updated, blocked_until, "
+                   "extract(epoch from clock_timestamp())::double precision "
+                   "FROM attempt_limits WHERE scope = $1 AND key = $2"},
+    {"limit_touch", "INSERT INTO attempt_limits(scope, key) VALUES($1, $2) ON CONFLICT DO NOTHING"},
+    {"limit_lock", "SELECT level, failures, updated, blocked_until, "
+                   "extract(epoch from clock_timestamp())::double precision "
+                   "FROM attempt_limits WHERE scope = $1 AND key = $2 FOR UPDATE"},
+    {"limit_write", "UPDATE attempt_limits SET level = $3, failures = $4, updated = $5, "
+                    "blocked_until = $6 WHERE scope = $1 AND key = $2"},
+    {"limit_clear", "DELETE FROM attempt_limits WHERE scope = $1 AND key = $2"},
+    {"limit_prune", "DELETE FROM attempt_limits WHERE scope = $1 AND "
+                    "updated < extract(epoch from clock_timestamp()) - $2"},
+};
+
+// Adds the connection options the store relies on to a postgresql:// address, unless the
+// operator gave them: a bounded connect time and UTF-8 text.
+std::string WithDefaults(const std::string& location) {
+  std::string out = location;
+  char separator = out.find('?') == std::string::npos ? '?' : '&';
+  for (const char* option : {"connect_timeout=5", "client_encoding=UTF8", "application_name=tanks-accounts"}) {
+    const std::string name = std::string(option).substr(0, std::string(option).find('=') + 1);
+    if (out.find(name) != std::string::npos) continue;
+    out += separator;
+    out += option;
+    separator = '&';
+  }
+  return out;
+}
+
+// Errors that mean the server went away rather than that the statement was wrong: SQLSTATE
+// class 08 (connection exception) and 57P01..57P03 (shut down, crashed, not accepting yet).
+bool MeansUnavailable(const pqxx::sql_error& e) {
+  const std::string& state = e.sqlstate();
+  return state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0;
+}
+
+}  // namespace
+
+struct PostgresStore::Connection {
+  explicit Connection(const std::string& options) : c(options) {}
+  pqxx::connection c;
+};
+
+PostgresStore::PostgresStore(const PostgresSettings& settings)
+    : settings_(settings),
+      backoff_(std::chrono::milliseconds(settings.retryMinMs), std::chrono::milliseconds(settings.retryMaxMs)) {
+  settings_.connections = std::max(1, settings_.connections);
+}
+
+PostgresStore::~PostgresStore() { Close(); }
+
+std::string PostgresStore::Redacted(const std::string& location) {
+  std::string out = location;
+  // postgresql://user:password@host/...
+  const auto scheme = out.find("://");
+  if (scheme != std::string::npos) {
+    const auto at = out.find('@', scheme + 3);
+    const auto slash = out.find('/', scheme + 3);
+    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+      const auto colon = out.find(':', scheme + 3);
+      if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
+    }
+  }
+  // ...?password=secret&...
+  for (std::size_t at = out.find("password="); at != std::string::npos; at = out.find("password=", at + 1)) {
+    const auto start = at + 9;
+    const auto end = out.find('&', start);
+    out.replace(start, (end == std::string::npos ? out.size() : end) - start, "***");
+  }
+  return out;
+}
+
+bool PostgresStore::Probe(const std::string& location, std::string* error) {
+  try {
+    pqxx::connection c(WithDefaults(location));
+    pqxx::nontransaction tx(c);
+    tx.exec("SELECT 1");
+    return true;
+  } catch (const std::exception& e) {
+    std::string reason = e.what();
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    *error = "cannot reach the PostgreSQL database " + Redacted(location) + ": " + reason;
+    return false;
+  }
+}
+
+std::unique_ptr<PostgresStore::Connection> PostgresStore::Connect() {
+  auto c = std::make_unique<Connection>(WithDefaults(location_));
+  for (const Prepared& p : STATEMENTS) c->c.prepare(p.name, p.sql);
+  return c;
+}
+
+bool PostgresStore::Open(const std::string& location, std::string* error, const Log& log) {
+  Close();
+  location_ = location;
+  log_ = log;
+  std::unique_ptr<Connection> first;
+  try {
+    first = Connect();
+    pqxx::work tx(first->c);
+    tx.exec(SCHEMA);
+    tx.commit();
+  } catch (const std::exception& e) {
+    std::string reason = e.what();
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    *error = "cannot use the PostgreSQL database " + Redacted(location) + ": " + reason;
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  closed_ = false;
+  lost_ = false;
+  backoff_.Succeeded();
+  open_ = 1;
+  idle_.push_back(std::move(first));
+  if (log_) {
+    log_(metrics::LogLine("database_opened").Add("store", "postgresql").Add("location", Redacted(location))
+             .Add("connections", settings_.connections));
+  }
+  return true;
+}
+
+void PostgresStore::Close() {
+  std::vector<std::unique_ptr<Connection>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(idle_);
+    open_ -= static_cast<int>(dropped.size());
+  }
+  released_.notify_all();
+}
+
+std::unique_ptr<PostgresStore::Connection> PostgresStore::Acquire() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (closed_) throw DatabaseUnavailable("database is closed");
+    if (!idle_.empty()) {
+      auto c = std::move(idle_.back());
+      idle_.pop_back();
+      return c;
+    }
+    if (open_ < settings_.connections) break;
+    if (!released_.wait_for(lock, std::chrono::seconds(10), [&] {
+          return closed_ || !idle_.empty() || open_ < settings_.connections;
+        })) {
+      throw DatabaseUnavailable("every database connection is busy");
+    }
+  }
+  if (!backoff_.MayTry(ReconnectBackoff::Clock::now())) {
+    throw DatabaseUnavailable("database unreachable; reconnecting in a moment");
+  }
+  ++open_;
+  lock.unlock();
+  try {
+    auto c = Connect();
+    lock.lock();
+    backoff_.Succeeded();
+    if (lost_) {
+      lost_ = false;
+      if (log_) log_(metrics::LogLine("database_reconnected"));
+    }
+    return c;
+  } catch (const std::exception& e) {
+    if (!lock.owns_lock()) lock.lock();
+    --open_;
+    backoff_.Failed(ReconnectBackoff::Clock::now());
+    if (log_) {
+      log_(metrics::LogLine("database_unreachable").Add("retry_ms", static_cast<int64_t>(backoff_.Wait().count()))
+               .Add("error", e.what()));
+    }
+    lost_ = true;
+    released_.notify_one();
+    throw DatabaseUnavailable(std::string("cannot connect to the database: ") + e.what());
+  }
+}
+
+void PostgresStore::Release(std::unique_ptr<Connection> connection) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || !connection->c.is_open()) {
+      --open_;
+    } else {
+      idle_.push_back(std::move(connection));
+    }
+  }
+  released_.notify_one();
+  // A dropped connection closes here, outside the lock.
+}
+
+void PostgresStore::Broken() {
+  std::vector<std::unique_ptr<Connection>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    --open_;
+    dropped.swap(idle_);
+    open_ -= static_cast<int>(dropped.size());
+    if (!lost_ && log_) log_(metrics::LogLine("database_connection_lost"));
+    lost_ = true;
+  }
+  released_.notify_all();
+}
+
+template <class F>
+auto PostgresStore::Run(F&& work, bool write) {
+  using Result = decltype(work(std::declval<pqxx::connection&>()));
+  metrics::Timer timer(write ? writeTime_ : readTime_);
+  // A transaction that the server rolled back for a deadlock or a serialization conflict, or
+  // that lost its connection before committing, left nothing behind: it runs again.
+  constexpr int ATTEMPTS = 4;
+  for (int attempt = 1;; ++attempt) {
+    std::unique_ptr<Connection> c = Acquire();
+    std::string unavailable;
+    try {
+      if constexpr (std::is_void_v<Result>) {
+        work(c->c);
+        Release(std::move(c));
+        return;
+      } else {
+        Result result = work(c->c);
+        Release(std::move(c));
+        return result;
+      }
+    } catch (const pqxx::in_doubt_error& e) {
+      c.reset();
+      Broken();
+      throw DatabaseUnavailable(std::string("database connection lost while committing: ") + e.what());
+    } catch (const pqxx::broken_connection& e) {
+      unavailable = e.what();
+    } catch (const pqxx::transaction_rollback& e) {
+      if (!c->c.is_open()) {
+        unavailable = e.what();
+      } else {
+        Release(std::move(c));
+        if (attempt < ATTEMPTS) continue;
+        throw DatabaseError(e.what());
+      }
+    } catch (const pqxx::sql_error& e) {
+      if (MeansUnavailable(e) || !c->c.is_open()) {
+        unavailable = e.what();
+      } else {
+        Release(std::move(c));
+        throw DatabaseError(e.what());
+      }
+    } catch (const pqxx::failure& e) {
+      if (!c->c.is_open()) {
+        unavailable = e.what();
+      } else {
+        Release(std::move(c));
+        throw DatabaseError(e.what());
+      }
+    } catch (...) {
+      // The work's own failure (a change that threw): the transaction was rolled back.
+      Release(std::move(c));
+      throw;
+    }
+    c.reset();
+    Broken();
+    if (attempt >= 2) throw DatabaseUnavailable("database connection lost: " + unavailable);
+  }
+}
+
+namespace {
+
+std::optional<std::string> FirstText(const pqxx::result& r) {
+  if (r.empty() || r[0][0].is_null()) return std::nullopt;
+  return r[0][0].as<std::string>();
+}
+
+std::vector<std::string> Texts(const pqxx::result& r) {
+  std::vector<std::string> out;
+  out.reserve(r.size());
+  for (const auto& row : r) out.push_back(row[0].as<std::string>());
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> PostgresStore::Get(const std::string& path) {
+  return Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    return FirstText(tx.exec_prepared("get", path));
+  }, /*write=*/false);
+}
+
+void PostgresStore::Put(const std::string& path, const std::string& value) {
+  Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    tx.exec_prepared("upsert", path, value);
+  });
+}
+
+bool PostgresStore::Remove(const std::string& path) {
+  return Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    return tx.exec_prepared("delete", path).affected_rows() > 0;
+  });
+}
+
+bool PostgresStore::InsertIfAbsent(const std::string& path, const std::string& value) {
+  return Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    return tx.exec_prepared("insert", path, value).affected_rows() > 0;
+  });
+}
+
+// A change without an operation to log is a compare-and-set: read, decide, and store only if
+// the record is still what was read (else decide again on the new value). Two statements
+// outside a transaction, where the row lock of ModifyLogged takes four: a save is the most
+// frequent write. A change decides from the value alone, so which of two racing writers
+// wins the first round does not matter; neither is lost.
+std::optional<std::string> PostgresStore::Modify(const std::string& path, const Change& change) {
+  return ModifyFrom(path, Get(path), change);
+}
+
+std::optional<std::string> PostgresStore::ModifyFrom(const std::string& path, const std::optional<std::string>& read,
+                                                     const Change& change) {
+  std::optional<std::string> current = read;
+  for (bool first = true;; first = false) {
+    if (!first) current = Get(path);
+    std::optional<std::string> next = change(current);
+    if (!next) return current;
+    const bool stored = Run([&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      const pqxx::result r = current ? tx.exec_prepared("update_if", path, *current, *next)
+                                     : tx.exec_prepared("insert", path, *next);
+      return r.affected_rows() > 0;
+    });
+    if (stored) return next;
+  }
+}
+
+std::optional<std::string> PostgresStore::ModifyLogged(const std::string& path, const LoggedChange& change) {
+  const std::string name = path.substr(path.find('/') + 1);
+  for (;;) {
+    bool raced = false;
+    auto stored = Run([&](pqxx::connection& c) -> std::optional<std::string> {
+      raced = false;
+      pqxx::work tx(c);
+      // The row stays locked until the commit: a concurrent change of the same record waits
+      // and then sees this one's result.
+      std::optional<std::string> current = FirstText(tx.exec_prepared("get_locked", path));
+      const OperationCount count = [&tx, &name](const std::string& kind, std::int64_t since) {
+        const pqxx::result r = tx.exec_prepared("count_operations", name, kind, since);
+        return r.empty() ? 0 : r[0][0].as<int>();
+      };
+      Operation operation;
+      std::optional<std::string> next = change(current, count, &operation);
+      if (!next) return current;
+      if (current) {
+        tx.exec_prepared("update", path, *next);
+      } else if (tx.exec_prepared("insert", path, *next).affected_rows() == 0) {
+        raced = true;  // created meanwhile: lock it and decide again
+        return std::nullopt;
+      }
+      if (!operation.kind.empty()) {
+        tx.exec_prepared("add_operation", operation.name, operation.at, operation.kind, operation.detail);
+      }
+      tx.commit();
+      return next;
+    });
+    if (!raced) return stored;
+  }
+}
+
+std::vector<AccountStore::Operation> PostgresStore::Operations(const std::string& name, int limit) {
+  return Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    std::vector<Operation> all;
+    for (const auto& row : tx.exec_prepared("operations", name, static_cast<std::int64_t>(limit))) {
+      all.push_back(Operation{row[0].as<std::int64_t>(), name, row[1].as<std::string>(),
+                              row[2].as<std::string>()});
+    }
+    return all;
+  }, /*write=*/false);
+}
+
+bool PostgresStore::CreateAccount(const std::string& name, const std::string& record,
+                                  const std::string& passwordHash, const std::string& tokenHash,
+                                  std::int64_t now) {
+  const auto key = CanonicalNameKey(name);
+  if (!key) return false;
+  const std::string path = "users/" + name;
+  return Run([&](pqxx::connection& c) {
+    pqxx::work tx(c);
+    // Another account whose name looks the same holds the key: the name is taken.
+    if (!tx.exec_prepared("key_taken", *key, name).empty()) return false;
+    // Two sign-ups of one name: the second waits on the first's row and inserts nothing.
+    if (tx.exec_prepared("insert", path, record).affected_rows() == 0) return false;
+    try {
+      // Two sign-ups of look-alike names: the second waits on the first's key and fails.
+      tx.exec_prepared("put_credentials", name, passwordHash, *key);
+    } catch (const pqxx::unique_violation&) {
+      return false;
+    }
+    // Sessions left from an earlier account of the same name must not open the new one.
+    tx.exec_prepared("trim_sessions", name, static_cast<std::int64_t>(0));
+    tx.exec_prepared("add_session", tokenHash, name, now);
+    tx.commit();
+    return true;
+  });
+}
+
+std::optional<std::string> PostgresStore::PasswordHash(const std::string& name) {
+  return Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    return FirstText(tx.exec_prepared("password_hash", name));
+  }, /*write=*/false);
+}
+
+std::vector<std::string> PostgresStore::AddSession(const std::string& tokenHash, const std::string& name,
+                                                   std::int64_t now, int maxPerUser) {
+  return Run([&](pqxx::connection& c) {
+    pqxx::work tx(c);
+    tx.exec_prepared("add_session", tokenHash, name, now);
+    auto dropped = Texts(tx.exec_prepared("trim_sessions", name, static_cast<std::int64_t>(maxPerUser)));
+    tx.commit();
+    return dropped;
+  });
+}
+
+bool PostgresStore::RemoveSession(const std::string& tokenHash) {
+  return Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    return tx.exec_prepared("drop_session", tokenHash).affected_rows() > 0;
+  });
+}
+
+std::vector<std::string> PostgresStore::RemoveSessions(const std::string& name) {
+  return Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    return Texts(tx.exec_prepared("trim_sessions", name, static_cast<std::int64_t>(0)));
+  });
+}
+
+std::optional<std::string> PostgresStore::SessionName(const std::string& tokenHash) {
+  return Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    return FirstText(tx.exec_prepared("session_name", tokenHash));
+  }, /*write=*/false);
+}
+
+std::pair<std::optional<std::string>, std::optional<std::string>> PostgresStore::SessionAndGet(
+    const std::string& tokenHash, const std::string& path) {
+  return Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    const pqxx::result r = tx.exec_prepared("session_and_get", tokenHash, path);
+    std::pair<std::optional<std::string>, std::optional<std::string>> found;
+    if (r.empty()) return found;
+    found.first = r[0][0].as<std::string>();
+    if (!r[0][1].is_null()) found.second = r[0][1].as<std::string>();
+    return found;
+  }, /*write=*/false);
+}
+
+std::vector<std::pair<std::string, std::string>> PostgresStore::AllSessions() {
+  return Run([&](pqxx::connection& c) {
+    pqxx::nontransaction tx(c);
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const auto& row : tx.exec_prepared("all_sessions")) {
+      all.emplace_back(row[0].as<std::string>(), row[1].as<std::string>());
+    }
+    return all;
+  }, /*write=*/false);
+}
+
+// ---- attempt limits in the database ----
+
+namespace {
+
+// One key's row: the bucket level (throttle) or the failure count and the end of the wait
+// (back-off), with the time of the latest failure. Times are the database server's clock in
+// seconds, so every process judges them alike.
+struct LimitRow {
+  double level = 0;
+  int failures = 0;
+  double updated = 0;
+  double blockedUntil = 0;
+  double now = 0;
+};
+
+LimitRow ReadRow(const pqxx::row& row) {
+  return LimitRow{row[0].as<double>(), row[1].as<int>(), row[2].as<double>(), row[3].as<double>(),
+                  row[4].as<double>()};
+}
+
+class PostgresLimit : public AttemptLimit {
+ public:
+  PostgresLimit(PostgresStore& store, std::string scope, double keepSeconds)
+      : store_(store), scope_(std::move(scope)), keepSeconds_(keepSeconds) {}
+
+  int RetryAfter(const std::string& key) override {
+    if (!On()) return 0;
+    return store_.Run([&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      const pqxx::result r = tx.exec_prepared("limit_read", scope_, key);
+      return r.empty() ? 0 : Wait(ReadRow(r[0]));
+    }, /*write=*/false);
+  }
+
+  void RecordFailure(const std::string& key) override {
+    if (!On()) return;
+    const bool prune = failures_.fetch_add(1) % 1024 == 1023;
+    store_.Run([&](pqxx::connection& c) {
+      pqxx::work tx(c);
+      tx.exec_prepared("limit_touch", scope_, key);
+      LimitRow row = ReadRow(tx.exec_prepared1("limit_lock", scope_, key));
+      Fail(row);
+      tx.exec_prepared("limit_write", scope_, key, row.level, row.failures, row.now, row.blockedUntil);
+      // Now and then, forget the keys that have been quiet for long.
+      if (prune) tx.exec_prepared("limit_prune", scope_, keepSeconds_);
+      tx.commit();
+    });
+  }
+
+  void RecordSuccess(const std::string& key) override {
+    if (!On()) return;
+    store_.Run([&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      tx.exec_prepared("limit_clear", scope_, key);
+    });
+  }
+
+ protected:
+  virtual bool On() const = 0;
+  virtual int Wait(const LimitRow& row) const = 0;
+  // Counts one more failure into the row (row.now is the time of it).
+  virtual void Fail(LimitRow& row) const = 0;
+
+ private:
+  PostgresStore& store_;
+  std::string scope_;
+  double keepSeconds_;
+  std::atomic<unsigned> failures_{0};
+};
+
+// The leaky bucket of LoginThrottle.
+class PostgresThrottle : public PostgresLimit {
+ public:
+  PostgresThrottle(PostgresStore& store, const std::string& scope, int capacity, std::chrono::seconds window)
+      : PostgresLimit(store, scope, 2.0 * std::max<double>(1.0, static_cast<double>(window.count()))),
+        capacity_(capacity),
+        drainPerSecond_(std::max(1, capacity) / std::max<double>(1.0, static_cast<double>(window.count()))) {}
+
+ protected:
+  bool On() const override { return capacity_ > 0; }
+  double Drained(const LimitRow& row) const {
+    return std::max(0.0, row.level - (row.now - row.updated) * drainPerSecond_);
+  }
+  int Wait(const LimitRow& row) const override {
+    const double level = Drained(row);
+    if (level + 1.0 <= capacity_) return 0;
+    return std::max(1, static_cast<int>(std::ceil((level + 1.0 - capacity_) / drainPerSecond_)));
+  }
+  void Fail(LimitRow& row) const override { row.level = Drained(row) + 1.0; }
+
+ private:
+  double capacity_;
+  double drainPerSecond_;
+};
+
+// The doubling wait of LoginBackoff.
+class PostgresBackoff : public PostgresLimit {
+ public:
+  PostgresBackoff(PostgresStore& store, const std::string& scope, int freeFailures, std::chrono::seconds base,
+                  std::chrono::seconds max, std::chrono::seconds forget)
+      : PostgresLimit(store, scope, static_cast<double>(std::max({forget, max, base}).count())),
+        freeFailures_(freeFailures),
+        base_(static_cast<double>(std::max<std::int64_t>(1, base.count()))),
+        max_(std::max(base_, static_cast<double>(max.count()))),
+        forget_(std::max(max_, static_cast<double>(forget.count()))) {}
+
+ protected:
+  bool On() const override { return freeFailures_ > 0; }
+  int Wait(const LimitRow& row) const override {
+    if (row.blockedUntil <= row.now) return 0;
+    return std::max(1, static_cast<int>(std::ceil(row.blockedUntil - row.now)));
+  }
+  void Fail(LimitRow& row) const override {
+    if (row.failures > 0 && row.now - row.updated >= forget_) {
+      row.failures = 0;
+      row.blockedUntil = 0;
+    }
+    ++row.failures;
+    const int doublings = row.failures - freeFailures_;
+    if (doublings < 0) return;
+    double delay = base_;
+    for (int i = 0; i < std::min(doublings, 30) && delay < max_; ++i) delay *= 2;
+    row.blockedUntil = row.now + std::min(delay, max_);
+  }
+
+ private:
+  int freeFailures_;
+  double base_, max_, forget_;
+};
+
+}  // namespace
+
+std::unique_ptr<AttemptLimit> PostgresStore::Throttle(const std::string& scope, int capacity,
+                                                      std::chrono::seconds window) {
+  return std::make_unique<PostgresThrottle>(*this, scope, capacity, window);
+}
+
+std::unique_ptr<AttemptLimit> PostgresStore::Backoff(const std::string& scope, int freeFailures,
+                                                     std::chrono::seconds baseDelay,
+                                                     std::chrono::seconds maxDelay,
+                                                     std::chrono::seconds forgetAfter) {
+  return std::make_unique<PostgresBackoff>(*this, scope, freeFailures, baseDelay, maxDelay, forgetAfter);
+}
+
+}  // namespace accounts
