@@ -358,6 +358,13 @@ void RoomServer::OnReceive(ENetEvent& event) {
     Offence(*p, PENALTY_FLOOD_DROP);
     return;
   }
+  const uint8_t first = event.packet->dataLength > 0 ? event.packet->data[0] : 0;
+  if (!p->greeted && std::find(std::begin(HELLO_CODES_RETIRED), std::end(HELLO_CODES_RETIRED), first) !=
+                         std::end(HELLO_CODES_RETIRED)) {
+    // A client of an older wire format: told so in the one message every format shares.
+    Refuse(*p, first, ReturnCode::BadVersion, "wire format of an older version", 0);
+    return;
+  }
   DecodeResult decoded = Decode(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
   uint8_t code = CodeOf(decoded.message);
   if (!decoded.Ok() || DirectionOf(static_cast<MessageCode>(code)) != Direction::ToServer) {

@@ -445,6 +445,12 @@ TEST_F(RoomServerFixture, NothingButHelloBeforeHelloAndVersionIsChecked) {
   EXPECT_EQ(raw.WaitFor<OperationFailed>()->returnCode, ReturnCode::NotConnected);
   raw.Send(Hello{"1.0", "old"});
   EXPECT_EQ(raw.WaitFor<OperationFailed>()->returnCode, ReturnCode::BadVersion);
+  // A Hello of an older wire format (the code it had, its bytes as they were) is told why.
+  raw.SendRaw({0x01, 3, 0, '2', '.', '0', 3, 0, 'o', 'l', 'd', 0, 0});
+  auto old = raw.WaitFor<OperationFailed>();
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->request, 0x01);
+  EXPECT_EQ(old->returnCode, ReturnCode::BadVersion);
   raw.Send(Hello{"2.0", "new"});
   EXPECT_TRUE(raw.WaitFor<Welcome>());
 }
