@@ -4,11 +4,12 @@
 // one-way relay latency (send to receive, same clock) p50 / p99.
 //
 //   bench_relay [--rooms 80] [--seconds 10] [--threads N] [--spin 1|0]
-//               [--relay rooms|minimal|both] [--rounds 2]
+//               [--relay rooms|minimal|both] [--rounds 2] [--batch 1|0]
 //
 // --relay minimal runs the same load against MinimalRelay, the least an ENet relay does, as
 // a yardstick measured on the same machine; --relay both runs the two in turns (rounds
-// slices each) and prints them side by side.
+// slices each) and prints them side by side. --batch 0 turns the room server's datagram
+// batching off (RoomServerOptions::batchDatagrams).
 //
 // With --spin 1 (the default) the client threads poll their sockets without sleeping: a
 // sleeping receiver makes every delivery wake a thread, a cost the sender's kernel call pays
@@ -234,11 +235,12 @@ struct RunResult {
   bool ok = false;
   double wall = 0, received = 0, queued = 0, delivered = 0, serverCpu = 0, clientCpu = 0;
   uint64_t dropped = 0, floodDropped = 0;
+  uint64_t datagrams = 0, sendCalls = 0;  // batched by the room server
   std::vector<uint32_t> latenciesUs;
 };
 
 // One measurement of one relay: start it, bring the players in, measure, tear down.
-RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool spin) {
+RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool spin, bool batch) {
   RunResult result;
   const int players = roomCount * PLAYERS_PER_ROOM;
   rooms::RoomServerOptions options;
@@ -246,6 +248,7 @@ RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool sp
   options.maxPeersPerAddress = options.maxPeers;  // every client comes from 127.0.0.1
   options.connectAttemptsPerAddress = static_cast<size_t>(players) * 4;
   options.lobbyStatsIntervalMs = 0;
+  options.batchDatagrams = batch;
   rooms::RoomServer server(options);
   bench::MinimalRelay yardstick(options.maxPeers);
   std::string error;
@@ -321,6 +324,8 @@ RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool sp
   result.received = static_cast<double>(after.receivedMessages - before.receivedMessages);
   result.dropped = after.droppedMessages - before.droppedMessages;
   result.floodDropped = after.floodDroppedMessages - before.floodDroppedMessages;
+  result.datagrams = after.sentDatagrams - before.sentDatagrams;
+  result.sendCalls = after.sendCalls - before.sendCalls;
   result.ok = true;
   return result;
 }
@@ -335,6 +340,8 @@ void Merge(RunResult& into, RunResult&& run) {
   into.clientCpu += run.clientCpu;
   into.dropped += run.dropped;
   into.floodDropped += run.floodDropped;
+  into.datagrams += run.datagrams;
+  into.sendCalls += run.sendCalls;
   into.latenciesUs.insert(into.latenciesUs.end(), run.latenciesUs.begin(), run.latenciesUs.end());
 }
 
@@ -360,9 +367,16 @@ double Report(bool minimal, RunResult& r, int roomCount, int threads, bool spin)
   std::printf("relay latency p50    %10.3f ms\n", Percentile(r.latenciesUs, 0.50));
   std::printf("relay latency p99    %10.3f ms\n", Percentile(r.latenciesUs, 0.99));
   std::printf("relay latency p99.9  %10.3f ms\n", Percentile(r.latenciesUs, 0.999));
-  if (!minimal)
+  if (!minimal) {
     std::printf("dropped by server    %10llu (flood %llu)\n", static_cast<unsigned long long>(r.dropped),
                 static_cast<unsigned long long>(r.floodDropped));
+    if (r.sendCalls > 0)
+      std::printf("datagrams            %10.0f /s, %.2f messages each, %.1f per send call\n", r.datagrams / wall,
+                  r.datagrams ? r.queued / static_cast<double>(r.datagrams) : 0,
+                  static_cast<double>(r.datagrams) / static_cast<double>(r.sendCalls));
+    else
+      std::printf("datagrams            one system call each (not batched)\n");
+  }
   // Spinning client threads should each get a whole core. When other work on the machine
   // takes their cores, deliveries wait in the clients' sockets and the latency measures the
   // machine's load rather than the relay.
@@ -381,6 +395,7 @@ int main(int argc, char** argv) {
   bool spin = true;
   std::string relay = "rooms";
   int rounds = 2;
+  bool batch = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     int value = std::atoi(argv[i + 1]);
@@ -390,6 +405,7 @@ int main(int argc, char** argv) {
     else if (flag == "--threads") threads = std::max(1, value);
     else if (flag == "--spin") spin = value != 0;
     else if (flag == "--rounds") rounds = std::max(1, value);
+    else if (flag == "--batch") batch = value != 0;
   }
   enet_initialize();
   // "both": the room server and the minimal relay in turns, each for `rounds` slices of
@@ -402,11 +418,11 @@ int main(int argc, char** argv) {
   const int slice = std::max(1, seconds / slices);
   for (int round = 0; round < slices; ++round) {
     if (!minimalOnly) {
-      Merge(room, RunOnce(false, roomCount, slice, threads, spin));
+      Merge(room, RunOnce(false, roomCount, slice, threads, spin, batch));
       if (!room.ok) return 1;
     }
     if (both || minimalOnly) {
-      Merge(yardstick, RunOnce(true, roomCount, slice, threads, spin));
+      Merge(yardstick, RunOnce(true, roomCount, slice, threads, spin, batch));
       if (!yardstick.ok) return 1;
     }
   }

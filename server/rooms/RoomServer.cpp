@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "protocol/Limits.h"
 #include "protocol/MessageCodec.h"
@@ -168,6 +169,8 @@ RoomServerStats RoomServer::Stats() const {
   READ(botsRequested)
   READ(botsJoined)
   READ(botRequestsDropped)
+  READ(sentDatagrams)
+  READ(sendCalls)
 #undef READ
   return s;
 }
@@ -290,8 +293,21 @@ void RoomServer::DropBrokenReassemblies() {
 
 void RoomServer::Service(int timeoutMs) {
   if (!host) return;
+  if (Pass() || timeoutMs <= 0) return;
+  // Nothing had arrived: wait here rather than inside ENet, so that nothing a pass sends
+  // waits in the batch meanwhile.
+  enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+  enet_socket_wait(host->socket, &condition, static_cast<enet_uint32>(timeoutMs));
+  Pass();
+}
+
+bool RoomServer::Pass() {
+  std::optional<DatagramBatch::Scope> collect;
+  if (options.batchDatagrams) collect.emplace(datagrams, host->socket);
   ENetEvent event;
-  int got = enet_host_service(host, &event, static_cast<enet_uint32>(std::max(0, timeoutMs)));
+  const enet_uint32 receivedBefore = host->totalReceivedPackets;
+  int got = enet_host_service(host, &event, 0);
+  const bool anything = got > 0 || host->totalReceivedPackets != receivedBefore;
   while (got > 0) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: OnConnect(event); break;
@@ -311,6 +327,10 @@ void RoomServer::Service(int timeoutMs) {
     RunTimers();
   }
   enet_host_flush(host);
+  collect.reset();  // the pass's datagrams leave here
+  counters->sentDatagrams.store(datagrams.Datagrams(), std::memory_order_relaxed);
+  counters->sendCalls.store(datagrams.SendCalls(), std::memory_order_relaxed);
+  return anything;
 }
 
 void RoomServer::OnConnect(ENetEvent& event) {

@@ -27,6 +27,8 @@ struct RoomServer::Counters {
   COUNTER(botsRequested)
   COUNTER(botsJoined)
   COUNTER(botRequestsDropped)
+  COUNTER(sentDatagrams)
+  COUNTER(sendCalls)
 #undef COUNTER
 };
 
