@@ -106,6 +106,11 @@ class ClientThread {
   std::vector<uint32_t> latenciesUs;
 
  private:
+  bool Fail(const std::string& why) {
+    std::fprintf(stderr, "client thread: %s\n", why.c_str());
+    return false;
+  }
+
   bool Setup() {
     clients.resize(rooms.size());
     ENetAddress address{};
@@ -113,7 +118,7 @@ class ClientThread {
     address.port = shared.port;
     for (BenchClient& c : clients) {
       c.host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
-      if (!c.host) return false;
+      if (!c.host) return Fail("no ENet host");
       // The minimal relay groups peers by the number sent with the connect request.
       c.peer = enet_host_connect(c.host, &address, CHANNEL_COUNT, static_cast<enet_uint32>(rooms[&c - clients.data()]));
     }
@@ -122,7 +127,7 @@ class ClientThread {
     size_t done = 0;
     std::vector<int> stage(clients.size(), 0);
     while (done < clients.size()) {
-      if (NowNs() > deadline) return false;
+      if (NowNs() > deadline) return Fail("not all in within 20 s (" + std::to_string(done) + " of " + std::to_string(clients.size()) + ")");
       for (size_t i = 0; i < clients.size(); ++i) {
         BenchClient& c = clients[i];
         ENetEvent ev;
@@ -150,7 +155,7 @@ class ClientThread {
               }
             }
           } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-            return false;
+            return Fail("disconnected while joining, stage " + std::to_string(c.joined));
           }
         }
       }
@@ -289,7 +294,8 @@ RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool sp
 
   while (shared.ready.load() + shared.failed.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (shared.failed.load() > 0) {
-    std::fprintf(stderr, "some clients could not join\n");
+    std::fprintf(stderr, "some clients could not join the %s relay (%d of %d client threads failed)\n",
+                 minimal ? "minimal" : "room", shared.failed.load(), threads);
     shared.stop = true;
     for (auto& t : running) t.join();
     serverStop = true;
