@@ -39,6 +39,22 @@ uint64_t ByteReader::U64() {
   return Ok() ? (low | (high << 32)) : 0;
 }
 
+uint32_t ByteReader::Varint() {
+  uint32_t value = 0;
+  for (int i = 0; i < 5; ++i) {
+    const uint8_t* p = Take(1);
+    if (!p) return 0;
+    const uint32_t low = p[0] & 0x7Fu;
+    // The fifth byte holds the top 4 bits only; a last byte of 0 after the first is a
+    // longer form of a shorter number. Either way the bytes would not re-encode alike.
+    if ((i == 4 && p[0] > 0x0F) || (i > 0 && p[0] == 0)) break;
+    value |= low << (7 * i);
+    if ((p[0] & 0x80) == 0) return value;
+  }
+  Fail(DecodeError::BadVarint);
+  return 0;
+}
+
 float ByteReader::F32() { return std::bit_cast<float>(U32()); }
 double ByteReader::F64() { return std::bit_cast<double>(U64()); }
 
@@ -65,6 +81,7 @@ const char* DecodeErrorName(DecodeError error) {
     case DecodeError::DuplicateKey: return "duplicate key";
     case DecodeError::BadBool: return "bad bool";
     case DecodeError::OutOfRange: return "out of range";
+    case DecodeError::BadVarint: return "bad varint";
   }
   return "unknown";
 }

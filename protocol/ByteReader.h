@@ -24,8 +24,12 @@ class ByteReader {
   int16_t I16() { return static_cast<int16_t>(U16()); }
   int32_t I32() { return static_cast<int32_t>(U32()); }
   int64_t I64() { return static_cast<int64_t>(U64()); }
+  // An unsigned LEB128 varint of at most 32 bits in its shortest form (BadVarint else).
+  uint32_t Varint();
   float F32();
   double F64();
+  // Everything left, appended to out.
+  void Rest(std::vector<uint8_t>& out) { Bytes(Remaining(), out); }
   // count raw bytes appended to out; fails (Truncated) when fewer remain.
   void Bytes(size_t count, std::vector<uint8_t>& out);
   void Chars(size_t count, std::string& out);

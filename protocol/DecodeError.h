@@ -18,6 +18,7 @@ enum class DecodeError : uint8_t {
   DuplicateKey,   // a table names the same key twice
   BadBool,        // a bool byte other than 0 or 1
   OutOfRange,     // a field outside the range the message table allows
+  BadVarint,      // a varint beyond 32 bits or longer than its value needs
 };
 
 const char* DecodeErrorName(DecodeError error);

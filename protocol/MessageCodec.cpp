@@ -2,7 +2,9 @@
 //
 //   message      := code:u8 field*                  one message per ENet packet, no trailing
 //                                                    bytes; at most MAX_CLIENT_MESSAGE_BYTES
-//                                                    to the server, MAX_MESSAGE_BYTES to a client
+//                                                    to the server, MAX_MESSAGE_BYTES to a client;
+//                                                    Hello's code is the format's version
+//                                                    (HELLO_CODES_RETIRED, Messages.h)
 //   field types (in the order TANKS_MESSAGES lists them):
 //     uint8_t    := u8
 //     bool       := u8 (0 or 1, anything else is an error)
@@ -12,6 +14,16 @@
 //     string     := length:u16 bytes[length]        (<= MAX_STRING_BYTES)
 //     ByteArray  := length:u16 bytes[length]        (<= MAX_BYTE_ARRAY)
 //     Vector4    := x:f32 y:f32 z:f32 w:f32         16 bytes
+//     ActorField := varint                          (unsigned LEB128: 7 bits a byte, low
+//                                                    first, high bit = more; shortest form,
+//                                                    32 bits at most)
+//     ViewIdField := varint n                       n = viewId - 1000 * (the ActorField before
+//                                                    it in the message, or 0 without one);
+//                                                    n > 0, so a player's own views take one
+//                                                    byte up to 127 and two beyond
+//     TailBytes  := bytes[rest of the message]      (<= MAX_BYTE_ARRAY; the last field only:
+//                                                    ENet delivers each message whole and
+//                                                    framed, so no length is written)
 //     Value      := type:u8 body                    see below
 //     ValueArray := count:u16 Value[count]          (<= MAX_ARRAY_ELEMENTS)
 //     Table      := count:u16 (key:string Value)[count]  (<= MAX_TABLE_ENTRIES, keys unique,
@@ -61,6 +73,7 @@ struct Encoder {
   ByteWriter w;
   bool ok = true;
   size_t values = 0;
+  int64_t viewBase = 0;  // the views of the last ActorField written
 
   void Length(size_t n, size_t bound) {
     if (n > bound) ok = false;
@@ -82,6 +95,20 @@ void Put(Encoder& e, const std::string& v) {
 }
 void Put(Encoder& e, const ByteArray& v) {
   e.Length(v.size(), MAX_BYTE_ARRAY);
+  e.w.Bytes(v.data(), v.size());
+}
+void Put(Encoder& e, ActorField v) {
+  if (v.value < 0) e.ok = false;
+  e.w.Varint(static_cast<uint32_t>(v.value));
+  e.viewBase = int64_t{v.value} * VIEWS_PER_ACTOR;
+}
+void Put(Encoder& e, ViewIdField v) {
+  const int64_t n = int64_t{v.value} - e.viewBase;
+  if (n <= 0) e.ok = false;  // not one of the actor's views: what the decoder refuses
+  e.w.Varint(n > 0 ? static_cast<uint32_t>(n) : 0);
+}
+void Put(Encoder& e, const TailBytes& v) {
+  if (v.size() > MAX_BYTE_ARRAY) e.ok = false;
   e.w.Bytes(v.data(), v.size());
 }
 void Put(Encoder& e, const Vector4& v) {
@@ -168,6 +195,7 @@ TANKS_MESSAGES(ENCODE_BEGIN, ENCODE_FIELD, ENCODE_END)
 struct Decoder {
   ByteReader& r;
   size_t values = 0;
+  int64_t viewBase = 0;  // the views of the last ActorField read
 
   // A count or length, failed when above bound.
   size_t Length(size_t bound) {
@@ -198,6 +226,21 @@ void Get(Decoder& d, std::string& v) { GetString(d, v, MAX_STRING_BYTES); }
 void Get(Decoder& d, ByteArray& v) {
   size_t n = d.Length(MAX_BYTE_ARRAY);
   d.r.Bytes(n, v);
+}
+void Get(Decoder& d, ActorField& v) {
+  const uint32_t actor = d.r.Varint();
+  if (actor > INT32_MAX) d.r.Fail(DecodeError::OutOfRange);
+  v.value = d.r.Ok() ? static_cast<int32_t>(actor) : 0;
+  d.viewBase = int64_t{v.value} * VIEWS_PER_ACTOR;
+}
+void Get(Decoder& d, ViewIdField& v) {
+  const int64_t viewId = d.viewBase + d.r.Varint();
+  if (d.r.Ok() && (viewId <= d.viewBase || viewId > INT32_MAX)) d.r.Fail(DecodeError::OutOfRange);
+  v.value = d.r.Ok() ? static_cast<int32_t>(viewId) : 0;
+}
+void Get(Decoder& d, TailBytes& v) {
+  if (d.r.Remaining() > MAX_BYTE_ARRAY) d.r.Fail(DecodeError::TooLong);
+  d.r.Rest(v);
 }
 void Get(Decoder& d, Vector4& v) {
   v.x = d.r.F32();

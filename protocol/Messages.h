@@ -64,6 +64,42 @@ inline constexpr uint8_t CHANNEL_COUNT = 2;
 
 using StringList = std::vector<std::string>;
 
+// Hello's code is the version of the wire format: a change of the wire gives Hello a new
+// code. A server answers a Hello of a retired code with OperationFailed{that code,
+// BadVersion}, a message every version encodes alike, so an older client is told why it
+// cannot play instead of being ignored.
+inline constexpr uint8_t HELLO_CODES_RETIRED[] = {0x01};
+
+// A player's view ids are actor * VIEWS_PER_ACTOR + n, n in 1..VIEWS_PER_ACTOR - 1.
+inline constexpr int32_t VIEWS_PER_ACTOR = 1000;
+
+// Field types of the state messages, which are most of the traffic: an int32 or a byte
+// array in the program, written compactly on the wire (layout: MessageCodec.cpp).
+//   ActorField   an actor number as a varint
+//   ViewIdField  a view id as a varint of its number among the views of the message's
+//                actor field before it (viewId - actor * VIEWS_PER_ACTOR), or of the whole
+//                id in a message without one
+//   TailBytes    a byte array that is the rest of the message: ENet frames every message,
+//                so it needs no length of its own (the last field of a message only)
+struct ActorField {
+  int32_t value = 0;
+  constexpr ActorField() = default;
+  constexpr ActorField(int32_t v) : value(v) {}
+  constexpr operator int32_t() const { return value; }
+};
+struct ViewIdField {
+  int32_t value = 0;
+  constexpr ViewIdField() = default;
+  constexpr ViewIdField(int32_t v) : value(v) {}
+  constexpr operator int32_t() const { return value; }
+};
+struct TailBytes : ByteArray {
+  TailBytes() = default;
+  TailBytes(ByteArray bytes) : ByteArray(std::move(bytes)) {}
+  TailBytes(std::initializer_list<uint8_t> bytes) : ByteArray(bytes) {}
+  using ByteArray::ByteArray;
+};
+
 // One player of a room as the room's players see it.
 struct PlayerInfo {
   int32_t actor = 0;
@@ -85,7 +121,8 @@ inline constexpr const char* BOT_PROPERTY = "bot";
   /* ticket: a room ticket of the accounts service (the player's nick name is the one it  */ \
   /* names) or a bot credential (the bot keeps its nick and is marked as a bot); a service  */ \
   /* without a ticket key takes the nick as sent. */                                         \
-  MESSAGE(0x01, Hello, ToServer)                                                             \
+  /* Its code names the version of the wire format (HELLO_CODES_RETIRED). */                 \
+  MESSAGE(0x17, Hello, ToServer)                                                             \
     FIELD(std::string, gameVersion, NONEMPTY_NAME)                                           \
     FIELD(std::string, nickName, NAME)                                                       \
     FIELD(std::string, ticket, TICKET)                                                       \
@@ -166,9 +203,10 @@ inline constexpr const char* BOT_PROPERTY = "bot";
     FIELD(ValueArray, args, ANY)                                                             \
   END(Rpc)                                                                                   \
   /* The state stream of a view, sent by its owner on channel 1 to the other players. */     \
+  /* The most frequent message of all, so it is written compactly (MessageCodec.cpp). */    \
   MESSAGE(0x10, State, ToServer)                                                             \
-    FIELD(int32_t, viewId, POSITIVE)                                                         \
-    FIELD(ByteArray, data, ANY)                                                              \
+    FIELD(ViewIdField, viewId, POSITIVE)                                                     \
+    FIELD(TailBytes, data, ANY)                                                              \
   END(State)                                                                                 \
   /* Master only: the room's scene; every other player and every later joiner loads it. */   \
   MESSAGE(0x11, LoadScene, ToServer)                                                         \
@@ -310,10 +348,12 @@ inline constexpr const char* BOT_PROPERTY = "bot";
     FIELD(std::string, method, NONEMPTY_NAME)                                                \
     FIELD(ValueArray, args, ANY)                                                             \
   END(RpcReceived)                                                                           \
+  /* Only the view's owner streams its state, so viewId is written as its number among */  \
+  /* the sender's views (MessageCodec.cpp). */                                               \
   MESSAGE(0x4F, StateReceived, ToClient)                                                     \
-    FIELD(int32_t, sender, POSITIVE)                                                         \
-    FIELD(int32_t, viewId, POSITIVE)                                                         \
-    FIELD(ByteArray, data, ANY)                                                              \
+    FIELD(ActorField, sender, POSITIVE)                                                      \
+    FIELD(ViewIdField, viewId, POSITIVE)                                                     \
+    FIELD(TailBytes, data, ANY)                                                              \
   END(StateReceived)                                                                         \
   /* sceneLoadId grows with every load, so reloading the same scene is told apart. */        \
   MESSAGE(0x50, SceneLoadRequested, ToClient)                                                \

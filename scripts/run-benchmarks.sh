@@ -66,15 +66,26 @@ rm -f "$shot"
 goal "main menu with trees and hero way: start to first frame" \
   "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')" le 1 s
 
-# The relay at 80 rooms ran above; the minimal relay under the same load is its yardstick.
-minimal=$("$bench/relay/bench_relay" --relay minimal 2>&1 || true)
-echo "$minimal"
-room_rate=$(awk '/^room relay/ { r = 1 } r && /delivered per CPU-s/ { print $4; exit }' "$log")
-minimal_rate=$(awk '/delivered per CPU-s/ { print $4; exit }' <<<"$minimal")
+# The relay at 80 rooms and the minimal relay, its yardstick, in turns under the same load:
+# on a shared machine the moment's load moves the latency more than any relay does, so the
+# minimal relay's figures stand beside the room server's.
+relay=$("$bench/relay/bench_relay" --relay both --seconds 10 --rounds 2 2>&1 || true)
+echo "$relay"
+# relay_figure KIND PATTERN FIELD: a figure of the room or the minimal relay's block.
+relay_figure() {
+  awk -v kind="$1 relay:" -v pattern="$2" -v field="$3" \
+    'index($0, kind) == 1 { r = 1; next } / relay: / { r = 0 } r && $0 ~ pattern { print $field; exit }' <<<"$relay"
+}
+room_rate=$(relay_figure room 'delivered per CPU-s' 4)
+minimal_rate=$(relay_figure minimal 'delivered per CPU-s' 4)
 goal "relay: delivered per CPU-s, ratio to the minimal relay" \
   "$(awk -v r="$room_rate" -v m="$minimal_rate" 'BEGIN { if (m > 0 && r != "") printf "%.2f", r / m }')" ge 0.8 ""
-goal "relay: latency p99 at 80 rooms" \
-  "$(awk '/^room relay/ { r = 1 } r && /relay latency p99/ { print $4; exit }' "$log")" le 1.5 ms
+goal "relay: latency p99 at 80 rooms" "$(relay_figure room 'relay latency p99 ' 4)" le 1.5 ms
+printf '%-56s %10s ms (the same load on the minimal relay, in turns)\n' "relay: minimal relay's latency p99 at 80 rooms" \
+  "$(relay_figure minimal 'relay latency p99 ' 4)"
+printf '%-56s %10s s/s room, %s s/s minimal (of %s threads)\n' "relay: the load program's client threads CPU" \
+  "$(relay_figure room 'client threads CPU' 4)" "$(relay_figure minimal 'client threads CPU' 4)" \
+  "$(relay_figure room 'client threads CPU' 7 | tr -d ')')"
 
 accounts=$("$bench/accounts/accounts_load" --seconds 3 --login-seconds 1 2>&1 || true)
 echo "$accounts"

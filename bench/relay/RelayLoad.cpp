@@ -3,10 +3,13 @@
 // the messages delivered per second, the server thread's CPU seconds per second and the
 // one-way relay latency (send to receive, same clock) p50 / p99.
 //
-//   bench_relay [--rooms 80] [--seconds 10] [--threads N] [--spin 1|0] [--relay rooms|minimal]
+//   bench_relay [--rooms 80] [--seconds 10] [--threads N] [--spin 1|0]
+//               [--relay rooms|minimal|both] [--rounds 2] [--batch 1|0]
 //
 // --relay minimal runs the same load against MinimalRelay, the least an ENet relay does, as
-// a yardstick measured on the same machine at the same moment.
+// a yardstick measured on the same machine; --relay both runs the two in turns (rounds
+// slices each) and prints them side by side. --batch 0 turns the room server's datagram
+// batching off (RoomServerOptions::batchDatagrams).
 //
 // With --spin 1 (the default) the client threads poll their sockets without sleeping: a
 // sleeping receiver makes every delivery wake a thread, a cost the sender's kernel call pays
@@ -103,6 +106,11 @@ class ClientThread {
   std::vector<uint32_t> latenciesUs;
 
  private:
+  bool Fail(const std::string& why) {
+    std::fprintf(stderr, "client thread: %s\n", why.c_str());
+    return false;
+  }
+
   bool Setup() {
     clients.resize(rooms.size());
     ENetAddress address{};
@@ -110,7 +118,7 @@ class ClientThread {
     address.port = shared.port;
     for (BenchClient& c : clients) {
       c.host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
-      if (!c.host) return false;
+      if (!c.host) return Fail("no ENet host");
       // The minimal relay groups peers by the number sent with the connect request.
       c.peer = enet_host_connect(c.host, &address, CHANNEL_COUNT, static_cast<enet_uint32>(rooms[&c - clients.data()]));
     }
@@ -119,7 +127,7 @@ class ClientThread {
     size_t done = 0;
     std::vector<int> stage(clients.size(), 0);
     while (done < clients.size()) {
-      if (NowNs() > deadline) return false;
+      if (NowNs() > deadline) return Fail("not all in within 20 s (" + std::to_string(done) + " of " + std::to_string(clients.size()) + ")");
       for (size_t i = 0; i < clients.size(); ++i) {
         BenchClient& c = clients[i];
         ENetEvent ev;
@@ -147,7 +155,7 @@ class ClientThread {
               }
             }
           } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-            return false;
+            return Fail("disconnected while joining, stage " + std::to_string(c.joined));
           }
         }
       }
@@ -228,37 +236,30 @@ class ClientThread {
   std::vector<BenchClient> clients;
 };
 
-}  // namespace
+struct RunResult {
+  bool ok = false;
+  double wall = 0, received = 0, queued = 0, delivered = 0, serverCpu = 0, clientCpu = 0;
+  uint64_t dropped = 0, floodDropped = 0;
+  uint64_t datagrams = 0, sendCalls = 0;  // batched by the room server
+  std::vector<uint32_t> latenciesUs;
+};
 
-int main(int argc, char** argv) {
-  int roomCount = 80;
-  int seconds = 10;
-  int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 3, 1, 4);
-  bool spin = true;
-  bool minimal = false;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string flag = argv[i];
-    int value = std::atoi(argv[i + 1]);
-    if (flag == "--relay") minimal = std::string(argv[i + 1]) == "minimal";
-    if (flag == "--rooms") roomCount = std::max(1, value);
-    else if (flag == "--seconds") seconds = std::max(1, value);
-    else if (flag == "--threads") threads = std::max(1, value);
-    else if (flag == "--spin") spin = value != 0;
-  }
-  enet_initialize();
+// One measurement of one relay: start it, bring the players in, measure, tear down.
+RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool spin, bool batch) {
+  RunResult result;
   const int players = roomCount * PLAYERS_PER_ROOM;
-
   rooms::RoomServerOptions options;
   options.maxPeers = static_cast<size_t>(players) + 16;
   options.maxPeersPerAddress = options.maxPeers;  // every client comes from 127.0.0.1
   options.connectAttemptsPerAddress = static_cast<size_t>(players) * 4;
   options.lobbyStatsIntervalMs = 0;
+  options.batchDatagrams = batch;
   rooms::RoomServer server(options);
   bench::MinimalRelay yardstick(options.maxPeers);
   std::string error;
   if (minimal ? !yardstick.Start(&error) : !server.Start(&error)) {
     std::fprintf(stderr, "server: %s\n", error.c_str());
-    return 1;
+    return result;
   }
   std::atomic<bool> serverStop{false};
   std::thread serverThread([&] {
@@ -283,29 +284,37 @@ int main(int argc, char** argv) {
   std::vector<std::thread> running;
   for (auto& share : shares) workers.push_back(std::make_unique<ClientThread>(shared, share));
   for (auto& w : workers) running.emplace_back([&w] { w->Run(); });
+  std::vector<clockid_t> clientClocks(running.size());
+  for (size_t i = 0; i < running.size(); ++i) pthread_getcpuclockid(running[i].native_handle(), &clientClocks[i]);
+  auto clientCpuNow = [&] {
+    double sum = 0;
+    for (clockid_t c : clientClocks) sum += CpuSeconds(c);
+    return sum;
+  };
 
   while (shared.ready.load() + shared.failed.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (shared.failed.load() > 0) {
-    std::fprintf(stderr, "some clients could not join\n");
+    std::fprintf(stderr, "some clients could not join the %s relay (%d of %d client threads failed)\n",
+                 minimal ? "minimal" : "room", shared.failed.load(), threads);
     shared.stop = true;
     for (auto& t : running) t.join();
     serverStop = true;
     serverThread.join();
-    return 1;
+    return result;
   }
   std::this_thread::sleep_for(std::chrono::seconds(2));  // settle: every schedule running
 
   rooms::RoomServerStats before = server.Stats();
   uint64_t yardstickBefore = yardstick.Delivered();
   double cpuBefore = CpuSeconds(serverClock);
-  double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  double clientsBefore = clientCpuNow();
   int64_t wallBefore = NowNs();
   shared.measuring = true;
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   shared.measuring = false;
-  double wall = static_cast<double>(NowNs() - wallBefore) * 1e-9;
-  double cpu = CpuSeconds(serverClock) - cpuBefore;
-  double clientCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore - cpu;
+  result.wall = static_cast<double>(NowNs() - wallBefore) * 1e-9;
+  result.serverCpu = CpuSeconds(serverClock) - cpuBefore;
+  result.clientCpu = clientCpuNow() - clientsBefore;
   rooms::RoomServerStats after = server.Stats();
   uint64_t yardstickAfter = yardstick.Delivered();
 
@@ -314,36 +323,122 @@ int main(int argc, char** argv) {
   serverStop = true;
   serverThread.join();
 
-  std::vector<uint32_t> latencies;
-  for (auto& w : workers) latencies.insert(latencies.end(), w->latenciesUs.begin(), w->latenciesUs.end());
-  std::sort(latencies.begin(), latencies.end());
-  auto percentile = [&](double q) -> double {
-    if (latencies.empty()) return 0;
-    return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())))] / 1000.0;
-  };
-  double delivered = static_cast<double>(shared.received.load()) / wall;
-  double queued = static_cast<double>(after.deliveredMessages - before.deliveredMessages) / wall;
-  if (minimal) queued = static_cast<double>(yardstickAfter - yardstickBefore) / wall;
-  double received = static_cast<double>(after.receivedMessages - before.receivedMessages) / wall;
-  double cpuPerSecond = cpu / wall;
+  for (auto& w : workers) result.latenciesUs.insert(result.latenciesUs.end(), w->latenciesUs.begin(), w->latenciesUs.end());
+  result.delivered = static_cast<double>(shared.received.load());
+  result.queued = minimal ? static_cast<double>(yardstickAfter - yardstickBefore)
+                          : static_cast<double>(after.deliveredMessages - before.deliveredMessages);
+  result.received = static_cast<double>(after.receivedMessages - before.receivedMessages);
+  result.dropped = after.droppedMessages - before.droppedMessages;
+  result.floodDropped = after.floodDroppedMessages - before.floodDroppedMessages;
+  result.datagrams = after.sentDatagrams - before.sentDatagrams;
+  result.sendCalls = after.sendCalls - before.sendCalls;
+  result.ok = true;
+  return result;
+}
+
+void Merge(RunResult& into, RunResult&& run) {
+  into.ok = run.ok;
+  into.wall += run.wall;
+  into.received += run.received;
+  into.queued += run.queued;
+  into.delivered += run.delivered;
+  into.serverCpu += run.serverCpu;
+  into.clientCpu += run.clientCpu;
+  into.dropped += run.dropped;
+  into.floodDropped += run.floodDropped;
+  into.datagrams += run.datagrams;
+  into.sendCalls += run.sendCalls;
+  into.latenciesUs.insert(into.latenciesUs.end(), run.latenciesUs.begin(), run.latenciesUs.end());
+}
+
+double Percentile(const std::vector<uint32_t>& sorted, double q) {
+  if (sorted.empty()) return 0;
+  return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())))] / 1000.0;
+}
+
+// Prints one relay's figures; returns its p99.
+double Report(bool minimal, RunResult& r, int roomCount, int threads, bool spin) {
+  std::sort(r.latenciesUs.begin(), r.latenciesUs.end());
+  const double wall = r.wall > 0 ? r.wall : 1;
+  const double cpuPerSecond = r.serverCpu / wall;
+  const double delivered = r.delivered / wall;
   std::printf("%s relay: rooms %d, players %d, client threads %d, measured %.1f s\n", minimal ? "minimal" : "room",
-              roomCount, players, threads, wall);
-  std::printf("server received      %10.0f messages/s\n", received);
-  std::printf("server queued        %10.0f messages/s\n", queued);
+              roomCount, roomCount * PLAYERS_PER_ROOM, threads, r.wall);
+  if (!minimal) std::printf("server received      %10.0f messages/s\n", r.received / wall);
+  std::printf("server queued        %10.0f messages/s\n", r.queued / wall);
   std::printf("clients received     %10.0f messages/s\n", delivered);
   std::printf("server CPU           %10.3f s/s\n", cpuPerSecond);
-  std::printf("client threads CPU    %10.3f s/s\n", clientCpu / wall);
+  std::printf("client threads CPU   %10.3f s/s (of %d threads)\n", r.clientCpu / wall, threads);
   std::printf("delivered per CPU-s  %10.0f messages\n", cpuPerSecond > 0 ? delivered / cpuPerSecond : 0);
-  std::printf("relay latency p50    %10.3f ms\n", percentile(0.50));
-  std::printf("relay latency p99    %10.3f ms\n", percentile(0.99));
-  std::printf("dropped by server    %10llu (flood %llu)\n",
-              static_cast<unsigned long long>(after.droppedMessages - before.droppedMessages),
-              static_cast<unsigned long long>(after.floodDroppedMessages - before.floodDroppedMessages));
+  std::printf("relay latency p50    %10.3f ms\n", Percentile(r.latenciesUs, 0.50));
+  std::printf("relay latency p99    %10.3f ms\n", Percentile(r.latenciesUs, 0.99));
+  std::printf("relay latency p99.9  %10.3f ms\n", Percentile(r.latenciesUs, 0.999));
+  if (!minimal) {
+    std::printf("dropped by server    %10llu (flood %llu)\n", static_cast<unsigned long long>(r.dropped),
+                static_cast<unsigned long long>(r.floodDropped));
+    if (r.sendCalls > 0)
+      std::printf("datagrams            %10.0f /s, %.2f messages each, %.1f per send call\n", r.datagrams / wall,
+                  r.datagrams ? r.queued / static_cast<double>(r.datagrams) : 0,
+                  static_cast<double>(r.datagrams) / static_cast<double>(r.sendCalls));
+    else
+      std::printf("datagrams            one system call each (not batched)\n");
+  }
   // Spinning client threads should each get a whole core. When other work on the machine
   // takes their cores, deliveries wait in the clients' sockets and the latency measures the
   // machine's load rather than the relay.
-  if (spin && clientCpu / wall < 0.9 * threads)
+  if (spin && r.clientCpu / wall < 0.9 * threads)
     std::printf("warning: client threads got %.2f of %d cores; latency figures are not the relay's\n",
-                clientCpu / wall, threads);
+                r.clientCpu / wall, threads);
+  return Percentile(r.latenciesUs, 0.99);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int roomCount = 80;
+  int seconds = 10;
+  int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 3, 1, 4);
+  bool spin = true;
+  std::string relay = "rooms";
+  int rounds = 2;
+  bool batch = true;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string flag = argv[i];
+    int value = std::atoi(argv[i + 1]);
+    if (flag == "--relay") relay = argv[i + 1];
+    else if (flag == "--rooms") roomCount = std::max(1, value);
+    else if (flag == "--seconds") seconds = std::max(1, value);
+    else if (flag == "--threads") threads = std::max(1, value);
+    else if (flag == "--spin") spin = value != 0;
+    else if (flag == "--rounds") rounds = std::max(1, value);
+    else if (flag == "--batch") batch = value != 0;
+  }
+  enet_initialize();
+  // "both": the room server and the minimal relay in turns, each for `rounds` slices of
+  // the time, so both meet the same machine: on a shared machine the load of the moment
+  // moves the latency more than any relay does.
+  const bool both = relay == "both";
+  const bool minimalOnly = relay == "minimal";
+  RunResult room, yardstick;
+  const int slices = both ? rounds : 1;
+  const int slice = std::max(1, seconds / slices);
+  for (int round = 0; round < slices; ++round) {
+    if (!minimalOnly) {
+      Merge(room, RunOnce(false, roomCount, slice, threads, spin, batch));
+      if (!room.ok) return 1;
+    }
+    if (both || minimalOnly) {
+      Merge(yardstick, RunOnce(true, roomCount, slice, threads, spin, batch));
+      if (!yardstick.ok) return 1;
+    }
+  }
+  double roomP99 = 0, minimalP99 = 0;
+  if (!minimalOnly) roomP99 = Report(false, room, roomCount, threads, spin);
+  if (both || minimalOnly) minimalP99 = Report(true, yardstick, roomCount, threads, spin);
+  if (both) {
+    auto rate = [](const RunResult& r) { return r.serverCpu > 0 ? r.delivered / r.serverCpu : 0; };
+    std::printf("side by side: delivered per CPU-s ratio %.2f, p99 room %.3f ms, minimal %.3f ms\n",
+                rate(yardstick) > 0 ? rate(room) / rate(yardstick) : 0, roomP99, minimalP99);
+  }
   return 0;
 }

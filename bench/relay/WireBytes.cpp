@@ -1,6 +1,7 @@
 // What one tank state update costs on the wire above UDP/IP: one room of 12 players on the
-// real room server on loopback, each streaming its 14-byte tank state at 20 Hz, wrapped as
-// the game's network view wraps it (one byte-array item of a stream), and nothing else. ENet
+// real room server on loopback, each streaming its tank state at 20 Hz as the tank writes it
+// (TankStateStream::Write, the record packed for the wire), wrapped as the game's network
+// view wraps it (one byte-array item of a stream), and nothing else. ENet
 // counts the UDP payload it sends and receives (its own headers, command framing,
 // acknowledgements and pings included), so the bytes of a state are
 //   up:   what the players sent / states they sent            (player to server)
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/TankStateStream.h"
 #include "platform/multiplayer/Stream.h"
 #include "protocol/MessageCodec.h"
 #include "server/rooms/RoomServer.h"
@@ -30,7 +33,6 @@ namespace {
 
 constexpr int PLAYERS = 12;
 constexpr int64_t STATE_INTERVAL_NS = 50'000'000;  // 20 Hz
-constexpr size_t STATE_BYTES = 14;
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -112,15 +114,22 @@ int main(int argc, char** argv) {
   }
 
   // Let the joins' reliable traffic and its acknowledgements settle, then count from zero.
+  std::vector<TankStateStream> tanks(players.size());
+  size_t stateBytes = 0;
   auto pump = [&](int64_t until, bool stream, uint64_t& sent, uint64_t& received) {
     while (NowNs() < until) {
       int64_t now = NowNs();
       for (Player& p : players) {
         if (stream && now >= p.nextState) {
-          ByteArray state(STATE_BYTES, 0);
-          std::memcpy(state.data(), &now, sizeof now);
+          // A tank on the move somewhere on a map.
+          const float t = static_cast<float>(now % 60'000'000'000 / 1'000'000) * 0.001f;
+          const float i = static_cast<float>(&p - players.data());
+          const ByteArray& state = tanks[&p - players.data()].Write(
+              {30 + 20 * std::sin(t * 0.1f + i), -10 + 15 * std::cos(t * 0.1f + i)}, 90 + 40 * t, -170 + 3 * t, 11.5f,
+              now / 1'000'000, 40);
+          stateBytes = state.size();
           ByteArray items;
-          mp::Stream::Encode({Value(std::move(state))}, items);
+          mp::Stream::Encode({Value(state)}, items);
           Send(p, State{p.view, items}, false);
           p.nextState += STATE_INTERVAL_NS;
           ++sent;
@@ -158,7 +167,7 @@ int main(int argc, char** argv) {
   server.Stop();
 
   std::printf("wire bytes: 1 room of %d players, %zu-byte tank states (in a stream item) at 20 Hz for %d s\n",
-              PLAYERS, STATE_BYTES, seconds);
+              PLAYERS, stateBytes, seconds);
   std::printf("  states sent %llu, received %llu\n", static_cast<unsigned long long>(sent),
               static_cast<unsigned long long>(received));
   std::printf("  up   (player to server) %6.2f bytes per state above UDP\n", sent ? double(up) / sent : 0.0);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "protocol/Limits.h"
 #include "protocol/MessageCodec.h"
@@ -249,6 +250,8 @@ RoomServerStats RoomServer::Stats() const {
   READ(botsRequested)
   READ(botsJoined)
   READ(botRequestsDropped)
+  READ(sentDatagrams)
+  READ(sendCalls)
 #undef READ
   return s;
 }
@@ -371,8 +374,21 @@ void RoomServer::DropBrokenReassemblies() {
 
 void RoomServer::Service(int timeoutMs) {
   if (!host) return;
+  if (Pass() || timeoutMs <= 0) return;
+  // Nothing had arrived: wait here rather than inside ENet, so that nothing a pass sends
+  // waits in the batch meanwhile.
+  enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+  enet_socket_wait(host->socket, &condition, static_cast<enet_uint32>(timeoutMs));
+  Pass();
+}
+
+bool RoomServer::Pass() {
+  std::optional<DatagramBatch::Scope> collect;
+  if (options.batchDatagrams) collect.emplace(datagrams, host->socket);
   ENetEvent event;
-  int got = enet_host_service(host, &event, static_cast<enet_uint32>(std::max(0, timeoutMs)));
+  const enet_uint32 receivedBefore = host->totalReceivedPackets;
+  int got = enet_host_service(host, &event, 0);
+  const bool anything = got > 0 || host->totalReceivedPackets != receivedBefore;
   while (got > 0) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: OnConnect(event); break;
@@ -396,6 +412,10 @@ void RoomServer::Service(int timeoutMs) {
   counters->udpReceivedBytes.fetch_add(host->totalReceivedData, std::memory_order_relaxed);
   counters->udpSentBytes.fetch_add(host->totalSentData, std::memory_order_relaxed);
   host->totalReceivedData = host->totalSentData = 0;
+  collect.reset();  // the pass's datagrams leave here
+  counters->sentDatagrams.store(datagrams.Datagrams(), std::memory_order_relaxed);
+  counters->sendCalls.store(datagrams.SendCalls(), std::memory_order_relaxed);
+  return anything;
 }
 
 void RoomServer::OnConnect(ENetEvent& event) {
@@ -449,6 +469,13 @@ void RoomServer::OnReceive(ENetEvent& event) {
   if (!p->guard.Take(now)) {
     counters->floodDroppedMessages.fetch_add(1, std::memory_order_relaxed);
     Offence(*p, PENALTY_FLOOD_DROP);
+    return;
+  }
+  const uint8_t first = event.packet->dataLength > 0 ? event.packet->data[0] : 0;
+  if (!p->greeted && std::find(std::begin(HELLO_CODES_RETIRED), std::end(HELLO_CODES_RETIRED), first) !=
+                         std::end(HELLO_CODES_RETIRED)) {
+    // A client of an older wire format: told so in the one message every format shares.
+    Refuse(*p, first, ReturnCode::BadVersion, "wire format of an older version", 0);
     return;
   }
   DecodeResult decoded = Decode(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));

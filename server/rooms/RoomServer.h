@@ -25,6 +25,7 @@
 
 #include "protocol/Messages.h"
 #include "server/rooms/ConnectionGuard.h"
+#include "server/rooms/DatagramBatch.h"
 #include "server/rooms/DatagramFilter.h"
 #include "server/rooms/FragmentTracker.h"
 #include "server/rooms/Player.h"
@@ -57,8 +58,8 @@ class RoomServer {
   // The bound port (the ephemeral one when options.port was 0); 0 before Start.
   uint16_t Port() const { return boundPort.load(); }
 
-  // One poll: waits up to timeoutMs for traffic, handles everything that arrived, runs the
-  // timers and flushes what it queued.
+  // One poll: handles everything that arrived, runs the timers and sends what it queued;
+  // when nothing had arrived, waits up to timeoutMs for traffic and does so once more.
   void Service(int timeoutMs);
   // Polls on a background thread until Stop().
   void RunInThread();
@@ -118,6 +119,8 @@ class RoomServer {
   void OnConnect(ENetEvent& event);
   void OnDisconnect(ENetEvent& event);
   void OnReceive(ENetEvent& event);
+  // One pass over what has arrived; true when it had anything to handle.
+  bool Pass();
   void RunTimers();
   // Structured log lines (metrics/LogLine.h), only made when options.log is set.
   bool Logging() const { return static_cast<bool>(options.log); }
@@ -255,6 +258,7 @@ class RoomServer {
   uint64_t lastTimersMs = 0;
   uint64_t lastLobbyStatsMs = 0;
   std::vector<uint8_t> scratch;  // encoding buffer reused by every send
+  DatagramBatch datagrams;       // what a pass sends, sent together at its end
 
   struct BotTicket {
     std::string room;

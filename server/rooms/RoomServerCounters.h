@@ -35,6 +35,8 @@ struct RoomServer::Counters {
   COUNTER(udpSentBytes)       // bytes of every datagram sent (headers, resends, acks)
   COUNTER(roomsCreated)
   COUNTER(roomsClosed)
+  COUNTER(sentDatagrams)
+  COUNTER(sendCalls)
 #undef COUNTER
   // Sizes, set by the relay thread where they change.
   std::atomic<int64_t> rooms{0};

@@ -17,7 +17,7 @@ template <class T>
 constexpr uint8_t Code() {
   return static_cast<uint8_t>(T::CODE);
 }
-constexpr int32_t VIEWS_PER_ACTOR = 1000;
+using protocol::VIEWS_PER_ACTOR;
 }  // namespace
 
 // Gives an object's bytes back to its owner (a member of the room), the room and the server.

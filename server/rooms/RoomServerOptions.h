@@ -79,6 +79,9 @@ struct RoomServerOptions {
   size_t playerPropertiesBytes = 256;
   static constexpr size_t BYTES_PER_VALUE = 4;
   uint32_t lobbyStatsIntervalMs = 2000;    // pushes to players outside rooms; 0 = never
+  // The datagrams of a pass leave together, many per system call (DatagramBatch); false:
+  // ENet sends each with a call of its own.
+  bool batchDatagrams = true;
 
   // Byte budgets of the networked objects the server keeps (encoded instantiations plus
   // StorageBudget::OVERHEAD_BYTES each): per owner, per room and for the whole server. An

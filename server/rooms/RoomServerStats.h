@@ -24,6 +24,8 @@ struct RoomServerStats {
   uint64_t botsRequested = 0;          // bots handed to bot hosts (one ticket each)
   uint64_t botsJoined = 0;             // bots that entered their room
   uint64_t botRequestsDropped = 0;     // requests with no bot host, no room or no place
+  uint64_t sentDatagrams = 0;          // datagrams sent in batches (DatagramBatch)
+  uint64_t sendCalls = 0;              // system calls they took
 };
 
 }  // namespace rooms

@@ -93,7 +93,7 @@ void TankController::RegisterRemoteCalls() {
         TankNetworkState received;
         if (!stateStream_.Read(stream.ReceiveNext(), body->position(), body->rotation(), engine().UnixMillis(),
                                NetworkHub::Ping(engine()).ping, received)) {
-            engine::Log::Warning("tank state of \"" + gameObject().name + "\" dropped: not a 14-byte array of a place on the map");
+            engine::Log::Warning("tank state of \"" + gameObject().name + "\" dropped: not a packed tank state of a place on the map");
             return;
         }
         turretTargetAngle = received.turretTargetAngle;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/multiplayer/Stream.h"
+#include "protocol/Limits.h"
 
 namespace {
 
@@ -29,6 +30,35 @@ TEST(Stream, ItemsRoundTripAndMalformedUpdatesAreRefused) {
   // Tables do not travel in states.
   EXPECT_FALSE(mp::Stream::Encode({Value(protocol::Table{})}, bytes));
   EXPECT_TRUE(bytes.empty());
+}
+
+// One byte array alone, what a tank streams, costs a single byte above its bytes.
+TEST(Stream, ALoneByteArrayTakesOneByteMoreThanItself) {
+  std::vector<uint8_t> bytes;
+  for (size_t n : {size_t{0}, size_t{1}, size_t{10}, protocol::MAX_BYTE_ARRAY - 1}) {
+    protocol::ByteArray lone(n, 0x5A);
+    ASSERT_TRUE(mp::Stream::Encode({Value(lone)}, bytes)) << n;
+    EXPECT_EQ(bytes.size(), n + 1) << n;
+    std::vector<Value> back;
+    ASSERT_TRUE(mp::Stream::Decode(bytes, back)) << n;
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0], Value(lone)) << n;
+  }
+  // The bytes are the rest of the update, so a cut or a longer one is another array; an
+  // update beyond the bound is refused.
+  ASSERT_TRUE(mp::Stream::Encode({Value(protocol::ByteArray{1, 2, 3})}, bytes));
+  std::vector<Value> back;
+  ASSERT_TRUE(mp::Stream::Decode(std::span(bytes.data(), 2), back));
+  EXPECT_EQ(back, std::vector<Value>{Value(protocol::ByteArray{1})});
+  std::vector<uint8_t> huge(protocol::MAX_BYTE_ARRAY + 1, 0);
+  huge[0] = bytes[0];
+  EXPECT_FALSE(mp::Stream::Decode(huge, back));
+  // An update is at most the byte-array bound, its header byte included.
+  EXPECT_FALSE(mp::Stream::Encode({Value(protocol::ByteArray(protocol::MAX_BYTE_ARRAY, 0))}, bytes));
+  // Beside other items a byte array keeps its type and length.
+  ASSERT_TRUE(mp::Stream::Encode({Value(protocol::ByteArray{1, 2}), Value(true)}, bytes));
+  ASSERT_TRUE(mp::Stream::Decode(bytes, back));
+  EXPECT_EQ(back, (std::vector<Value>{Value(protocol::ByteArray{1, 2}), Value(true)}));
 }
 
 TEST(Stream, RandomBytesNeverCrashTheDecoder) {

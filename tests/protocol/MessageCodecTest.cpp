@@ -99,19 +99,88 @@ TEST(MessageCodec, VectorTypeIsSixteenLittleEndianFloatsAfterCodeD) {
 
 TEST(MessageCodec, FieldsAreLittleEndianInTableOrder) {
   EXPECT_EQ(Encode(Welcome{0x01020304, -2}), Bytes({0x40, 4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(Encode(State{5001, {9, 8}}), Bytes({0x10, 0x89, 0x13, 0, 0, 2, 0, 9, 8}));
+}
+
+// States are most of the traffic: varint actor and view numbers, the data as the rest.
+TEST(MessageCodec, StatesAreWrittenCompactly) {
+  struct Case {
+    const char* what;
+    Message message;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"a state, its view id whole", State{5001, {9, 8}}, Bytes({0x10, 0x89, 0x27, 9, 8})},
+      {"an empty state", State{1, {}}, Bytes({0x10, 0x01})},
+      {"a relayed state: the view by its number among the sender's", StateReceived{5, 5001, {1, 2, 3}},
+       Bytes({0x4F, 0x05, 0x01, 1, 2, 3})},
+      {"the 128th view takes two bytes", StateReceived{5, 5128, {7}}, Bytes({0x4F, 0x05, 0x80, 0x01, 7})},
+      {"the largest actor", StateReceived{2000000, 2000000999, {}}, Bytes({0x4F, 0x80, 0x89, 0x7A, 0xE7, 0x07})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Encode(c.message), c.bytes) << c.what;
+    DecodeResult back = Decode(c.bytes);
+    ASSERT_TRUE(back.Ok()) << c.what << ": " << DecodeErrorName(back.error);
+    EXPECT_EQ(back.message, c.message) << c.what;
+  }
+  // What the decoder would refuse is not written: a view outside the sender's range, a
+  // negative actor, data beyond the byte-array bound.
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(Encode(StateReceived{5, 4001, {1}}, out));
+  EXPECT_FALSE(Encode(StateReceived{5, 5000, {1}}, out));
+  EXPECT_FALSE(Encode(StateReceived{-5, 5001, {1}}, out));
+  EXPECT_FALSE(Encode(State{1, TailBytes(MAX_BYTE_ARRAY + 1, 0)}, out));
+  EXPECT_TRUE(Encode(State{1, TailBytes(MAX_BYTE_ARRAY, 0)}, out));
+}
+
+TEST(MessageCodec, MalformedVarintsAndViewNumbersAreRejected) {
+  std::vector<uint8_t> longTail = Bytes({0x10, 0x01});
+  longTail.resize(longTail.size() + MAX_BYTE_ARRAY + 1, 0xAB);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    DecodeError error;
+  };
+  const std::vector<Case> cases = {
+      {"a varint with a zero last byte", Bytes({0x10, 0x81, 0x00}), DecodeError::BadVarint},
+      {"a zero in a longer form", Bytes({0x4F, 0x85, 0x00, 0x01}), DecodeError::BadVarint},
+      {"a varint of six bytes", Bytes({0x10, 0x81, 0x80, 0x80, 0x80, 0x80, 0x01}), DecodeError::BadVarint},
+      {"a varint beyond 32 bits", Bytes({0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F}), DecodeError::BadVarint},
+      {"a view id beyond int32", Bytes({0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), DecodeError::OutOfRange},
+      {"an actor beyond int32", Bytes({0x4F, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x01}), DecodeError::OutOfRange},
+      {"view id zero", Bytes({0x10, 0x00}), DecodeError::OutOfRange},
+      {"view number zero", Bytes({0x4F, 0x05, 0x00}), DecodeError::OutOfRange},
+      {"actor zero", Bytes({0x4F, 0x00, 0x01}), DecodeError::OutOfRange},
+      {"a view past int32 from a large actor", Bytes({0x4F, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x01}),
+       DecodeError::OutOfRange},
+      {"an unfinished varint", Bytes({0x4F, 0x05, 0x81}), DecodeError::Truncated},
+      {"no view", Bytes({0x4F, 0x05}), DecodeError::Truncated},
+      {"data beyond the byte-array bound", longTail, DecodeError::TooLong},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.bytes), c.error) << c.what;
 }
 
 TEST(MessageCodec, EveryTruncationAndTrailingByteIsRejected) {
   for (const Message& m : protocol_test::SampleMessages()) {
     std::vector<uint8_t> bytes = Encode(m);
+    // A state's data is the rest of its message (ENet delivers messages whole): cut inside
+    // the data or grown by a byte it is another state; cut before the data it is refused.
+    size_t tail = 0;
+    if (const auto* s = std::get_if<State>(&m)) tail = s->data.size();
+    if (const auto* s = std::get_if<StateReceived>(&m)) tail = s->data.size();
     for (size_t n = 0; n < bytes.size(); ++n) {
       DecodeResult r = Decode(std::span(bytes.data(), n));
+      if (n >= bytes.size() - tail && n > 0) {
+        EXPECT_TRUE(r.Ok()) << MessageName(static_cast<MessageCode>(bytes[0])) << " cut at " << n;
+        continue;
+      }
       EXPECT_FALSE(r.Ok()) << MessageName(static_cast<MessageCode>(bytes[0])) << " cut at " << n;
       EXPECT_TRUE(std::holds_alternative<std::monostate>(r.message));
     }
     bytes.push_back(0);
-    EXPECT_EQ(ErrorOf(bytes), DecodeError::TrailingBytes);
+    if (std::holds_alternative<State>(m) || std::holds_alternative<StateReceived>(m))
+      EXPECT_TRUE(Decode(bytes).Ok());
+    else
+      EXPECT_EQ(ErrorOf(bytes), DecodeError::TrailingBytes);
   }
 }
 
@@ -174,7 +243,7 @@ TEST(MessageCodec, EncoderRefusesWhatTheDecoderWouldRefuse) {
   EXPECT_TRUE(out.empty());
   EXPECT_FALSE(Encode(Hello{"1.0", std::string(MAX_NAME_BYTES + 1, 'n')}, out));
   EXPECT_FALSE(Encode(EventReceived{1, 1, Value(std::string(MAX_STRING_BYTES + 1, 's'))}, out));
-  EXPECT_FALSE(Encode(State{1, ByteArray(MAX_BYTE_ARRAY + 1)}, out));
+  EXPECT_FALSE(Encode(State{1, TailBytes(MAX_BYTE_ARRAY + 1)}, out));
   EXPECT_FALSE(Encode(Instantiate{"T", {NAN, 0, 0, 0}, {}, 0, {}}, out));
   EXPECT_FALSE(Encode(RaiseEvent{1, static_cast<Receivers>(7), Value()}, out));
   EXPECT_FALSE(Encode(Message{}, out));

@@ -315,6 +315,44 @@ TEST_F(RoomServerFixture, StateStreamGoesToOthersOnlyFromTheOwner) {
   EXPECT_EQ(server->Stats().unroutableMessages, before + 1);
 }
 
+// A pass's datagrams leave together (many to a system call), or each on its own with the
+// batching off; the players see the same either way. A batching count of zero with it on
+// would mean ENet's sends no longer reach the batch (the link order changed).
+TEST_F(RoomServerFixture, APassesDatagramsLeaveTogetherAndEitherWayEveryStateArrives) {
+  for (bool batch : {true, false}) {
+    SCOPED_TRACE(batch ? "batched" : "one call each");
+    clients.clear();
+    server->Stop();
+    rooms::RoomServerOptions options;
+    options.batchDatagrams = batch;
+    StartServer(options);
+    TestClient& a = NewClient("a");
+    TestClient& b = NewClient("b");
+    TestClient& c = NewClient("c");
+    Room({&a, &b, &c});
+    a.Send(Instantiate{"T-50", {}, {}, a.actor * 1000 + 1, {}});
+    ASSERT_TRUE(b.WaitFor<ObjectInstantiated>());
+    ASSERT_TRUE(c.WaitFor<ObjectInstantiated>());
+    constexpr int STATES = 20;
+    for (uint8_t i = 0; i < STATES; ++i) a.Send(State{a.actor * 1000 + 1, {i, 1, 2}}, false);
+    for (TestClient* x : {&b, &c}) {
+      int got = 0;
+      for (int tries = 0; tries < 50 && got < STATES; ++tries) {
+        x->Poll(20);
+        got += static_cast<int>(x->Take<StateReceived>().size());
+      }
+      EXPECT_EQ(got, STATES);
+    }
+    const rooms::RoomServerStats stats = server->Stats();
+    if (batch) {
+      EXPECT_GT(stats.sendCalls, 0u);
+      EXPECT_LE(stats.sendCalls, stats.sentDatagrams);
+    } else {
+      EXPECT_EQ(stats.sentDatagrams, 0u);
+    }
+  }
+}
+
 TEST_F(RoomServerFixture, LateJoinerGetsTheSceneAndEarlierObjectsAndOwnersTakeTheirsAlong) {
   // Seats are not held here: a dropped owner is gone at once (SeatHoldTest holds them).
   server->Stop();
@@ -450,6 +488,12 @@ TEST_F(RoomServerFixture, NothingButHelloBeforeHelloAndVersionIsChecked) {
   EXPECT_EQ(raw.WaitFor<OperationFailed>()->returnCode, ReturnCode::NotConnected);
   raw.Send(Hello{"1.0", "old"});
   EXPECT_EQ(raw.WaitFor<OperationFailed>()->returnCode, ReturnCode::BadVersion);
+  // A Hello of an older wire format (the code it had, its bytes as they were) is told why.
+  raw.SendRaw({0x01, 3, 0, '2', '.', '0', 3, 0, 'o', 'l', 'd', 0, 0});
+  auto old = raw.WaitFor<OperationFailed>();
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->request, 0x01);
+  EXPECT_EQ(old->returnCode, ReturnCode::BadVersion);
   raw.Send(Hello{"2.0", "new"});
   EXPECT_TRUE(raw.WaitFor<Welcome>());
 }

@@ -33,7 +33,7 @@ struct SpawnContext {
 };
 SpawnContext* spawning = nullptr;
 
-constexpr int32_t VIEWS_PER_ACTOR = 1000;
+using protocol::VIEWS_PER_ACTOR;
 
 template <class... F>
 struct Overloaded : F... {

@@ -1,6 +1,9 @@
 // Update layout: count:u8, then per item type:u8 body, with the value type codes of the
 // protocol ('o' bool u8, 'b' byte u8, 'i' i32, 'l' i64, 'f' f32, 'F' f64, 'd' four f32,
 // 's' / 'x' u16 length + bytes, 'n' u16 count + i32 each, '*' null), little-endian.
+// An update of one byte array (what most objects stream, a tank's pose among them) is
+// LONE_BYTES followed by the bytes: the update is the rest of its message, so the array
+// needs neither a type nor a length.
 
 #include "platform/multiplayer/Stream.h"
 
@@ -12,6 +15,7 @@ namespace mp {
 namespace {
 
 constexpr size_t MAX_ITEMS = 64;
+constexpr uint8_t LONE_BYTES = 0x80;  // above any count
 
 }  // namespace
 
@@ -20,6 +24,12 @@ bool Stream::Encode(const std::vector<protocol::Value>& items, std::vector<uint8
   out.clear();
   if (items.size() > MAX_ITEMS) return false;
   protocol::ByteWriter w(out);
+  if (const protocol::ByteArray* lone = items.size() == 1 ? items[0].As<protocol::ByteArray>() : nullptr;
+      lone && lone->size() < protocol::MAX_BYTE_ARRAY) {
+    w.U8(LONE_BYTES);
+    w.Bytes(lone->data(), lone->size());
+    return true;
+  }
   w.U8(static_cast<uint8_t>(items.size()));
   for (const protocol::Value& v : items) {
     w.U8(static_cast<uint8_t>(v.Type()));
@@ -77,6 +87,13 @@ bool Stream::Decode(std::span<const uint8_t> bytes, std::vector<protocol::Value>
   items.clear();
   protocol::ByteReader r(bytes);
   size_t count = r.U8();
+  if (r.Ok() && count == LONE_BYTES) {
+    if (bytes.size() > protocol::MAX_BYTE_ARRAY) return false;
+    protocol::ByteArray lone;
+    r.Rest(lone);
+    items.emplace_back(std::move(lone));
+    return true;
+  }
   if (!r.Ok() || count > MAX_ITEMS) return false;
   for (size_t i = 0; i < count && r.Ok(); ++i) {
     switch (static_cast<ValueType>(r.U8())) {

@@ -30,7 +30,7 @@ class Stream {
   bool HasMore() const { return next_ < items_.size(); }
   const std::vector<protocol::Value>& Items() const { return items_; }
 
-  // Wire form of an update's items. Encode is false when an item has a type a stream cannot
+  // Wire form of an update's items (a lone byte array costs one byte more than itself). Encode is false when an item has a type a stream cannot
   // carry (tables and nested arrays) or the update is too large. Decode is total: false on
   // any malformed input, never reading past it.
   static bool Encode(const std::vector<protocol::Value>& items, std::vector<uint8_t>& out);
