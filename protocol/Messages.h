@@ -122,7 +122,7 @@ inline constexpr const char* BOT_PROPERTY = "bot";
   /* names) or a bot credential (the bot keeps its nick and is marked as a bot); a service  */ \
   /* without a ticket key takes the nick as sent. */                                         \
   /* Its code names the version of the wire format (HELLO_CODES_RETIRED). */                 \
-  MESSAGE(0x17, Hello, ToServer)                                                             \
+  MESSAGE(0x18, Hello, ToServer)                                                             \
     FIELD(std::string, gameVersion, NONEMPTY_NAME)                                           \
     FIELD(std::string, nickName, NAME)                                                       \
     FIELD(std::string, ticket, TICKET)                                                       \
