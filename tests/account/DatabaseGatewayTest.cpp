@@ -179,6 +179,8 @@ TEST_F(DatabaseGatewayTest, SavesAreSampledEverySixSecondsOfGameTime) {
         if (second == 59) user.SetIsSecondControl(true);
         state().NotifyUserChanged();
         engine().RunFrames(4, 0.25f);
+        // Each write's answer is in before game time goes on, however slow the machine is.
+        ASSERT_TRUE(gateway_->Client()->WaitIdle(15));
     }
     EXPECT_EQ(gateway_->savesSent - start, 10);
     EXPECT_TRUE(PumpUntil([&] { return StoredUser("sam").value("isSecondControl", false); }));

@@ -65,7 +65,7 @@ protected:
     AppState& state() { return AppState::Of(*engine_); }
 
     // Runs frames until `done` holds; false after `seconds` of wall time.
-    bool PumpUntil(const std::function<bool()>& done, double seconds = 5, float dt = 0.02f) {
+    bool PumpUntil(const std::function<bool()>& done, double seconds = 15, float dt = 0.02f) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
