@@ -435,12 +435,17 @@ void LobbyManager::JoinStep(uint64_t generation, int step) {
         });
         return end();
     }
-    if (!IsReadyToMatch()) {
+    // A room operation on its way (a join or a creation) is waited for: the connect routine
+    // would leave the room it arrives in, the one its bots may have been called to.
+    const bool joining = c && c->State() == mp::ClientState::Joining;
+    if (!IsReadyToMatch() && !joining) {
         end();
         Connect();
         return;
     }
-    if (botOfRoom_) {
+    if (joining) {
+        // The next step looks again.
+    } else if (botOfRoom_) {
         if (roomState == RoomState::IDLE && !botTicket_.empty()) {
             roomState = RoomState::JOIN_ATTEMPT;
             c->JoinAsBot(botTicket_);

@@ -309,6 +309,37 @@ TEST_F(LobbyTest, ALonePlayerLooksAgainAfterThreeToFiveSecondsAPairAfterTenToTwe
     EXPECT_TRUE(boris.lobby()->chat->activeSelf());
 }
 
+// A join step that comes while the room's creation is still on its way waits for it: the
+// player keeps the room it arrives in (the one its bots may be called to) instead of leaving it
+// at once as if the link had been lost.
+TEST_F(LobbyTest, ARoomOnItsWayIsWaitedForNotLeft) {
+    StartServer();
+    Window& anna = Open("Anna");
+    anna.lobby()->OnMainButtonClicked();
+    // Frames with the service served, until the creation of a room has been sent and not yet
+    // answered (nobody else is there: the random join fails first).
+    bool creating = false;
+    for (int n = 0; n < static_cast<int>(10 / FRAME) && !creating; ++n) {
+        server_->Service(0);
+        clock_->Advance(static_cast<int64_t>(FRAME * 1000));
+        anna.engine->RunFrame(FRAME);
+        creating = anna.client->State() == mp::ClientState::Joining &&
+                   anna.lobby()->roomState == RoomState::CREATING_ATTEMPT;
+    }
+    ASSERT_TRUE(creating);
+    // The service is slow to answer: more than a join step passes meanwhile.
+    for (int n = 0; n < static_cast<int>(1.5f / FRAME); ++n) {
+        clock_->Advance(static_cast<int64_t>(FRAME * 1000));
+        anna.engine->RunFrame(FRAME);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return anna.client->InRoom() && anna.client->State() == mp::ClientState::Joined; }, 2));
+    const std::string room = anna.client->CurrentRoom()->name;
+    // Well short of a lone player's next look (three seconds at the soonest).
+    PumpSeconds(2);
+    ASSERT_TRUE(anna.client->InRoom());
+    EXPECT_EQ(anna.client->CurrentRoom()->name, room);
+}
+
 TEST_F(LobbyTest, ASecondLoginOfTheSameNameIsDisconnectedByTheMaster) {
     Window& first = Open("Ivan");
     first.lobby()->OnMainButtonClicked();
