@@ -43,8 +43,9 @@ struct NodeStatus {
   uint32_t playersOnMaster = 0;  // connected, in no room
   uint32_t playersInRooms = 0;
   std::vector<DirectoryRoom> rooms;
-  // Load as the share of the capacity in use (players per capacity, 0 when none).
-  double Load() const { return capacity == 0 ? 1.0 : double(playersOnMaster + playersInRooms) / capacity; }
+  // Load as the share of the capacity that plays: the players in rooms are the relay's work;
+  // those in no room come and go (on a lobby, a burst of arrivals on their way elsewhere).
+  double Load() const { return capacity == 0 ? 1.0 : double(playersInRooms) / capacity; }
 };
 
 class NodeDirectory {

@@ -296,6 +296,15 @@ class RoomServer {
   bool nodeRegistered = false;
   uint64_t lastHeartbeatMs = 0;
   std::vector<NodeStatus> otherNodes;
+  // New rooms this node sent to another node, not yet in that node's published status: a
+  // second client asking for the same name meanwhile goes to the same node. Kept until the
+  // room shows up, or a few heartbeats (the client never got there).
+  struct SentRoom {
+    std::string address;
+    uint64_t sinceMs = 0;
+  };
+  std::unordered_map<std::string, SentRoom> sentRooms;
+  std::unordered_map<std::string, uint32_t> arrivals;  // players sent to a node since its last heartbeat
 
   std::thread thread;
   std::atomic<bool> stopRequested{false};

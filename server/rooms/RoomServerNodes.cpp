@@ -1,6 +1,7 @@
 // One room node of several behind one lobby (NodeDirectory.h): registration, heartbeats, and
 // the matchmaking that sends a client to the node holding its room.
 
+#include <algorithm>
 #include <limits>
 
 #include "server/metrics/LogLine.h"
@@ -91,6 +92,14 @@ void RoomServer::Heartbeat(uint64_t nowMs) {
   otherNodes.clear();
   for (NodeStatus& node : options.directory->LiveNodes(nowMs))
     if (node.address != nodeAddress) otherNodes.push_back(std::move(node));
+  arrivals.clear();
+  const uint64_t keepMs = 3 * static_cast<uint64_t>(std::max<uint32_t>(options.heartbeatIntervalMs, 1000));
+  for (auto it = sentRooms.begin(); it != sentRooms.end();) {
+    if (RemoteRoom(it->first) || nowMs - it->second.sinceMs > keepMs)
+      it = sentRooms.erase(it);
+    else
+      ++it;
+  }
 }
 
 NodeStatus* RoomServer::NodeForNewRoom() {
@@ -98,8 +107,11 @@ NodeStatus* RoomServer::NodeForNewRoom() {
   NodeStatus* best = nullptr;
   double bestLoad = OwnStatus().Load();
   for (NodeStatus& node : otherNodes) {
-    if (node.Load() < bestLoad) {
-      bestLoad = node.Load();
+    const auto sent = arrivals.find(node.address);
+    const uint32_t playing = node.playersInRooms + (sent == arrivals.end() ? 0 : sent->second);
+    const double load = node.capacity == 0 ? 1.0 : double(playing) / node.capacity;
+    if (load < bestLoad) {
+      bestLoad = load;
       best = &node;
     }
   }
@@ -125,25 +137,31 @@ void RoomServer::SendRedirect(Player& p, uint8_t request, const std::string& add
     options.log(metrics::LogLine("player_redirected").Add("peer", PeerText(p)).Add("actor", p.actor)
                     .Add("room", room).Add("node", address));
   Send(p, Redirect{request, hostName, port, room});
+  // Counted there, for the load, until its next heartbeat, so that a burst of players spreads.
+  ++arrivals[address];
 }
 
 bool RoomServer::RoutedCreate(Player& p, uint8_t request, const std::string& name) {
   // A room of this node's own, or a refusal, is answered here.
   if (!options.directory || p.room || (!name.empty() && FindRoom(name))) return false;
-  if (!name.empty() && RemoteRoom(name)) {
+  if (!name.empty() && (RemoteRoom(name) || sentRooms.count(name))) {
     Refuse(p, request, ReturnCode::RoomExists, "a room of that name exists", 0);
     return true;
   }
   NodeStatus* node = NodeForNewRoom();
   if (!node) return false;
-  SendRedirect(p, request, node->address, name.empty() ? UniqueRoomName() : name);
-  // Counted there until its next heartbeat, so that a burst of new rooms spreads.
-  ++node->playersOnMaster;
+  const std::string roomName = name.empty() ? UniqueRoomName() : name;
+  SendRedirect(p, request, node->address, roomName);
+  sentRooms[roomName] = SentRoom{node->address, NowMs()};
   return true;
 }
 
 bool RoomServer::RoutedJoin(Player& p, uint8_t request, const std::string& name) {
   if (!options.directory || p.room || FindRoom(name)) return false;
+  if (auto sent = sentRooms.find(name); sent != sentRooms.end()) {
+    SendRedirect(p, request, sent->second.address, name);
+    return true;
+  }
   const DirectoryRoom* room = nullptr;
   const NodeStatus* node = RemoteRoom(name, &room);
   if (!node || room->gameVersion != p.gameVersion) return false;

@@ -142,28 +142,28 @@ class RoomNodesTest : public ::testing::Test {
 TEST_F(RoomNodesTest, ALobbyMatchesClientsIntoRoomsOfEveryNodeAndForgetsANodeThatDies) {
   ASSERT_EQ(3u, directory->LiveNodes(nodeClockMs).size());
 
-  // A new room goes to the least loaded node: not the lobby, which holds the client itself.
+  // A new room goes to the least loaded node: the lobby itself while all are idle, then
+  // another node, and the game sees a plain join.
   NodePeer& p1 = Connect("p1");
   ASSERT_TRUE(p1.client->JoinOrCreateRoom("alpha", Bracketed()));
   ASSERT_TRUE(PumpUntil([&] { return InRoom(p1); }));
-  EXPECT_TRUE(p1.listener.Has("createdRoom"));
-  EXPECT_EQ(1, p1.listener.CountOf("connectedToMaster"));  // the hop is not seen by the game
-  EXPECT_FALSE(p1.listener.Has("disconnected DisconnectByClientLogic"));
-  const int alphaNode = NodeOf("alpha");
-  EXPECT_NE(0, alphaNode);
-  EXPECT_NE(-1, alphaNode);
+  EXPECT_EQ(0, NodeOf("alpha"));
   Beat();
 
   NodePeer& p2 = Connect("p2");
   ASSERT_TRUE(p2.client->JoinOrCreateRoom("beta", Bracketed()));
   ASSERT_TRUE(PumpUntil([&] { return InRoom(p2); }));
+  EXPECT_TRUE(p2.listener.Has("createdRoom"));
+  EXPECT_EQ(1, p2.listener.CountOf("connectedToMaster"));  // the hop is not seen by the game
+  EXPECT_FALSE(p2.listener.Has("leftRoom"));
+  EXPECT_FALSE(p2.listener.Has("disconnected DisconnectByClientLogic"));
   const int betaNode = NodeOf("beta");
+  EXPECT_NE(-1, betaNode);
   EXPECT_NE(0, betaNode);
-  EXPECT_NE(alphaNode, betaNode);  // the other empty node, not the one with p1
   p2.client->SetRoomProperties({{"level", Value("tier-9")}});  // beta leaves the bracket
   Beat();
 
-  // Join random on the bracket finds alpha on its node; join by name finds beta on its.
+  // Join random on the bracket finds alpha; join by name finds beta on its node.
   NodePeer& p3 = Connect("p3");
   ASSERT_TRUE(p3.client->JoinRandomRoom(BRACKET));
   ASSERT_TRUE(PumpUntil([&] { return InRoom(p3) && p1.client->PlayerList().size() == 2; }));
@@ -216,6 +216,7 @@ TEST_F(RoomNodesTest, ALobbyMatchesClientsIntoRoomsOfEveryNodeAndForgetsANodeTha
   ASSERT_TRUE(PumpUntil([&] { return p2.client->State() == mp::ClientState::Disconnected &&
                                      p4.client->State() == mp::ClientState::Disconnected; }));
   EXPECT_TRUE(p2.listener.Has("disconnected ServerStopping"));
+  EXPECT_TRUE(InRoom(p1));  // alpha, on another node, plays on
   EXPECT_TRUE(p4.listener.Has("leftRoom"));
   Reconnect(p2);
   ASSERT_TRUE(p2.client->JoinRandomRoom(BRACKET));
@@ -232,6 +233,21 @@ TEST_F(RoomNodesTest, ALobbyMatchesClientsIntoRoomsOfEveryNodeAndForgetsANodeTha
 }  // namespace
 
 namespace {
+
+TEST_F(RoomNodesTest, TwoClientsAskingForOneNewRoomMeetInItBeforeAnyHeartbeat) {
+  NodePeer& warm = Connect("warm");  // the lobby plays a room: new rooms go elsewhere
+  ASSERT_TRUE(warm.client->JoinOrCreateRoom("warm", Bracketed()));
+  ASSERT_TRUE(PumpUntil([&] { return InRoom(warm); }));
+  NodePeer& q1 = Connect("q1");
+  NodePeer& q2 = Connect("q2");
+  ASSERT_TRUE(q1.client->JoinOrCreateRoom("delta", Bracketed()));
+  ASSERT_TRUE(PumpUntil([&] { return InRoom(q1); }));
+  EXPECT_NE(0, NodeOf("delta"));
+  // The lobby has not heard of delta from its node yet, but remembers where it sent it.
+  ASSERT_TRUE(q2.client->JoinOrCreateRoom("delta", Bracketed()));
+  ASSERT_TRUE(PumpUntil([&] { return InRoom(q2) && q1.client->PlayerList().size() == 2; }));
+  EXPECT_FALSE(q2.listener.Has("createdRoom"));
+}
 
 TEST(RoomNode, AServerIsRefusedTheAddressOfALiveNode) {
   // A free port, then a node already registered there.

@@ -69,8 +69,12 @@ class PostgresNodesTest : public ::testing::Test {
 
 TEST_F(PostgresNodesTest, TheLobbySendsANewRoomToTheIdleNodeAndAJoinRandomToIt) {
   const std::string idleAddress = "127.0.0.1:" + std::to_string(nodes[1]->Port());
+  // The lobby plays a room of its own (all idle, it takes the first), so it is the busier.
+  TestClient& warm = NewClient(nodes[0]->Port(), "warm");
+  warm.Send(JoinOrCreateRoom{"warm", 4, true, true, {}, {}});
+  ASSERT_TRUE(warm.WaitFor<JoinedRoom>().has_value());
   TestClient& first = NewClient(nodes[0]->Port(), "first");
-  Beat([&](const auto& live) { return live.size() == 2 && live[0].playersOnMaster + live[1].playersOnMaster == 1; });
+  Beat([&](const auto& live) { return live.size() == 2 && live[0].playersInRooms + live[1].playersInRooms == 1; });
 
   const Table bracket{{"level", Value("tier-3")}};
   first.Send(JoinOrCreateRoom{"x", 4, true, true, bracket, {"level"}});
@@ -97,9 +101,9 @@ TEST_F(PostgresNodesTest, TheLobbySendsANewRoomToTheIdleNodeAndAJoinRandomToIt) 
   ASSERT_TRUE(toRoom.has_value());
   EXPECT_EQ("x", toRoom->roomName);
   second.Send(LobbyStatsRequest{});
-  auto stats = second.WaitFor<LobbyStats>([](const LobbyStats& s) { return s.rooms == 1; });
+  auto stats = second.WaitFor<LobbyStats>([](const LobbyStats& s) { return s.rooms == 2; });
   ASSERT_TRUE(stats.has_value());
-  EXPECT_EQ(1, stats->playersInRooms);
+  EXPECT_EQ(2, stats->playersInRooms);
 
   // A node at the address of a live one is refused.
   rooms::RoomServerOptions o;
