@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 
 set(TANKS_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/tanks)
-set(server_libraries tanks_rooms tanks_accounts tanks_protocol tanks_tickets tanks_metrics)
+set(server_libraries tanks_rooms tanks_nodes tanks_accounts tanks_protocol tanks_tickets tanks_metrics)
 
 # Installed programs find their private libraries next to them, not on the system path.
 foreach(target tanks-server tanksctl)

@@ -42,6 +42,7 @@ enum class ReturnCode : int16_t {
   NotConnected = 11,   // anything before Hello
   BadVersion = 12,     // the server does not accept this game version
   UnknownTarget = 13,  // no such player or view
+  NodeUnreachable = 14,  // the client's own: the room node a lobby sent it to did not answer
 };
 
 // The reason code a server puts on an ENet disconnect (ENetEvent.data on the client).
@@ -256,6 +257,18 @@ inline constexpr const char* BOT_PROPERTY = "bot";
   MESSAGE(0x16, JoinAsBot, ToServer)                                                         \
     FIELD(std::string, ticket, NONEMPTY_NAME)                                                \
   END(JoinAsBot)                                                                             \
+  /* A room operation a lobby node sent here with Redirect, served by this node itself: */    \
+  /* request is the client's operation (CreateRoom, JoinRoom, JoinOrCreateRoom or */          \
+  /* JoinRandomRoom), answered as that operation; the options are those of a create. */       \
+  MESSAGE(0x19, EnterRedirected, ToServer)                                                   \
+    FIELD(uint8_t, request, ANY)                                                             \
+    FIELD(std::string, roomName, NONEMPTY_NAME)                                              \
+    FIELD(uint8_t, maxPlayers, ANY)                                                          \
+    FIELD(bool, isOpen, ANY)                                                                 \
+    FIELD(bool, isVisible, ANY)                                                              \
+    FIELD(Table, properties, ANY)                                                            \
+    FIELD(StringList, lobbyProperties, NAMES)                                                \
+  END(EnterRedirected)                                                                       \
   /* ---- server to client ---- */                                                           \
   /* serverTime: the service clock, milliseconds in an int32 that wraps around. */           \
   MESSAGE(0x40, Welcome, ToClient)                                                           \
@@ -376,7 +389,15 @@ inline constexpr const char* BOT_PROPERTY = "bot";
     FIELD(std::string, bracket, NAME)                                                        \
     FIELD(Value, levels, ANY)                                                                \
     FIELD(StringList, tickets, NAMES)                                                        \
-  END(BotsWanted)
+  END(BotsWanted)                                                                            \
+  /* The room of the client's operation `request` is on another room node (or a new room */   \
+  /* goes there): the client connects to host:port and sends EnterRedirected for roomName. */ \
+  MESSAGE(0x54, Redirect, ToClient)                                                          \
+    FIELD(uint8_t, request, ANY)                                                             \
+    FIELD(std::string, host, NONEMPTY_NAME)                                                  \
+    FIELD(int32_t, port, POSITIVE)                                                           \
+    FIELD(std::string, roomName, NONEMPTY_NAME)                                              \
+  END(Redirect)
 // clang-format on
 
 enum class MessageCode : uint8_t {

@@ -24,6 +24,7 @@
 #include "server/accounts/Economy.h"
 #include "server/accounts/PostgresStore.h"
 #include "server/metrics/LogLine.h"
+#include "server/nodes/PostgresNodeDirectory.h"
 #include "server/RoomsJson.h"
 #include "protocol/Recording.h"
 #include "server/rooms/RoomServer.h"
@@ -81,6 +82,17 @@ void PrintHelp() {
         "                          first start; the password goes in ~/.pgpass or PGPASSWORD,\n"
         "                          not on the command line). Unreachable at start: exit 1;\n"
         "                          lost while running: requests get 503 until it is back\n"
+        "  --node-directory postgresql://USER@HOST/DBNAME  run the relay as one room node of\n"
+        "                          several behind one lobby: nodes register in this database\n"
+        "                          (it may be the one of --db) with heartbeats, and a player\n"
+        "                          connected to any node is matched into the rooms of all; a\n"
+        "                          new room goes to the least loaded node. A node silent for 5\n"
+        "                          seconds is dropped with its rooms. Without it (the default)\n"
+        "                          the relay is alone\n"
+        "  --advertise HOST        the host players reach this node at (default: --bind, or\n"
+        "                          127.0.0.1 for 0.0.0.0); another live node with the same\n"
+        "                          HOST:ROOMS-PORT is refused at start\n"
+        "  --node-capacity N       players this node takes, for the load (default --max-peers)\n"
         "  --config FILE           configuration seeded into a fresh database\n"
         "                          (default: the game's assets/config.json)\n"
         "  --admin-token-file F    file (chmod 600) holding the operators' token; without it the\n"
@@ -227,6 +239,7 @@ int main(int argc, char** argv) {
 
     bool check = false;
     std::string botsMode = "here", botTokenFile, tanksProgram = BesideThisProgram("tanks");
+    std::string nodeDirectory;  // postgresql:// of the room nodes' directory; empty: alone
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -296,6 +309,17 @@ int main(int argc, char** argv) {
             accountOptions.maxConnectionsPerAddress = static_cast<size_t>(count);
         } else if (arg == "--db") {
             accountOptions.dbPath = value("--db");
+        } else if (arg == "--node-directory") {
+            nodeDirectory = value("--node-directory");
+            if (!accounts::IsPostgresLocation(nodeDirectory)) {
+                std::fprintf(stderr, "tanks-server: --node-directory needs a postgresql:// address\n");
+                return 2;
+            }
+        } else if (arg == "--advertise") {
+            roomOptions.advertiseHost = value("--advertise");
+        } else if (arg == "--node-capacity") {
+            if (!ParseCount(value("--node-capacity"), 1L << 20, count)) return BadCount("--node-capacity", 1L << 20);
+            roomOptions.nodeCapacity = static_cast<uint32_t>(count);
         } else if (arg == "--config") {
             accountOptions.seedConfigPath = value("--config");
         } else if (arg == "--admin-token-file") {
@@ -343,6 +367,15 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!nodeDirectory.empty()) {
+        auto directory = std::make_shared<nodes::PostgresNodeDirectory>(nodeDirectory);
+        std::string error;
+        if (!directory->Check(&error)) {
+            std::fprintf(stderr, "tanks-server: %s\n", error.c_str());
+            return 1;
+        }
+        roomOptions.directory = std::move(directory);
+    }
     if (check) return CheckConfiguration(roomOptions, accountOptions);
     if (!roomOptions.recordDir.empty() && (!std::filesystem::is_directory(roomOptions.recordDir) ||
                                            access(roomOptions.recordDir.c_str(), W_OK | X_OK) != 0)) {

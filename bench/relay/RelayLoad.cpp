@@ -4,7 +4,12 @@
 // one-way relay latency (send to receive, same clock) p50 / p99.
 //
 //   bench_relay [--rooms 80] [--seconds 10] [--threads N] [--spin 1|0]
-//               [--relay rooms|minimal|both] [--rounds 2] [--batch 1|0]
+//               [--relay rooms|minimal|both] [--rounds 2] [--batch 1|0] [--nodes 1]
+//
+// --nodes N runs N room servers as room nodes behind one lobby (an in-process directory),
+// each on a thread of its own: every player connects to the first, which sends each new
+// room to the least loaded node, and follows the redirect there. The server CPU is the sum
+// of the nodes' threads; the client threads' CPU shows whether the load program kept up.
 //
 // --relay minimal runs the same load against MinimalRelay, the least an ENet relay does, as
 // a yardstick measured on the same machine; --relay both runs the two in turns (rounds
@@ -63,6 +68,7 @@ struct BenchClient {
   bool joined = false;
   int64_t nextState = 0;
   int64_t nextEvent = 0;
+  Redirect redirect;  // set (request != 0) while following a lobby's redirect
 };
 
 void SendMessage(BenchClient& c, const Message& m, bool reliable) {
@@ -82,6 +88,13 @@ struct Shared {
   bool spin = true;  // clients poll without sleeping, so deliveries need no wake-ups
   bool minimal = false;  // the yardstick relay: no protocol, a 4-byte sender header
 };
+
+void ConnectTo(BenchClient& c, uint16_t port, enet_uint32 data) {
+  ENetAddress address{};
+  enet_address_set_host_ip(&address, "127.0.0.1");
+  address.port = port;
+  c.peer = enet_host_connect(c.host, &address, CHANNEL_COUNT, data);
+}
 
 // One thread driving a share of the clients: connect and join, then send on schedule and
 // receive whatever is readable.
@@ -143,8 +156,18 @@ class ClientThread {
             enet_packet_destroy(ev.packet);
             if (auto* w = std::get_if<Welcome>(&r.message)) {
               c.actor = w->actor;
-              SendMessage(c, JoinOrCreateRoom{"bench-" + std::to_string(rooms[i]), PLAYERS_PER_ROOM, true, true, {}, {}},
-                          true);
+              if (c.redirect.request != 0)
+                SendMessage(c, EnterRedirected{c.redirect.request, c.redirect.roomName, PLAYERS_PER_ROOM, true, true, {}, {}},
+                            true);
+              else
+                SendMessage(c, JoinOrCreateRoom{"bench-" + std::to_string(rooms[i]), PLAYERS_PER_ROOM, true, true, {}, {}},
+                            true);
+            } else if (auto* to = std::get_if<Redirect>(&r.message)) {
+              // The room is on another node: there, as the game's client does.
+              c.redirect = *to;
+              enet_peer_disconnect_now(c.peer, 0);
+              ConnectTo(c, static_cast<uint16_t>(to->port), 0);
+              break;
             } else if (std::get_if<JoinedRoom>(&r.message)) {
               c.view = c.actor * 1000 + 1;
               SendMessage(c, Instantiate{"T-50", {}, {}, c.view, {}}, true);
@@ -245,7 +268,7 @@ struct RunResult {
 };
 
 // One measurement of one relay: start it, bring the players in, measure, tear down.
-RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool spin, bool batch) {
+RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool spin, bool batch, int nodeCount) {
   RunResult result;
   const int players = roomCount * PLAYERS_PER_ROOM;
   rooms::RoomServerOptions options;
@@ -254,25 +277,57 @@ RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool sp
   options.connectAttemptsPerAddress = static_cast<size_t>(players) * 4;
   options.lobbyStatsIntervalMs = 0;
   options.batchDatagrams = batch;
-  rooms::RoomServer server(options);
+  if (!minimal && nodeCount > 1) options.directory = std::make_shared<rooms::InProcessNodeDirectory>();
+  std::vector<std::unique_ptr<rooms::RoomServer>> servers;
+  for (int n = 0; n < (minimal ? 1 : nodeCount); ++n) servers.push_back(std::make_unique<rooms::RoomServer>(options));
+  rooms::RoomServer& server = *servers[0];  // the lobby
   bench::MinimalRelay yardstick(options.maxPeers);
   std::string error;
-  if (minimal ? !yardstick.Start(&error) : !server.Start(&error)) {
+  if (minimal && !yardstick.Start(&error)) {
     std::fprintf(stderr, "server: %s\n", error.c_str());
     return result;
   }
-  std::atomic<bool> serverStop{false};
-  std::thread serverThread([&] {
-    pthread_setname_np(pthread_self(), "relay-server");
-    while (!serverStop.load(std::memory_order_relaxed)) {
-      if (minimal)
-        yardstick.Service(1);
-      else
-        server.Service(1);
+  for (auto& s : servers)
+    if (!minimal && !s->Start(&error)) {
+      std::fprintf(stderr, "server: %s\n", error.c_str());
+      return result;
     }
-  });
-  clockid_t serverClock;
-  pthread_getcpuclockid(serverThread.native_handle(), &serverClock);
+  std::atomic<bool> serverStop{false};
+  std::vector<std::thread> serverThreads;
+  for (auto& s : servers) {
+    rooms::RoomServer* node = s.get();
+    serverThreads.emplace_back([&, node] {
+      pthread_setname_np(pthread_self(), "relay-server");
+      while (!serverStop.load(std::memory_order_relaxed)) {
+        if (minimal)
+          yardstick.Service(1);
+        else
+          node->Service(1);
+      }
+    });
+  }
+  // The lobby learns of the other nodes from its heartbeat: players come once it has.
+  if (servers.size() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(options.heartbeatIntervalMs + 300));
+  std::vector<clockid_t> serverClocks(serverThreads.size());
+  for (size_t i = 0; i < serverThreads.size(); ++i) pthread_getcpuclockid(serverThreads[i].native_handle(), &serverClocks[i]);
+  auto serverCpuNow = [&] {
+    double sum = 0;
+    for (clockid_t c : serverClocks) sum += CpuSeconds(c);
+    return sum;
+  };
+  auto statsNow = [&] {
+    rooms::RoomServerStats sum;
+    for (auto& s : servers) {
+      const rooms::RoomServerStats one = s->Stats();
+      sum.receivedMessages += one.receivedMessages;
+      sum.deliveredMessages += one.deliveredMessages;
+      sum.droppedMessages += one.droppedMessages;
+      sum.floodDroppedMessages += one.floodDroppedMessages;
+      sum.sentDatagrams += one.sentDatagrams;
+      sum.sendCalls += one.sendCalls;
+    }
+    return sum;
+  };
 
   Shared shared;
   shared.port = minimal ? yardstick.Port() : server.Port();
@@ -299,29 +354,39 @@ RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool sp
     shared.stop = true;
     for (auto& t : running) t.join();
     serverStop = true;
-    serverThread.join();
+    for (auto& t : serverThreads) t.join();
     return result;
   }
   std::this_thread::sleep_for(std::chrono::seconds(2));  // settle: every schedule running
+  if (servers.size() > 1) {
+    // Where the lobby put the rooms (the relay's own gauge, readable from any thread).
+    std::printf("rooms per node      ");
+    for (auto& s : servers) {
+      const std::string text = s->MetricsText();
+      const size_t at = text.find("\ntanks_rooms_rooms ");
+      std::printf(" %s", at == std::string::npos ? "?" : text.substr(at + 19, text.find('\n', at + 1) - at - 19).c_str());
+    }
+    std::printf("\n");
+  }
 
-  rooms::RoomServerStats before = server.Stats();
+  rooms::RoomServerStats before = statsNow();
   uint64_t yardstickBefore = yardstick.Delivered();
-  double cpuBefore = CpuSeconds(serverClock);
+  double cpuBefore = serverCpuNow();
   double clientsBefore = clientCpuNow();
   int64_t wallBefore = NowNs();
   shared.measuring = true;
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   shared.measuring = false;
   result.wall = static_cast<double>(NowNs() - wallBefore) * 1e-9;
-  result.serverCpu = CpuSeconds(serverClock) - cpuBefore;
+  result.serverCpu = serverCpuNow() - cpuBefore;
   result.clientCpu = clientCpuNow() - clientsBefore;
-  rooms::RoomServerStats after = server.Stats();
+  rooms::RoomServerStats after = statsNow();
   uint64_t yardstickAfter = yardstick.Delivered();
 
   shared.stop = true;
   for (auto& t : running) t.join();
   serverStop = true;
-  serverThread.join();
+  for (auto& t : serverThreads) t.join();
 
   for (auto& w : workers) result.latenciesUs.insert(result.latenciesUs.end(), w->latenciesUs.begin(), w->latenciesUs.end());
   result.delivered = static_cast<double>(shared.received.load());
@@ -357,13 +422,14 @@ double Percentile(const std::vector<uint32_t>& sorted, double q) {
 }
 
 // Prints one relay's figures; returns its p99.
-double Report(bool minimal, RunResult& r, int roomCount, int threads, bool spin) {
+double Report(bool minimal, RunResult& r, int roomCount, int threads, bool spin, int nodeCount = 1) {
   std::sort(r.latenciesUs.begin(), r.latenciesUs.end());
   const double wall = r.wall > 0 ? r.wall : 1;
   const double cpuPerSecond = r.serverCpu / wall;
   const double delivered = r.delivered / wall;
-  std::printf("%s relay: rooms %d, players %d, client threads %d, measured %.1f s\n", minimal ? "minimal" : "room",
-              roomCount, roomCount * PLAYERS_PER_ROOM, threads, r.wall);
+  std::printf("%s relay: rooms %d, players %d, client threads %d, nodes %d, measured %.1f s\n",
+              minimal ? "minimal" : "room", roomCount, roomCount * PLAYERS_PER_ROOM, threads, minimal ? 1 : nodeCount,
+              r.wall);
   if (!minimal) std::printf("server received      %10.0f messages/s\n", r.received / wall);
   std::printf("server queued        %10.0f messages/s\n", r.queued / wall);
   std::printf("clients received     %10.0f messages/s\n", delivered);
@@ -402,6 +468,7 @@ int main(int argc, char** argv) {
   std::string relay = "rooms";
   int rounds = 2;
   bool batch = true;
+  int nodes = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     int value = std::atoi(argv[i + 1]);
@@ -412,6 +479,7 @@ int main(int argc, char** argv) {
     else if (flag == "--spin") spin = value != 0;
     else if (flag == "--rounds") rounds = std::max(1, value);
     else if (flag == "--batch") batch = value != 0;
+    else if (flag == "--nodes") nodes = std::clamp(value, 1, 16);
   }
   enet_initialize();
   // "both": the room server and the minimal relay in turns, each for `rounds` slices of
@@ -424,16 +492,16 @@ int main(int argc, char** argv) {
   const int slice = std::max(1, seconds / slices);
   for (int round = 0; round < slices; ++round) {
     if (!minimalOnly) {
-      Merge(room, RunOnce(false, roomCount, slice, threads, spin, batch));
+      Merge(room, RunOnce(false, roomCount, slice, threads, spin, batch, nodes));
       if (!room.ok) return 1;
     }
     if (both || minimalOnly) {
-      Merge(yardstick, RunOnce(true, roomCount, slice, threads, spin, batch));
+      Merge(yardstick, RunOnce(true, roomCount, slice, threads, spin, batch, 1));
       if (!yardstick.ok) return 1;
     }
   }
   double roomP99 = 0, minimalP99 = 0;
-  if (!minimalOnly) roomP99 = Report(false, room, roomCount, threads, spin);
+  if (!minimalOnly) roomP99 = Report(false, room, roomCount, threads, spin, nodes);
   if (both || minimalOnly) minimalP99 = Report(true, yardstick, roomCount, threads, spin);
   if (both) {
     auto rate = [](const RunResult& r) { return r.serverCpu > 0 ? r.delivered / r.serverCpu : 0; };

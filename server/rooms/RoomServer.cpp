@@ -198,6 +198,12 @@ bool RoomServer::Start(std::string* error) {
   boundPort = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : host->address.port;
   startMs = NowMs();
   lastTimersMs = lastLobbyStatsMs = startMs;
+  if (options.directory && !RegisterNode(error)) {
+    enet_host_destroy(host);
+    host = nullptr;
+    boundPort = 0;
+    return false;
+  }
   return true;
 }
 
@@ -213,6 +219,10 @@ void RoomServer::Stop() {
   stopRequested = true;
   if (thread.joinable()) thread.join();
   if (!host) return;
+  if (nodeRegistered) {
+    options.directory->Withdraw(nodeAddress);
+    nodeRegistered = false;
+  }
   for (auto& [actor, p] : players) {
     if (!p->peer) continue;  // a held seat without a connection
     enet_peer_disconnect_now(p->peer, static_cast<uint32_t>(DisconnectReason::ServerStopping));
@@ -498,6 +508,7 @@ void RoomServer::RunTimers() {
   ExpireBotTickets(now);
   ExpireSeats(now);
   ServeListing(now);
+  if (options.directory && now - lastHeartbeatMs >= options.heartbeatIntervalMs) Heartbeat(now);
   for (Room* room : roomOrder)
     if (room->recorder) room->recorder->Flush();
   std::vector<Player*> silent;

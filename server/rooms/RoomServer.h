@@ -145,6 +145,22 @@ class RoomServer {
   void OnLoadScene(Player& p, const protocol::LoadScene& m);
   void OnSetMaster(Player& p, const protocol::SetMaster& m);
   void OnCloseConnection(Player& p, const protocol::CloseConnection& m);
+  // Room nodes (RoomServerNodes.cpp).
+  // Registers this node with the directory; false with a reason when refused.
+  bool RegisterNode(std::string* error);
+  NodeStatus OwnStatus() const;
+  // Publishes this node's status and reads the other nodes back (every heartbeatIntervalMs).
+  void Heartbeat(uint64_t nowMs);
+  // The node a new room goes to: null for this one.
+  NodeStatus* NodeForNewRoom();
+  // The other node holding a room of that name (and the room), if any.
+  const NodeStatus* RemoteRoom(const std::string& name, const DirectoryRoom** room = nullptr) const;
+  void SendRedirect(Player& p, uint8_t request, const std::string& address, const std::string& room);
+  // Matchmaking across nodes: true when it answered the request (a redirect or a refusal).
+  bool RoutedCreate(Player& p, uint8_t request, const std::string& name);
+  bool RoutedJoin(Player& p, uint8_t request, const std::string& name);
+  bool RoutedJoinRandom(Player& p, const protocol::JoinRandomRoom& m);
+  void OnEnterRedirected(Player& p, const protocol::EnterRedirected& m);
   // RoomServerBots.cpp
   void OnRequestBots(Player& p, const protocol::RequestBots& m);
   void OnOfferBotHost(Player& p, const protocol::OfferBotHost& m);
@@ -272,6 +288,23 @@ class RoomServer {
   std::vector<RoomListing> listing;  // these three guarded by listingMutex
   mutable uint64_t listingsAsked = 0;
   uint64_t listingsMade = 0;
+
+  // Room nodes: this node's address and registration, the other live nodes as of the last
+  // heartbeat (relay thread only).
+  std::string nodeAddress;
+  std::string nodeInstance;
+  bool nodeRegistered = false;
+  uint64_t lastHeartbeatMs = 0;
+  std::vector<NodeStatus> otherNodes;
+  // New rooms this node sent to another node, not yet in that node's published status: a
+  // second client asking for the same name meanwhile goes to the same node. Kept until the
+  // room shows up, or a few heartbeats (the client never got there).
+  struct SentRoom {
+    std::string address;
+    uint64_t sinceMs = 0;
+  };
+  std::unordered_map<std::string, SentRoom> sentRooms;
+  std::unordered_map<std::string, uint32_t> arrivals;  // players sent to a node since its last heartbeat
 
   std::thread thread;
   std::atomic<bool> stopRequested{false};

@@ -1,6 +1,7 @@
 // What the room service does with each message a client sends.
 
 #include <algorithm>
+#include <functional>
 #include <type_traits>
 
 #include "protocol/MessageCodec.h"
@@ -43,10 +44,13 @@ void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
         } else if constexpr (std::is_same_v<T, LobbyStatsRequest>) {
           Send(p, LobbyStatistics());
         } else if constexpr (std::is_same_v<T, CreateRoom>) {
+          if (RoutedCreate(p, Code<T>(), m.roomName)) return;
           OnCreate(p, Code<T>(), m.roomName, m.maxPlayers, m.isOpen, m.isVisible, m.properties, m.lobbyProperties);
         } else if constexpr (std::is_same_v<T, JoinRoom>) {
+          if (RoutedJoin(p, Code<T>(), m.roomName)) return;
           OnJoin(p, Code<T>(), m.roomName);
         } else if constexpr (std::is_same_v<T, JoinOrCreateRoom>) {
+          if (RoutedJoin(p, Code<T>(), m.roomName) || (!FindRoom(m.roomName) && RoutedCreate(p, Code<T>(), m.roomName))) return;
           if (FindRoom(m.roomName))
             OnJoin(p, Code<T>(), m.roomName);
           else
@@ -96,6 +100,8 @@ void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
           OnJoinAsBot(p, m);
         } else if constexpr (std::is_same_v<T, RejoinRoom>) {
           OnRejoin(p, m);
+        } else if constexpr (std::is_same_v<T, EnterRedirected>) {
+          OnEnterRedirected(p, m);
         }
         // Server-to-client messages never get here: OnReceive refuses them.
       },
@@ -242,6 +248,7 @@ void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {
     }
     if (matches) return EnterRoom(p, Code<JoinRandomRoom>(), *room, false);
   }
+  if (RoutedJoinRandom(p, m)) return;
   Refuse(p, Code<JoinRandomRoom>(), ReturnCode::NoMatchFound, "no room matches", 0);
 }
 
@@ -581,9 +588,11 @@ Room* RoomServer::FindRoom(const std::string& name) {
 
 std::string RoomServer::UniqueRoomName() {
   std::string name;
+  // A node's names carry its port, so that the rooms of several nodes never share one.
+  const std::string prefix = options.directory ? "room-" + std::to_string(std::hash<std::string>{}(nodeAddress) % 1000000) + "-" : "room-";
   do {
-    name = "room-" + std::to_string(++roomNameCounter);
-  } while (FindRoom(name));
+    name = prefix + std::to_string(++roomNameCounter);
+  } while (FindRoom(name) || RemoteRoom(name));
   return name;
 }
 
@@ -597,6 +606,12 @@ LobbyStats RoomServer::LobbyStatistics() const {
       ++s.playersOnMaster;
   }
   s.rooms = static_cast<int32_t>(roomsByName.size());
+  // The lobby's figures count every node's.
+  for (const NodeStatus& node : otherNodes) {
+    s.playersOnMaster += static_cast<int32_t>(node.playersOnMaster);
+    s.playersInRooms += static_cast<int32_t>(node.playersInRooms);
+    s.rooms += static_cast<int32_t>(node.rooms.size());
+  }
   return s;
 }
 

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "server/rooms/NodeDirectory.h"
 #include "server/tickets/RoomTicket.h"
 
 namespace rooms {
@@ -117,6 +119,17 @@ struct RoomServerOptions {
   // minute, each player adding its share.
   std::string recordDir;
   size_t recordMaxBytes = 16 * 1024 * 1024;
+
+  // Room nodes (NodeDirectory.h). With a directory this server is one node of several behind
+  // one lobby: it registers at Start (refused when a live node holds its address), publishes
+  // its load and rooms every heartbeatIntervalMs, and matches its clients into the rooms of
+  // every node: a room elsewhere, or a new room that goes to a less loaded node, is answered
+  // with a Redirect. Without one (the default) the server is alone and redirects nobody.
+  std::shared_ptr<NodeDirectory> directory;
+  // The host clients reach this node at; empty: the bind address (127.0.0.1 for 0.0.0.0).
+  std::string advertiseHost;
+  uint32_t nodeCapacity = 0;  // players this node takes, for the load; 0: maxPeers
+  uint32_t heartbeatIntervalMs = 1000;
 };
 
 }  // namespace rooms

@@ -33,6 +33,8 @@ std::vector<Message> SampleMessages() {
       RequestBots{5, "middle", Value(IntArray{3, 4, 5})},
       OfferBotHost{"2f9c1e"},
       JoinAsBot{"bot-ticket-1"},
+      EnterRedirected{static_cast<uint8_t>(MessageCode::JoinOrCreateRoom), "room-17", 6, true, true, props, {"level"}},
+      Redirect{static_cast<uint8_t>(MessageCode::JoinRandomRoom), "10.0.0.7", 5056, "room-3-2"},
       RejoinRoom{"room-17", "5e1f0c9a"},
       Welcome{5, -2000000000},
       Pong{-123456, 77},

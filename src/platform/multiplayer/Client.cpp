@@ -95,6 +95,7 @@ bool Client::CreateRoom(const std::string& name, const RoomOptions& o) {
                 true))
     return false;
   state_ = ClientState::Joining;
+  sentOperation_ = RoomOperation{static_cast<uint8_t>(protocol::MessageCode::CreateRoom), name, o};
   return true;
 }
 
@@ -105,6 +106,7 @@ bool Client::JoinRoom(const std::string& name) {
   }
   if (!Transmit(protocol::JoinRoom{name}, true)) return false;
   state_ = ClientState::Joining;
+  sentOperation_ = RoomOperation{static_cast<uint8_t>(protocol::MessageCode::JoinRoom), name, {}};
   return true;
 }
 
@@ -114,6 +116,7 @@ bool Client::SpectateRoom(const std::string& name) {
     return false;
   }
   if (!Transmit(protocol::SpectateRoom{name}, true)) return false;
+  sentOperation_.reset();
   spectating_ = true;
   state_ = ClientState::Joining;
   return true;
@@ -125,6 +128,7 @@ bool Client::RejoinRoom(const std::string& name, const std::string& token) {
     return false;
   }
   if (!Transmit(protocol::RejoinRoom{name, token}, true)) return false;
+  sentOperation_.reset();
   state_ = ClientState::Joining;
   return true;
 }
@@ -147,6 +151,7 @@ bool Client::JoinOrCreateRoom(const std::string& name, const RoomOptions& o) {
                 true))
     return false;
   state_ = ClientState::Joining;
+  sentOperation_ = RoomOperation{static_cast<uint8_t>(protocol::MessageCode::JoinOrCreateRoom), name, o};
   return true;
 }
 
@@ -157,6 +162,7 @@ bool Client::JoinRandomRoom(const protocol::Table& expected, uint8_t maxPlayers)
   }
   if (!Transmit(protocol::JoinRandomRoom{expected, maxPlayers}, true)) return false;
   state_ = ClientState::Joining;
+  sentOperation_ = RoomOperation{static_cast<uint8_t>(protocol::MessageCode::JoinRandomRoom), "", {}};
   return true;
 }
 
@@ -293,6 +299,7 @@ bool Client::OfferBotHost(const std::string& token) {
 bool Client::JoinAsBot(const std::string& ticket) {
   if (state_ != ClientState::ConnectedToMaster) return false;
   if (!Transmit(protocol::JoinAsBot{ticket}, true)) return false;
+  sentOperation_.reset();
   state_ = ClientState::Joining;
   return true;
 }
@@ -590,6 +597,8 @@ void Client::ResetSession() {
   rejoinGraceMs_ = 0;
   spectating_ = false;
   masterRequests_.clear();
+  sentOperation_.reset();
+  redirected_.reset();
   inbound_.clear();
   queueRunning_ = true;
   unloadingForNetwork_ = false;
@@ -597,6 +606,16 @@ void Client::ResetSession() {
 
 void Client::HandleDisconnected(DisconnectCause cause) {
   lastDisconnectCause_ = cause;
+  if (redirected_) {
+    // The room's node is gone (or refused this client): the operation fails, bounded by the
+    // connection timeout, and the client is disconnected as from any node.
+    const uint8_t request = redirected_->request;
+    redirected_.reset();
+    sentOperation_.reset();
+    state_ = ClientState::ConnectedToMaster;  // what the failure callback reports from
+    NotifyRoomOperationFailed(request, static_cast<int16_t>(protocol::ReturnCode::NodeUnreachable),
+                              "the room's node cannot be reached");
+  }
   if (room_) LeaveRoomLocally();
   localActor_ = 0;
   state_ = ClientState::Disconnected;
@@ -725,6 +744,10 @@ bool Client::Handle(const protocol::Message& message) {
             }
             return true;
           },
+          [&](const protocol::Redirect& m) {
+            OnRedirect(m);
+            return true;
+          },
           [&](const protocol::BotsWanted& m) {
             Notify([&](ClientListener& l) { l.OnBotsWanted(m); });
             return true;
@@ -755,12 +778,57 @@ void Client::OnWelcome(const protocol::Welcome& m) {
   // The bot mark belongs to the service's seat in a room, not to the client.
   localProperties_.Erase(protocol::BOT_PROPERTY);
   if (!localProperties_.Empty()) Transmit(protocol::SetPlayerProperties{localActor_, localProperties_}, true);
+  if (redirected_) {
+    // The room's node: the operation goes on there, and the game sees its usual answer.
+    const RoomOperation& op = *redirected_;
+    state_ = ClientState::Joining;
+    if (!Transmit(protocol::EnterRedirected{op.request, op.name, op.options.maxPlayers, op.options.isOpen,
+                                            op.options.isVisible, op.options.customRoomProperties,
+                                            op.options.customRoomPropertiesForLobby},
+                  true)) {
+      const uint8_t request = op.request;
+      redirected_.reset();
+      state_ = ClientState::ConnectedToMaster;
+      NotifyRoomOperationFailed(request, static_cast<int16_t>(protocol::ReturnCode::NodeUnreachable),
+                                "the room's node cannot be reached");
+    }
+    return;
+  }
   Notify([](ClientListener& l) { l.OnConnected(); });
   Notify([](ClientListener& l) { l.OnConnectedToMaster(); });
 }
 
+void Client::OnRedirect(const protocol::Redirect& m) {
+  // Only the answer to the room operation on its way, once.
+  if (state_ != ClientState::Joining || !sentOperation_ || sentOperation_->request != m.request || redirected_ ||
+      m.port <= 0 || m.port > 65535) {
+    Log::Warning("unexpected redirect from the room service dropped");
+    return;
+  }
+  redirected_ = *sentOperation_;
+  redirected_->name = m.roomName;
+  Log::Info("the room is on the room node " + m.host + ":" + std::to_string(m.port));
+  localActor_ = 0;
+  if (!SwitchNode(m.host, static_cast<uint16_t>(m.port))) {
+    const uint8_t request = redirected_->request;
+    redirected_.reset();
+    state_ = ClientState::ConnectedToMaster;
+    NotifyRoomOperationFailed(request, static_cast<int16_t>(protocol::ReturnCode::NodeUnreachable),
+                              "the room's node cannot be reached");
+  }
+}
+
+void Client::NotifyRoomOperationFailed(uint8_t request, int16_t code, const std::string& message) {
+  switch (static_cast<protocol::MessageCode>(request)) {
+    case protocol::MessageCode::CreateRoom: Notify([&](ClientListener& l) { l.OnCreateRoomFailed(code, message); }); return;
+    case protocol::MessageCode::JoinRandomRoom: Notify([&](ClientListener& l) { l.OnJoinRandomFailed(code, message); }); return;
+    default: Notify([&](ClientListener& l) { l.OnJoinRoomFailed(code, message); }); return;
+  }
+}
+
 void Client::OnOperationFailed(const protocol::OperationFailed& m) {
   using protocol::MessageCode;
+  redirected_.reset();
   const auto code = static_cast<int16_t>(m.returnCode);
   const auto request = static_cast<MessageCode>(m.request);
   auto backToMaster = [&] {
@@ -802,6 +870,8 @@ void Client::OnOperationFailed(const protocol::OperationFailed& m) {
 }
 
 bool Client::OnJoinedRoom(const protocol::JoinedRoom& m) {
+  redirected_.reset();
+  sentOperation_.reset();
   Room room;
   room.name = m.roomName;
   room.maxPlayers = m.maxPlayers;

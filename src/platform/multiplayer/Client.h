@@ -242,6 +242,10 @@ class Client : public engine::EngineSystem {
   virtual void CloseTransport(DisconnectCause cause) = 0;
   // Pushes out what Transmit queued.
   virtual void Flush() {}
+  // Follows a lobby's Redirect: closes the connection without a notice and connects to the
+  // room node at host:port (Hello follows as on any connection; a failure to reach it queues
+  // the Disconnected notice). False when this client cannot.
+  virtual bool SwitchNode(const std::string& /*host*/, uint16_t /*port*/) { return false; }
 
   void SetState(ClientState s) { state_ = s; }
   void Enqueue(Inbound inbound) { inbound_.push_back(std::move(inbound)); }
@@ -257,6 +261,9 @@ class Client : public engine::EngineSystem {
   bool Handle(const protocol::Message& message);
   void HandleDisconnected(DisconnectCause cause);
   void OnWelcome(const protocol::Welcome& m);
+  void OnRedirect(const protocol::Redirect& m);
+  // The failure callback of a room operation by its request code.
+  void NotifyRoomOperationFailed(uint8_t request, int16_t code, const std::string& message);
   void OnOperationFailed(const protocol::OperationFailed& m);
   bool OnJoinedRoom(const protocol::JoinedRoom& m);
   void OnLeftRoomMessage();
@@ -312,6 +319,15 @@ class Client : public engine::EngineSystem {
   bool unloadingForNetwork_ = false;
   std::string heldScene_;
   std::vector<uint8_t> checkBuffer_;  // encodings checked before they are kept
+  // The room operation on its way (what a Redirect repeats on the room's node) and, while a
+  // redirect is followed, the operation to send there once the node welcomes this client.
+  struct RoomOperation {
+    uint8_t request = 0;
+    std::string name;
+    RoomOptions options;
+  };
+  std::optional<RoomOperation> sentOperation_;
+  std::optional<RoomOperation> redirected_;
   int32_t nextViewNumber_ = 1;
   int64_t clockOffset_ = 0;
   double streamAccumulator_ = 0;

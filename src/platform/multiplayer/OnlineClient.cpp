@@ -90,17 +90,24 @@ bool OnlineClient::ConnectUsingSettings(const ConnectSettings& settings) {
   }
   settings_ = settings;
   ResetSession();
-  ENetAddress address{};
-  if (enet_address_set_host(&address, settings.host.c_str()) != 0) {
-    Log::Error("room service address not understood: " + settings.host);
+  if (!OpenConnection(settings.host, settings.port)) {
     QueueDisconnect(pendingNotices_, DisconnectCause::ExceptionOnConnect);
     return false;
   }
-  address.port = settings.port;
+  SetState(ClientState::Connecting);
+  return true;
+}
+
+bool OnlineClient::OpenConnection(const std::string& hostName, uint16_t port) {
+  ENetAddress address{};
+  if (enet_address_set_host(&address, hostName.c_str()) != 0) {
+    Log::Error("room service address not understood: " + hostName);
+    return false;
+  }
+  address.port = port;
   host_ = enet_host_create(nullptr, 1, protocol::CHANNEL_COUNT, 0, 0);
   if (!host_) {
     Log::Error("could not open a socket for the room service");
-    QueueDisconnect(pendingNotices_, DisconnectCause::ExceptionOnConnect);
     return false;
   }
   host_->maximumPacketSize = MAX_PACKET_BYTES;
@@ -108,13 +115,21 @@ bool OnlineClient::ConnectUsingSettings(const ConnectSettings& settings) {
   peer_ = enet_host_connect(host_, &address, protocol::CHANNEL_COUNT, 0);
   if (!peer_) {
     Teardown();
+    return false;
+  }
+  enet_peer_ping_interval(peer_, settings_.pingIntervalMs);
+  connectStartedMs_ = LocalMillis();
+  enet_host_flush(host_);
+  return true;
+}
+
+bool OnlineClient::SwitchNode(const std::string& hostName, uint16_t port) {
+  // The lobby hears a goodbye, as from any client that leaves; nothing reaches the game.
+  Teardown();
+  if (!OpenConnection(hostName, port)) {
     QueueDisconnect(pendingNotices_, DisconnectCause::ExceptionOnConnect);
     return false;
   }
-  enet_peer_ping_interval(peer_, settings.pingIntervalMs);
-  connectStartedMs_ = LocalMillis();
-  SetState(ClientState::Connecting);
-  enet_host_flush(host_);
   return true;
 }
 
@@ -202,7 +217,7 @@ void OnlineClient::ReceiveInto(std::deque<Inbound>& queue) {
   }
   const int64_t now = LocalMillis();
   if (!transportUp_ && now - connectStartedMs_ > settings_.connectTimeoutMs) {
-    Log::Warning("the room service did not answer at " + settings_.host + ":" + std::to_string(settings_.port));
+    Log::Warning("the room service did not answer in time");
     Teardown();
     QueueDisconnect(queue, DisconnectCause::ExceptionOnConnect);
     return;

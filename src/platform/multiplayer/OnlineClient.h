@@ -52,9 +52,12 @@ class OnlineClient : public Client {
   void ReceiveInto(std::deque<Inbound>& queue) override;
   void CloseTransport(DisconnectCause cause) override;
   void Flush() override;
+  bool SwitchNode(const std::string& host, uint16_t port) override;
 
  private:
   void Teardown();
+  // A new host and connection to host:port (false, nothing open, when one cannot be made).
+  bool OpenConnection(const std::string& host, uint16_t port);
   // The acknowledged goodbye of Teardown: true when the service confirmed it in time.
   bool LeaveGracefully();
   void QueueDisconnect(std::deque<Inbound>& queue, DisconnectCause cause);
