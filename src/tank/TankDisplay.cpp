@@ -69,6 +69,14 @@ void TankController::CreateOverheadDisplay() {
     UiPos = {at, DISPLAY_Z};
     GameObject* display = scene().Instantiate(DISPLAY_PATH, UiPos, 0, &Canvas->transform());
     if (!display) return;  // the missing template is logged by the resources
+    // Under the battle's own interface (minimap, score, chat, menus), so a tank driving behind
+    // the minimap does not draw its name and bar over it: the displays come first among the
+    // canvas's children, each new one after the last (the overlap rule reads that order).
+    int place = 0;
+    const auto& siblings = Canvas->transform().children();
+    for (int i = 0; i < static_cast<int>(siblings.size()); ++i)
+        if (siblings[i] != &display->transform() && siblings[i]->gameObject().tag == DISPLAY_TAG) place = i + 1;
+    display->transform().SetSiblingIndex(place);
     TankUI = display;
     display->tag = DISPLAY_TAG;
     display->name += " " + ShortName + " (" + std::to_string(tankID) + ")";

@@ -238,6 +238,22 @@ TEST_F(TankDisplayTest, MovesADisplayJustAfterTheOneItOverlaps) {
     EXPECT_EQ(canvas.childCount(), count);
 }
 
+// The battle's own interface (here a minimap made before any tank) draws over every tank's
+// display, and the displays keep the order they were made in.
+TEST_F(TankDisplayTest, DisplaysDrawUnderTheBattleInterface) {
+    engine::GameObject* canvas = scene().Find("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    engine::GameObject& minimap = scene().CreateObject("Minimap", &canvas->transform());
+    TankController& first = Spawn("T-50", {-20, 0});
+    TankController& second = Spawn("M24", {20, 0});
+    TankController& third = Spawn("Panzer III", {0, 25});
+    Frames(1);
+    const int hud = minimap.transform().GetSiblingIndex();
+    EXPECT_LT(first.TankUI->transform().GetSiblingIndex(), second.TankUI->transform().GetSiblingIndex());
+    EXPECT_LT(second.TankUI->transform().GetSiblingIndex(), third.TankUI->transform().GetSiblingIndex());
+    EXPECT_LT(third.TankUI->transform().GetSiblingIndex(), hud);
+}
+
 TEST_F(TankDisplayTest, ShowsClassNameHitPointsDamageAndClip) {
     TankController& clip = Spawn("AMX_40", {0, 0}, 0, "Миша");
     TankController& single = Spawn("T-50", {15, 0});
