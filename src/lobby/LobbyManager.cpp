@@ -251,10 +251,7 @@ void LobbyManager::RejoinStep() {
     if (rejoinSent_) return;
     if (c && c->State() == mp::ClientState::Disconnected && time().time >= rejoinRetryAt_) {
         rejoinRetryAt_ = time().time + REJOIN_RETRY_SECONDS;
-        mp::ConnectSettings settings = LobbyLink::Of(engine()).settings;
-        settings.fixedRegion = LOBBY_REGION;
-        settings.pingIntervalMs = LOBBY_PING_INTERVAL_MS;
-        c->ConnectUsingSettings(settings);
+        c->ConnectUsingSettings(LobbyConnectSettings());
     }
     if (!c || c->State() != mp::ClientState::ConnectedToMaster) return;
     if (!c->RejoinRoom(rejoinOffer_->room, rejoinOffer_->token)) return;
@@ -358,6 +355,14 @@ void LobbyManager::StopRoutines() {
 
 // ---- connect routine -------------------------------------------------------------------------
 
+// The room service the lobby meets players on, as the game linked it.
+mp::ConnectSettings LobbyManager::LobbyConnectSettings() {
+    mp::ConnectSettings settings = LobbyLink::Of(engine()).settings;
+    settings.fixedRegion = LOBBY_REGION;
+    settings.pingIntervalMs = LOBBY_PING_INTERVAL_MS;
+    return settings;
+}
+
 void LobbyManager::Connect() {
     if (connectRunning_) return;
     engine::Log::Debug(" ConnectAndJoinRoom()");
@@ -392,10 +397,7 @@ void LobbyManager::ConnectStep(uint64_t generation, int attempt) {
     // Only a client with no connection starts one; a connection on its way (or a room being
     // left) is waited for.
     if (c->State() == mp::ClientState::Disconnected) {
-        mp::ConnectSettings settings = LobbyLink::Of(engine()).settings;
-        settings.fixedRegion = LOBBY_REGION;
-        settings.pingIntervalMs = LOBBY_PING_INTERVAL_MS;
-        c->ConnectUsingSettings(settings);
+        c->ConnectUsingSettings(LobbyConnectSettings());
     }
     if (attempt >= CONNECT_ATTEMPTS) {
         // Out of attempts: the search stays shown as running (cancel still works).

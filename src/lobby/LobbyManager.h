@@ -169,6 +169,7 @@ private:
     void ConnectStep(uint64_t generation, int attempt);
     void StartJoinRoutine();
     void JoinStep(uint64_t generation, int step);
+    mp::ConnectSettings LobbyConnectSettings();
     void TeamStep(uint64_t generation, int step, std::function<void()> then);
     void StopRoutines();
     void BindClient();

@@ -34,21 +34,13 @@
 #include "tests/accounts/AccountTestServer.h"
 #include "tank/ScriptedTankInput.h"
 #include "tank/TankController.h"
+#include "tests/battle/BattleEngines.h"
 
 namespace {
 
-constexpr float DT = 0.02f;
-constexpr const char* BATTLE_SCENE = "online-battle";
-
-struct EventLog : mp::ClientListener {
-    std::vector<uint8_t> codes;
-    void OnEvent(const mp::EventData& event) override { codes.push_back(event.code); }
-    bool Has(uint8_t code) const {
-        for (uint8_t c : codes)
-            if (c == code) return true;
-        return false;
-    }
-};
+using battle_test::BATTLE_SCENE;
+using battle_test::DT;
+using battle_test::EventLog;
 
 struct BattlePeer {
     std::string nick;
@@ -73,17 +65,7 @@ protected:
     BattlePeer& Connect(const std::string& nick, Team team) {
         auto p = std::make_unique<BattlePeer>();
         p->nick = nick;
-        engine::EngineOptions o;
-        o.headless = true;
-        o.randomSeed = 11;
-        o.clock = clock;
-        p->engine = std::make_unique<engine::Engine>(o);
-        p->engine->RegisterSceneBuilder(BATTLE_SCENE, [](engine::Scene& s) {
-            s.Instantiate("Map/BattleCanvas", {0, 0, 0}, 0);
-            s.Instantiate("Map/Playground", {0, 0, 0}, 0);
-        });
-        p->engine->RegisterSceneBuilder(Playground::MAIN_MENU_SCENE, [](engine::Scene&) {});
-        p->engine->LoadSceneNow(Playground::MAIN_MENU_SCENE);
+        p->engine = battle_test::MakeBattleEngine(clock);
         p->client = std::make_unique<mp::OnlineClient>(*p->engine);
         p->client->AddCallbackTarget(&p->events);
         p->client->SetNickName(nick);

@@ -36,20 +36,16 @@
 #include "tank/ScriptedTankInput.h"
 #include "tank/ShellController.h"
 #include "tank/TankController.h"
+#include "tests/battle/BattleEngines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float DT = 0.02f;
-constexpr const char* BATTLE_SCENE = "online-battle";
+using battle_test::BATTLE_SCENE;
+using battle_test::DT;
+using battle_test::EventLog;
 constexpr const char* GAME_VERSION_OF_TEST = "test";
-
-struct EventLog : mp::ClientListener {
-    std::vector<uint8_t> codes;
-    void OnEvent(const mp::EventData& event) override { codes.push_back(event.code); }
-    bool Has(uint8_t code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
-};
 
 struct Peer {
     std::string nick;
@@ -105,17 +101,7 @@ protected:
     std::unique_ptr<Peer> MakePeer(const std::string& nick, std::shared_ptr<engine::Clock> peerClock) {
         auto p = std::make_unique<Peer>();
         p->nick = nick;
-        engine::EngineOptions o;
-        o.headless = true;
-        o.randomSeed = 11;
-        o.clock = std::move(peerClock);
-        p->engine = std::make_unique<engine::Engine>(o);
-        p->engine->RegisterSceneBuilder(BATTLE_SCENE, [](engine::Scene& s) {
-            s.Instantiate("Map/BattleCanvas", {0, 0, 0}, 0);
-            s.Instantiate("Map/Playground", {0, 0, 0}, 0);
-        });
-        p->engine->RegisterSceneBuilder(Playground::MAIN_MENU_SCENE, [](engine::Scene&) {});
-        p->engine->LoadSceneNow(Playground::MAIN_MENU_SCENE);
+        p->engine = battle_test::MakeBattleEngine(std::move(peerClock));
         return p;
     }
 
