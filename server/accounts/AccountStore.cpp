@@ -61,7 +61,7 @@ bool IsPostgresLocation(const std::string& location) {
 
 std::unique_ptr<AccountStore> MakeStore(const std::string& location, std::size_t cacheEntries,
                                         const PostgresSettings& postgres) {
-  if (IsPostgresLocation(location)) return std::make_unique<PostgresStore>(postgres);
+  if (IsPostgresLocation(location)) return std::make_unique<PostgresStore>(postgres, cacheEntries);
   return std::make_unique<AccountDatabase>(cacheEntries);
 }
 

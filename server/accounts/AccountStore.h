@@ -59,7 +59,8 @@ class AccountStore {
   virtual void Measure(metrics::Histogram* reads, metrics::Histogram* writes) = 0;
 
   // Whether other processes may write the same database: then the service keeps no copy of
-  // sessions or attempt counts in memory and asks the database each time.
+  // sessions or attempt counts in memory and asks the store each time (which may keep what it
+  // can keep current: see PostgresStore).
   virtual bool Shared() const = 0;
 
   virtual std::optional<std::string> Get(const std::string& path) = 0;
@@ -150,7 +151,7 @@ struct PostgresSettings {
 };
 
 // The store for a location: PostgreSQL for a postgresql:// address, else the SQLite file.
-// `cacheEntries` is the SQLite store's read cache.
+// `cacheEntries` bounds the store's read cache.
 std::unique_ptr<AccountStore> MakeStore(const std::string& location, std::size_t cacheEntries,
                                         const PostgresSettings& postgres = {});
 

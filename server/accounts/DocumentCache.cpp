@@ -40,6 +40,22 @@ void DocumentCache::Set(const std::string& path, std::optional<std::string> valu
   entries_.emplace(path, std::move(value));
 }
 
+void DocumentCache::Forget(const std::string& path) {
+  std::unique_lock lock(mutex_);
+  ++generation_;
+  entries_.erase(path);
+}
+
+void DocumentCache::Replace(const std::string& path, const std::optional<std::string>& before,
+                            std::string after) {
+  std::unique_lock lock(mutex_);
+  ++generation_;
+  const auto it = entries_.find(path);
+  if (it == entries_.end()) return;
+  if (before && it->second == before) it->second = std::move(after);
+  else entries_.erase(it);
+}
+
 void DocumentCache::Clear() {
   std::unique_lock lock(mutex_);
   ++generation_;

@@ -27,7 +27,14 @@ class DocumentCache {
 
   // A writer's committed value (none = removed).
   void Set(const std::string& path, std::optional<std::string> value);
+  // Another writer changed the path: unknown again.
+  void Forget(const std::string& path);
+  // A write that replaced `before` with `after`: held as `after` when the cache held `before`,
+  // else unknown. Writes of one path that each know what they replaced may end in any order
+  // here and still leave the last one or nothing.
+  void Replace(const std::string& path, const std::optional<std::string>& before, std::string after);
   void Clear();
+  std::size_t Capacity() const { return maxEntries_; }
 
  private:
   void MakeRoom();

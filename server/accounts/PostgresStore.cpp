@@ -8,6 +8,8 @@
 
 #include <pqxx/pqxx>
 
+#include "server/accounts/PostgresChangeFeed.h"
+#include "server/accounts/PostgresOptions.h"
 #include "server/accounts/UserNames.h"
 #include "server/metrics/LogLine.h"
 #include "server/metrics/Metrics.h"
@@ -46,6 +48,33 @@ CREATE TABLE IF NOT EXISTS attempt_limits(scope text NOT NULL, key text NOT NULL
                                           updated double precision NOT NULL DEFAULT 0,
                                           blocked_until double precision NOT NULL DEFAULT 0,
                                           PRIMARY KEY(scope, key));
+-- Every changed or removed record and session is announced, so that the services' memory
+-- forgets it (see PostgresChangeFeed); a key too long for an announcement forgets everything.
+-- The services announce their own changes of records in batches and say so on their
+-- connections (tanks.announce); anyone else's change is announced by the trigger.
+CREATE OR REPLACE FUNCTION tanks_announce_document() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('tanks_accounts_changes',
+                    CASE WHEN octet_length(OLD.path) < 7000 THEN 'd' || OLD.path ELSE '*' END);
+  RETURN NULL;
+END $$;
+CREATE OR REPLACE FUNCTION tanks_announce_session() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('tanks_accounts_changes',
+                    CASE WHEN octet_length(OLD.token_hash) < 7000 THEN 's' || OLD.token_hash ELSE '*' END);
+  RETURN NULL;
+END $$;
+DO $$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'documents_announce' AND tgrelid = 'documents'::regclass) THEN
+    CREATE TRIGGER documents_announce AFTER UPDATE OR DELETE ON documents FOR EACH ROW
+      WHEN (current_setting('tanks.announce', true) IS DISTINCT FROM 'batched')
+      EXECUTE FUNCTION tanks_announce_document();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'sessions_announce' AND tgrelid = 'sessions'::regclass) THEN
+    CREATE TRIGGER sessions_announce AFTER UPDATE OR DELETE ON sessions
+      FOR EACH ROW EXECUTE FUNCTION tanks_announce_session();
+  END IF;
+END $$;
 )sql";
 
 // Every statement the store runs, prepared on each connection on first use.
@@ -77,6 +106,7 @@ constexpr Prepared STATEMENTS[] = {
     {"session_and_get", "SELECT s.name, d.value FROM sessions s LEFT JOIN documents d ON d.path = $2 "
                         "WHERE s.token_hash = $1"},
     {"all_sessions", "SELECT token_hash, name FROM sessions"},
+    {"announce", "SELECT pg_notify($1, $2)"},
     {"limit_read", "SELECT level, failures, updated, blocked_until, "
                    "extract(epoch from clock_timestamp())::double precision "
                    "FROM attempt_limits WHERE scope = $1 AND key = $2"},
@@ -90,21 +120,6 @@ constexpr Prepared STATEMENTS[] = {
     {"limit_prune", "DELETE FROM attempt_limits WHERE scope = $1 AND "
                     "updated < extract(epoch from clock_timestamp()) - $2"},
 };
-
-// Adds the connection options the store relies on to a postgresql:// address, unless the
-// operator gave them: a bounded connect time and UTF-8 text.
-std::string WithDefaults(const std::string& location) {
-  std::string out = location;
-  char separator = out.find('?') == std::string::npos ? '?' : '&';
-  for (const char* option : {"connect_timeout=5", "client_encoding=UTF8", "application_name=tanks-accounts"}) {
-    const std::string name = std::string(option).substr(0, std::string(option).find('=') + 1);
-    if (out.find(name) != std::string::npos) continue;
-    out += separator;
-    out += option;
-    separator = '&';
-  }
-  return out;
-}
 
 // Errors that mean the server went away rather than that the statement was wrong: SQLSTATE
 // class 08 (connection exception) and 57P01..57P03 (shut down, crashed, not accepting yet).
@@ -120,9 +135,11 @@ struct PostgresStore::Connection {
   pqxx::connection c;
 };
 
-PostgresStore::PostgresStore(const PostgresSettings& settings)
+PostgresStore::PostgresStore(const PostgresSettings& settings, std::size_t cacheEntries)
     : settings_(settings),
-      backoff_(std::chrono::milliseconds(settings.retryMinMs), std::chrono::milliseconds(settings.retryMaxMs)) {
+      backoff_(std::chrono::milliseconds(settings.retryMinMs), std::chrono::milliseconds(settings.retryMaxMs)),
+      documents_(cacheEntries),
+      sessions_(cacheEntries) {
   settings_.connections = std::max(1, settings_.connections);
 }
 
@@ -151,7 +168,7 @@ std::string PostgresStore::Redacted(const std::string& location) {
 
 bool PostgresStore::Probe(const std::string& location, std::string* error) {
   try {
-    pqxx::connection c(WithDefaults(location));
+    pqxx::connection c(WithConnectionDefaults(location));
     pqxx::nontransaction tx(c);
     tx.exec("SELECT 1");
     return true;
@@ -164,8 +181,10 @@ bool PostgresStore::Probe(const std::string& location, std::string* error) {
 }
 
 std::unique_ptr<PostgresStore::Connection> PostgresStore::Connect() {
-  auto c = std::make_unique<Connection>(WithDefaults(location_));
+  auto c = std::make_unique<Connection>(WithConnectionDefaults(location_));
   for (const Prepared& p : STATEMENTS) c->c.prepare(p.name, p.sql);
+  // This store announces its changes of records itself (ChangedHere), several at a time.
+  if (documents_.Capacity() > 0) c->c.set_variable("tanks.announce", "'batched'");
   return c;
 }
 
@@ -185,12 +204,33 @@ bool PostgresStore::Open(const std::string& location, std::string* error, const 
     *error = "cannot use the PostgreSQL database " + Redacted(location) + ": " + reason;
     return false;
   }
-  std::lock_guard lock(mutex_);
-  closed_ = false;
-  lost_ = false;
-  backoff_.Succeeded();
-  open_ = 1;
-  idle_.push_back(std::move(first));
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = false;
+    lost_ = false;
+    backoff_.Succeeded();
+    open_ = 1;
+    idle_.push_back(std::move(first));
+  }
+  if (documents_.Capacity() > 0) {
+    PostgresChangeFeed::Handlers handlers;
+    handlers.changed = [this](char kind, const std::string& key) {
+      if (kind == 'd') documents_.Forget(key);
+      else if (kind == 's') sessions_.Forget(key);
+      else {
+        documents_.Clear();
+        sessions_.Clear();
+      }
+    };
+    handlers.lost = handlers.live = [this] {
+      documents_.Clear();
+      sessions_.Clear();
+    };
+    feed_ = std::make_unique<PostgresChangeFeed>(location, std::move(handlers), settings_.retryMinMs,
+                                                 settings_.retryMaxMs, log_);
+    stopAnnouncing_ = false;
+    announcer_ = std::thread([this] { AnnounceLoop(); });
+  }
   if (log_) {
     log_(metrics::LogLine("database_opened").Add("store", "postgresql").Add("location", Redacted(location))
              .Add("connections", settings_.connections));
@@ -199,6 +239,18 @@ bool PostgresStore::Open(const std::string& location, std::string* error, const 
 }
 
 void PostgresStore::Close() {
+  if (announcer_.joinable()) {
+    {
+      std::lock_guard lock(announceMutex_);
+      stopAnnouncing_ = true;
+    }
+    announceWake_.notify_all();
+    announcer_.join();
+  }
+  announcements_.clear();
+  feed_.reset();
+  documents_.Clear();
+  sessions_.Clear();
   std::vector<std::unique_ptr<Connection>> dropped;
   {
     std::lock_guard lock(mutex_);
@@ -361,7 +413,80 @@ std::optional<std::string> PostgresStore::Get(const std::string& path) {
   }, /*write=*/false);
 }
 
+namespace {
+
+// Runs `done` when the write it guards is over, committed or not (a write whose commit was cut
+// off may have landed).
+template <class F>
+class WhenOver {
+ public:
+  explicit WhenOver(F done) : done_(std::move(done)) {}
+  ~WhenOver() { done_(); }
+  WhenOver(const WhenOver&) = delete;
+  WhenOver& operator=(const WhenOver&) = delete;
+
+ private:
+  F done_;
+};
+
+}  // namespace
+
+void PostgresStore::ChangedHere(const std::string& path, bool forget) {
+  if (forget) documents_.Forget(path);
+  if (!feed_) return;
+  {
+    std::lock_guard lock(announceMutex_);
+    // Past this many waiting (the database away for long), the others forget everything.
+    constexpr std::size_t MAX_WAITING = 10000;
+    if (announcements_.size() >= MAX_WAITING) announcements_.assign(1, "*");
+    else announcements_.push_back("d" + path);
+    ++changesQueued_;
+  }
+  announceWake_.notify_one();
+}
+
+// Sends what this process changed while the previous announcement was on its way: under load
+// one announcement carries many changes, alone each goes at once.
+void PostgresStore::AnnounceLoop() {
+  std::unique_lock lock(announceMutex_);
+  for (;;) {
+    announceWake_.wait(lock, [&] { return stopAnnouncing_ || !announcements_.empty(); });
+    if (announcements_.empty()) return;
+    std::vector<std::string> keys;
+    keys.swap(announcements_);
+    const std::uint64_t covered = changesQueued_;
+    lock.unlock();
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    bool sent = false;
+    try {
+      const std::vector<std::string> payloads = feed_->BatchPayloads(keys);
+      Run([&](pqxx::connection& c) {
+        pqxx::work tx(c);
+        for (const std::string& payload : payloads) {
+          tx.exec_prepared("announce", std::string(PostgresChangeFeed::CHANNEL), payload);
+        }
+        tx.commit();
+      });
+      sent = true;
+    } catch (const std::exception& e) {
+      if (log_) log_(metrics::LogLine("announcement_failed").Add("changes", static_cast<int64_t>(keys.size())).Add("error", e.what()));
+    }
+    lock.lock();
+    if (sent) {
+      changesAnnounced_ = covered;
+      announced_.notify_all();
+    } else {
+      announcements_.insert(announcements_.begin(), keys.begin(), keys.end());
+      if (stopAnnouncing_) return;
+      announceWake_.wait_for(lock, std::chrono::milliseconds(std::max(settings_.retryMinMs, 10)),
+                             [&] { return stopAnnouncing_; });
+    }
+  }
+}
+
 void PostgresStore::Put(const std::string& path, const std::string& value) {
+  WhenOver over([&] { ChangedHere(path); });
   Run([&](pqxx::connection& c) {
     pqxx::nontransaction tx(c);
     tx.exec_prepared("upsert", path, value);
@@ -369,6 +494,7 @@ void PostgresStore::Put(const std::string& path, const std::string& value) {
 }
 
 bool PostgresStore::Remove(const std::string& path) {
+  WhenOver over([&] { ChangedHere(path); });
   return Run([&](pqxx::connection& c) {
     pqxx::nontransaction tx(c);
     return tx.exec_prepared("delete", path).affected_rows() > 0;
@@ -398,12 +524,26 @@ std::optional<std::string> PostgresStore::ModifyFrom(const std::string& path, co
     if (!first) current = Get(path);
     std::optional<std::string> next = change(current);
     if (!next) return current;
-    const bool stored = Run([&](pqxx::connection& c) {
-      pqxx::nontransaction tx(c);
-      const pqxx::result r = current ? tx.exec_prepared("update_if", path, *current, *next)
-                                     : tx.exec_prepared("insert", path, *next);
-      return r.affected_rows() > 0;
-    });
+    bool stored = false, answered = false;
+    {
+      WhenOver over([&] {
+        if (stored) {
+          documents_.Replace(path, current, *next);
+          ChangedHere(path, /*forget=*/false);
+        } else if (!answered) {
+          ChangedHere(path);  // cut off: it may have landed
+        } else {
+          documents_.Forget(path);  // what was read (perhaps from memory) is not the record
+        }
+      });
+      stored = Run([&](pqxx::connection& c) {
+        pqxx::nontransaction tx(c);
+        const pqxx::result r = current ? tx.exec_prepared("update_if", path, *current, *next)
+                                       : tx.exec_prepared("insert", path, *next);
+        return r.affected_rows() > 0;
+      });
+      answered = true;
+    }
     if (stored) return next;
   }
 }
@@ -412,8 +552,22 @@ std::optional<std::string> PostgresStore::ModifyLogged(const std::string& path, 
   const std::string name = path.substr(path.find('/') + 1);
   for (;;) {
     bool raced = false;
+    // What the locked read found and what replaced it, for memory once the write is over.
+    std::optional<std::string> before, after;
+    bool committing = false;
+    WhenOver over([&] {
+      if (after) {
+        documents_.Replace(path, before, *after);
+        ChangedHere(path, /*forget=*/false);
+      } else if (committing) {
+        ChangedHere(path);  // cut off while committing: it may have landed
+      }
+    });
     auto stored = Run([&](pqxx::connection& c) -> std::optional<std::string> {
       raced = false;
+      committing = false;
+      before.reset();
+      after.reset();
       pqxx::work tx(c);
       // The row stays locked until the commit: a concurrent change of the same record waits
       // and then sees this one's result.
@@ -434,7 +588,10 @@ std::optional<std::string> PostgresStore::ModifyLogged(const std::string& path, 
       if (!operation.kind.empty()) {
         tx.exec_prepared("add_operation", operation.name, operation.at, operation.kind, operation.detail);
       }
+      committing = true;
       tx.commit();
+      before = current;
+      after = next;
       return next;
     });
     if (!raced) return stored;
@@ -459,7 +616,9 @@ bool PostgresStore::CreateAccount(const std::string& name, const std::string& re
   const auto key = CanonicalNameKey(name);
   if (!key) return false;
   const std::string path = "users/" + name;
-  return Run([&](pqxx::connection& c) {
+  std::vector<std::string> ended;
+  const bool created = Run([&](pqxx::connection& c) {
+    ended.clear();
     pqxx::work tx(c);
     // Another account whose name looks the same holds the key: the name is taken.
     if (!tx.exec_prepared("key_taken", *key, name).empty()) return false;
@@ -472,11 +631,13 @@ bool PostgresStore::CreateAccount(const std::string& name, const std::string& re
       return false;
     }
     // Sessions left from an earlier account of the same name must not open the new one.
-    tx.exec_prepared("trim_sessions", name, static_cast<std::int64_t>(0));
+    ended = Texts(tx.exec_prepared("trim_sessions", name, static_cast<std::int64_t>(0)));
     tx.exec_prepared("add_session", tokenHash, name, now);
     tx.commit();
     return true;
   });
+  ForgetSessions(ended);
+  return created;
 }
 
 std::optional<std::string> PostgresStore::PasswordHash(const std::string& name) {
@@ -488,16 +649,19 @@ std::optional<std::string> PostgresStore::PasswordHash(const std::string& name) 
 
 std::vector<std::string> PostgresStore::AddSession(const std::string& tokenHash, const std::string& name,
                                                    std::int64_t now, int maxPerUser) {
-  return Run([&](pqxx::connection& c) {
+  auto dropped = Run([&](pqxx::connection& c) {
     pqxx::work tx(c);
     tx.exec_prepared("add_session", tokenHash, name, now);
     auto dropped = Texts(tx.exec_prepared("trim_sessions", name, static_cast<std::int64_t>(maxPerUser)));
     tx.commit();
     return dropped;
   });
+  ForgetSessions(dropped);
+  return dropped;
 }
 
 bool PostgresStore::RemoveSession(const std::string& tokenHash) {
+  WhenOver over([&] { sessions_.Forget(tokenHash); });
   return Run([&](pqxx::connection& c) {
     pqxx::nontransaction tx(c);
     return tx.exec_prepared("drop_session", tokenHash).affected_rows() > 0;
@@ -505,22 +669,46 @@ bool PostgresStore::RemoveSession(const std::string& tokenHash) {
 }
 
 std::vector<std::string> PostgresStore::RemoveSessions(const std::string& name) {
-  return Run([&](pqxx::connection& c) {
+  auto removed = Run([&](pqxx::connection& c) {
     pqxx::nontransaction tx(c);
     return Texts(tx.exec_prepared("trim_sessions", name, static_cast<std::int64_t>(0)));
   });
+  ForgetSessions(removed);
+  return removed;
 }
 
+void PostgresStore::ForgetSessions(const std::vector<std::string>& tokenHashes) {
+  for (const std::string& hash : tokenHashes) sessions_.Forget(hash);
+}
+
+bool PostgresStore::CacheFresh() const { return feed_ && feed_->Fresh(); }
+bool PostgresStore::CacheListening() const { return feed_ && feed_->Live(); }
+
+// A reader that missed fills memory in only while the feed listens, and only when nothing was
+// forgotten since it noted the generation: a value a change replaced meanwhile never comes back.
 std::optional<std::string> PostgresStore::SessionName(const std::string& tokenHash) {
-  return Run([&](pqxx::connection& c) {
+  if (CacheFresh()) {
+    if (auto cached = sessions_.Find(tokenHash); cached && *cached) return std::move(*cached);
+  }
+  const std::uint64_t generation = sessions_.Generation();
+  auto name = Run([&](pqxx::connection& c) {
     pqxx::nontransaction tx(c);
     return FirstText(tx.exec_prepared("session_name", tokenHash));
   }, /*write=*/false);
+  if (name && CacheListening()) sessions_.Fill(tokenHash, name, generation);
+  return name;
 }
 
 std::pair<std::optional<std::string>, std::optional<std::string>> PostgresStore::SessionAndGet(
     const std::string& tokenHash, const std::string& path) {
-  return Run([&](pqxx::connection& c) {
+  if (CacheFresh()) {
+    auto name = sessions_.Find(tokenHash);
+    auto record = documents_.Find(path);
+    if (name && *name && record && *record) return {std::move(*name), std::move(*record)};
+  }
+  const std::uint64_t sessionsGeneration = sessions_.Generation();
+  const std::uint64_t documentsGeneration = documents_.Generation();
+  auto found = Run([&](pqxx::connection& c) {
     pqxx::nontransaction tx(c);
     const pqxx::result r = tx.exec_prepared("session_and_get", tokenHash, path);
     std::pair<std::optional<std::string>, std::optional<std::string>> found;
@@ -529,6 +717,30 @@ std::pair<std::optional<std::string>, std::optional<std::string>> PostgresStore:
     if (!r[0][1].is_null()) found.second = r[0][1].as<std::string>();
     return found;
   }, /*write=*/false);
+  if (CacheListening()) {
+    if (found.first) sessions_.Fill(tokenHash, found.first, sessionsGeneration);
+    if (found.second) documents_.Fill(path, found.second, documentsGeneration);
+  }
+  return found;
+}
+
+bool PostgresStore::SettleChanges(std::chrono::milliseconds timeout) {
+  if (!feed_) return true;
+  {
+    std::unique_lock lock(announceMutex_);
+    const std::uint64_t queued = changesQueued_;
+    if (!announced_.wait_for(lock, timeout, [&] { return changesAnnounced_ >= queued; })) return false;
+  }
+  const PostgresChangeFeed::Fence fence = feed_->NextFence();
+  try {
+    Run([&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      tx.exec_prepared("announce", std::string(PostgresChangeFeed::CHANNEL), fence.payload);
+    });
+  } catch (const std::exception&) {
+    return false;
+  }
+  return feed_->WaitFor(fence, timeout);
 }
 
 std::vector<std::pair<std::string, std::string>> PostgresStore::AllSessions() {

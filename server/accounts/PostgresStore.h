@@ -6,11 +6,15 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/accounts/AccountStore.h"
+#include "server/accounts/DocumentCache.h"
 
 namespace accounts {
+
+class PostgresChangeFeed;
 
 // When to try connecting again after failures: at once the first time, then after a wait that
 // starts at `min` and doubles up to `max`; a success starts afresh.
@@ -36,8 +40,16 @@ class ReconnectBackoff {
 // a unique name and name key; a change of balances locks its record's row (SELECT ... FOR
 // UPDATE) while it reads, decides, stores and logs; a plain change of a record (a save, a
 // ban) is a conditional UPDATE that stores only over the value it read; sessions and attempt
-// counts are rows, so a revocation or a failed login in one process is seen by all. Nothing
-// is cached.
+// counts are rows, so a revocation or a failed login in one process is seen by all.
+//
+// The reads on every request (a session's name, a player's own record) are served from memory
+// while a change feed (PostgresChangeFeed) listens to the announcements of changed and removed
+// rows: a change made by another process empties its entry as soon as the announcement reaches
+// this machine (the services announce their own changes of records in batches right after
+// committing them, triggers announce everyone else's and every session that ends); a change
+// made here updates memory at once. While the feed is not listening nothing is served from
+// memory. A change decides on what the database holds: a save that started from a stale
+// memory fails its compare-and-set and reads again; a change of balances locks the row.
 //
 // Connections are pooled. A connection that breaks is dropped with the idle ones (they went
 // to the same server); a request that finds none and cannot connect gets DatabaseUnavailable
@@ -46,7 +58,8 @@ class ReconnectBackoff {
 // one cut off during its commit is reported as unavailable.
 class PostgresStore : public AccountStore {
  public:
-  explicit PostgresStore(const PostgresSettings& settings = {});
+  // Up to `cacheEntries` sessions and as many records are kept in memory (0 = none).
+  explicit PostgresStore(const PostgresSettings& settings = {}, std::size_t cacheEntries = 50000);
   ~PostgresStore() override;
   PostgresStore(const PostgresStore&) = delete;
   PostgresStore& operator=(const PostgresStore&) = delete;
@@ -89,6 +102,11 @@ class PostgresStore : public AccountStore {
                                         std::chrono::seconds baseDelay, std::chrono::seconds maxDelay,
                                         std::chrono::seconds forgetAfter) override;
 
+  // Returns once this store's own changes so far have been announced and every change that
+  // other stores announced before the call is seen by this store's memory (true), or after
+  // `timeout` (false). For tests, on both sides of a change; requests never wait.
+  bool SettleChanges(std::chrono::milliseconds timeout);
+
   // Connects once and disconnects, for a configuration check; false with the reason.
   static bool Probe(const std::string& location, std::string* error);
   // The location with any password replaced, for messages.
@@ -107,6 +125,14 @@ class PostgresStore : public AccountStore {
   void Release(std::unique_ptr<Connection> connection);
   // A connection broke: it and every idle one are dropped.
   void Broken();
+  // True when what memory holds may be served.
+  bool CacheFresh() const;
+  bool CacheListening() const;
+  void ForgetSessions(const std::vector<std::string>& tokenHashes);
+  // A record changed here: memory forgets it (or `Replace`d it already) and the other
+  // processes are told, several changes to an announcement.
+  void ChangedHere(const std::string& path, bool forget = true);
+  void AnnounceLoop();
 
   PostgresSettings settings_;
   std::string location_;
@@ -120,6 +146,17 @@ class PostgresStore : public AccountStore {
   ReconnectBackoff backoff_;
   metrics::Histogram* readTime_ = nullptr;
   metrics::Histogram* writeTime_ = nullptr;
+  DocumentCache documents_;  // path -> record, only records that exist
+  DocumentCache sessions_;   // token hash -> name, only sessions that exist
+  std::unique_ptr<PostgresChangeFeed> feed_;
+  std::mutex announceMutex_;
+  std::condition_variable announceWake_;
+  std::vector<std::string> announcements_;
+  std::uint64_t changesQueued_ = 0;     // changes handed to the announcer so far
+  std::uint64_t changesAnnounced_ = 0;  // of those, how many went out
+  std::condition_variable announced_;
+  bool stopAnnouncing_ = false;
+  std::thread announcer_;
 };
 
 }  // namespace accounts
