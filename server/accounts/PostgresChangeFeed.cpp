@@ -184,11 +184,10 @@ void PostgresChangeFeed::Run() {
     live_.store(false, std::memory_order_release);
     socket_.store(-1, std::memory_order_release);
     handlers_.lost();
-    try {
-      receiver.reset();
-    } catch (const std::exception&) {
-      // Not listening any more is all that was asked.
-    }
+    // Closed before the receiver goes, so that it sends no UNLISTEN down a broken connection
+    // (libpqxx would leak the failed statement's result).
+    if (connection) connection->disconnect();
+    receiver.reset();
     connection.reset();
     if (stopping_) break;
     if (wasLive) backoff.Succeeded();
