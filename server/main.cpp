@@ -24,6 +24,7 @@
 #include "server/accounts/Economy.h"
 #include "server/accounts/PostgresStore.h"
 #include "server/metrics/LogLine.h"
+#include "server/nodes/BackgroundNodeDirectory.h"
 #include "server/nodes/PostgresNodeDirectory.h"
 #include "server/RoomsJson.h"
 #include "protocol/Recording.h"
@@ -374,7 +375,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tanks-server: %s\n", error.c_str());
             return 1;
         }
-        roomOptions.directory = std::move(directory);
+        // The relay thread hands its heartbeats to a thread of their own: it never waits on
+        // the database.
+        roomOptions.directory = std::make_shared<nodes::BackgroundNodeDirectory>(std::move(directory));
     }
     if (check) return CheckConfiguration(roomOptions, accountOptions);
     if (!roomOptions.recordDir.empty() && (!std::filesystem::is_directory(roomOptions.recordDir) ||
