@@ -9,7 +9,10 @@ namespace nodes {
 namespace {
 
 // The tables: a node's row goes with its rooms (ON DELETE CASCADE).
+// Under an advisory lock: nodes starting together on a fresh database would otherwise race
+// to make the same tables (CREATE ... IF NOT EXISTS is not safe against a concurrent one).
 const char* const SCHEMA = R"(
+SELECT pg_advisory_xact_lock(4739153);
 CREATE TABLE IF NOT EXISTS room_nodes (
   address text PRIMARY KEY,
   instance text NOT NULL,

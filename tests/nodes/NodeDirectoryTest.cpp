@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "server/nodes/PostgresNodeDirectory.h"
 #include "server/rooms/NodeDirectory.h"
@@ -101,6 +105,32 @@ TEST_P(NodeDirectoryContract, DropsASilentNodeWithItsRoomsAndItMustRegisterAgain
   EXPECT_FALSE(directory->Heartbeat(A, later));
   // Its address is free: a new node (or the same one afresh) takes it.
   EXPECT_TRUE(directory->Register(Node(A.address, "a2", 100), later, &error)) << error;
+}
+
+// Nodes started together on a fresh database all make (or find) the tables.
+TEST(PostgresNodeDirectory, NodesStartingTogetherOnAFreshDatabaseAllStart) {
+  std::string why;
+  auto* cluster = accounts::testing::PostgresTestCluster::Shared(&why);
+  if (!cluster) GTEST_SKIP() << why;
+  const std::string url = cluster->NewDatabase();
+  constexpr int NODES = 6;
+  std::vector<std::unique_ptr<nodes::PostgresNodeDirectory>> directories;
+  for (int i = 0; i < NODES; ++i) directories.push_back(std::make_unique<nodes::PostgresNodeDirectory>(url));
+  std::vector<std::string> errors(NODES);
+  std::vector<int> started(NODES, 0);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < NODES; ++i) {
+    threads.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      started[i] = directories[i]->Check(&errors[i]);
+    });
+  }
+  go = true;
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < NODES; ++i) EXPECT_TRUE(started[i]) << errors[i];
+  directories.clear();
+  cluster->DropDatabase(url);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, NodeDirectoryContract, ::testing::Values("in-process", "postgresql"),
