@@ -599,7 +599,8 @@ std::string RoomServer::UniqueRoomName() {
 LobbyStats RoomServer::LobbyStatistics() const {
   LobbyStats s;
   for (const auto& [actor, p] : players) {
-    if (!p->greeted || p->closing) continue;
+    // A bot host's own connection hands out bot tickets and plays in no room: not a player.
+    if (!p->greeted || p->closing || p->botHost) continue;
     if (p->room)
       ++s.playersInRooms;
     else

@@ -56,7 +56,7 @@ NodeStatus RoomServer::OwnStatus() const {
   s.instance = nodeInstance;
   s.capacity = options.nodeCapacity != 0 ? options.nodeCapacity : static_cast<uint32_t>(options.maxPeers);
   for (const auto& [actor, p] : players) {
-    if (!p->greeted || p->closing) continue;
+    if (!p->greeted || p->closing || p->botHost) continue;
     if (p->room)
       ++s.playersInRooms;
     else

@@ -63,6 +63,12 @@ TEST_F(BotRequestTest, TheMastersRequestReachesTheBotHostAndEachTicketSeatsOneMa
   auto reused = again.WaitFor<OperationFailed>();
   ASSERT_TRUE(reused);
   EXPECT_EQ(reused->request, static_cast<uint8_t>(MessageCode::JoinAsBot));
+
+  // The lobby's figures count Anna and her bot, not the bot host's own connection.
+  anna.Send(LobbyStatsRequest{});
+  auto stats = anna.WaitFor<LobbyStats>([](const LobbyStats& s) { return s.playersInRooms == 2; });
+  ASSERT_TRUE(stats);
+  EXPECT_EQ(stats->playersOnMaster, 1);  // Бот 102, refused, still connected
 }
 
 TEST_F(BotRequestTest, OnlyTheTokenMakesAHostOnlyTheMasterAsksAndNobodyElseIsABot) {
