@@ -338,7 +338,11 @@ auto AccountDatabase::WithReader(F&& f) {
 }
 
 std::optional<std::string> AccountDatabase::Get(const std::string& path) {
-  if (auto cached = cache_.Find(path)) return std::move(*cached);
+  if (auto cached = cache_.Find(path)) {
+    CountRead(true);
+    return std::move(*cached);
+  }
+  CountRead(false);
   const std::uint64_t generation = cache_.Generation();
   auto value = WithReader([&](Connection& c) -> std::optional<std::string> {
     Statement s = c.Prepare("SELECT value FROM documents WHERE path = ?1");

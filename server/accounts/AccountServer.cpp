@@ -219,6 +219,10 @@ void AccountServer::Impl::RegisterMetrics() {
       "Time in the database: a read on a reader connection (cache misses), a write from queueing to its commit.";
   service_.MeasureDatabase(&r.GetHistogram(database, databaseHelp, metrics::FastBounds(), {{"kind", "read"}}),
                            &r.GetHistogram(database, databaseHelp, metrics::FastBounds(), {{"kind", "write"}}));
+  const char* memory = "tanks_accounts_memory_reads_total";
+  const char* memoryHelp = "Reads of records and sessions, served from the service's memory (hit) or the database (miss).";
+  service_.MeasureMemory(&r.GetCounter(memory, memoryHelp, {{"result", "hit"}}),
+                         &r.GetCounter(memory, memoryHelp, {{"result", "miss"}}));
 }
 
 void AccountServer::Impl::CountOutcome(std::string_view operation, int status) {

@@ -33,6 +33,7 @@ class AccountService {
   void Close();
   // Where the database's reads and writes are timed (see AccountStore::Measure).
   void MeasureDatabase(metrics::Histogram* reads, metrics::Histogram* writes) { db_.Measure(reads, writes); }
+  void MeasureMemory(metrics::Counter* hits, metrics::Counter* misses) { db_.MeasureMemory(hits, misses); }
 
   Reply Health() const;
   Reply GetConfig();

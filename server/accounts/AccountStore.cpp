@@ -4,6 +4,7 @@
 #include "server/accounts/LoginBackoff.h"
 #include "server/accounts/LoginThrottle.h"
 #include "server/accounts/PostgresStore.h"
+#include "server/metrics/Metrics.h"
 
 namespace accounts {
 namespace {
@@ -53,6 +54,10 @@ std::unique_ptr<AttemptLimit> AccountStore::Backoff(const std::string&, int free
                                                     std::chrono::seconds maxDelay,
                                                     std::chrono::seconds forgetAfter) {
   return std::make_unique<MemoryBackoff>(freeFailures, baseDelay, maxDelay, forgetAfter);
+}
+
+void AccountStore::CountRead(bool fromMemory) const {
+  if (metrics::Counter* counter = fromMemory ? memoryHits_ : memoryMisses_) counter->Add();
 }
 
 bool IsPostgresLocation(const std::string& location) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace metrics {
+class Counter;
 class Histogram;
 }
 
@@ -57,6 +58,12 @@ class AccountStore {
   virtual void Close() = 0;
   // Where the time of reads and writes is measured; none: not measured. Before Open.
   virtual void Measure(metrics::Histogram* reads, metrics::Histogram* writes) = 0;
+  // Where the reads served from the store's memory and those that went to the database are
+  // counted; none: not counted. Before Open.
+  void MeasureMemory(metrics::Counter* hits, metrics::Counter* misses) {
+    memoryHits_ = hits;
+    memoryMisses_ = misses;
+  }
 
   // Whether other processes may write the same database: then the service keeps no copy of
   // sessions or attempt counts in memory and asks the store each time (which may keep what it
@@ -138,6 +145,13 @@ class AccountStore {
                                                 std::chrono::seconds baseDelay,
                                                 std::chrono::seconds maxDelay,
                                                 std::chrono::seconds forgetAfter);
+ protected:
+  // One read of the kind the memory serves: from memory or not.
+  void CountRead(bool fromMemory) const;
+
+ private:
+  metrics::Counter* memoryHits_ = nullptr;
+  metrics::Counter* memoryMisses_ = nullptr;
 };
 
 // Whether a --db location names a PostgreSQL database (postgresql:// or postgres://).

@@ -688,8 +688,12 @@ bool PostgresStore::CacheListening() const { return feed_ && feed_->Live(); }
 // forgotten since it noted the generation: a value a change replaced meanwhile never comes back.
 std::optional<std::string> PostgresStore::SessionName(const std::string& tokenHash) {
   if (CacheFresh()) {
-    if (auto cached = sessions_.Find(tokenHash); cached && *cached) return std::move(*cached);
+    if (auto cached = sessions_.Find(tokenHash); cached && *cached) {
+      CountRead(true);
+      return std::move(*cached);
+    }
   }
+  CountRead(false);
   const std::uint64_t generation = sessions_.Generation();
   auto name = Run([&](pqxx::connection& c) {
     pqxx::nontransaction tx(c);
@@ -704,8 +708,12 @@ std::pair<std::optional<std::string>, std::optional<std::string>> PostgresStore:
   if (CacheFresh()) {
     auto name = sessions_.Find(tokenHash);
     auto record = documents_.Find(path);
-    if (name && *name && record && *record) return {std::move(*name), std::move(*record)};
+    if (name && *name && record && *record) {
+      CountRead(true);
+      return {std::move(*name), std::move(*record)};
+    }
   }
+  CountRead(false);
   const std::uint64_t sessionsGeneration = sessions_.Generation();
   const std::uint64_t documentsGeneration = documents_.Generation();
   auto found = Run([&](pqxx::connection& c) {

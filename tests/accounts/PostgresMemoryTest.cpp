@@ -7,6 +7,7 @@
 #include <pqxx/pqxx>
 
 #include "server/accounts/PostgresStore.h"
+#include "server/metrics/Metrics.h"
 #include "tests/accounts/AccountTestServer.h"
 
 namespace accounts::testing {
@@ -121,7 +122,13 @@ TEST_F(PostgresMemoryTest, WhatChangedWhileTheFeedWasCutOffIsNotServedFromMemory
 }
 
 TEST_F(PostgresMemoryTest, ChangesHereAreSeenHereAtOnce) {
+  metrics::Counter hits, misses;
+  here_->MeasureMemory(&hits, &misses);
+  ASSERT_TRUE(here_->SettleChanges(10s));  // listening: what is read now stays in memory
   ASSERT_EQ(here_->SessionAndGet(TOKEN, PATH).second, Record(0));
+  ASSERT_EQ(here_->SessionAndGet(TOKEN, PATH).second, Record(0));
+  EXPECT_EQ(misses.Value(), 1u);
+  EXPECT_EQ(hits.Value(), 1u);
   here_->Modify(PATH, [](const std::optional<std::string>&) { return Record(8); });
   EXPECT_EQ(here_->SessionAndGet(TOKEN, PATH).second, Record(8));
   here_->Put(PATH, Record(9));

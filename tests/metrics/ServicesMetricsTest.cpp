@@ -154,6 +154,8 @@ TEST_F(ServicesMetrics, OperationsMoveTheirFiguresAndNoNameShowsInTheScrape) {
         "tanks_rooms_message_handling_seconds_count"})
     EXPECT_GT(moved(grows), 0) << grows;
   EXPECT_GT(moved("tanks_accounts_database_duration_seconds_count", {{"kind", "write"}}), 0);
+  // The record read after the sign-up (and the save's read) come from the service's memory.
+  EXPECT_GT(moved("tanks_accounts_memory_reads_total", {{"result", "hit"}}), 0);
   // Bounded labels only: no user, room or nick name, no password or token.
   for (const std::string& secret : std::vector<std::string>{"olga_m", "nobody_x", "anna_k", "ivan_p", "duel", "secret-pw", token})
     EXPECT_EQ(lastText_.find(secret), std::string::npos) << secret;
