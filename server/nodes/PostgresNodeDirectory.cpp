@@ -1,5 +1,9 @@
 #include "server/nodes/PostgresNodeDirectory.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <pqxx/pqxx>
 
 #include "protocol/MessageCodec.h"
@@ -58,14 +62,31 @@ void DropExpired(pqxx::work& tx, uint32_t timeoutMs) {
   tx.exec_params("DELETE FROM room_nodes WHERE last_seen < now() - make_interval(secs => $1)", timeoutMs / 1000.0);
 }
 
+// The node's rooms replace what it published before: one INSERT for up to ROOMS_A_STATEMENT
+// rooms, so a heartbeat costs a few round trips however many rooms the node holds.
 void WriteRooms(pqxx::work& tx, const rooms::NodeStatus& status) {
   tx.exec_params("DELETE FROM room_node_rooms WHERE node = $1", status.address);
-  for (const rooms::DirectoryRoom& r : status.rooms)
-    tx.exec_params(
+  constexpr size_t ROOMS_A_STATEMENT = 1000;  // 8 parameters a room, under the 65535 allowed
+  for (size_t first = 0; first < status.rooms.size(); first += ROOMS_A_STATEMENT) {
+    const size_t end = std::min(status.rooms.size(), first + ROOMS_A_STATEMENT);
+    std::string sql =
         "INSERT INTO room_node_rooms (node, name, game_version, max_players, players, is_open, is_visible, lobby) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, decode($8, 'hex'))",
-        status.address, r.name, r.gameVersion, int(r.maxPlayers), int(r.players), r.isOpen, r.isVisible,
-        EncodeLobby(r.lobbyProperties));
+        "VALUES ";
+    std::vector<std::string> values;
+    values.reserve((end - first) * 8);
+    for (size_t i = first; i < end; ++i) {
+      const rooms::DirectoryRoom& r = status.rooms[i];
+      const size_t n = values.size();
+      sql += (i == first ? "(" : ", (");
+      for (int k = 1; k <= 7; ++k) sql += "$" + std::to_string(n + k) + ", ";
+      sql += "decode($" + std::to_string(n + 8) + ", 'hex'))";
+      for (std::string v : {status.address, r.name, r.gameVersion, std::to_string(int(r.maxPlayers)),
+                            std::to_string(int(r.players)), std::string(r.isOpen ? "true" : "false"),
+                            std::string(r.isVisible ? "true" : "false"), EncodeLobby(r.lobbyProperties)})
+        values.push_back(std::move(v));
+    }
+    tx.exec_params(sql, pqxx::prepare::make_dynamic_params(values));
+  }
 }
 
 }  // namespace

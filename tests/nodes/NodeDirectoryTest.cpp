@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -105,6 +106,25 @@ TEST_P(NodeDirectoryContract, DropsASilentNodeWithItsRoomsAndItMustRegisterAgain
   EXPECT_FALSE(directory->Heartbeat(A, later));
   // Its address is free: a new node (or the same one afresh) takes it.
   EXPECT_TRUE(directory->Register(Node(A.address, "a2", 100), later, &error)) << error;
+}
+
+TEST_P(NodeDirectoryContract, ANodeWithMoreRoomsThanOneStatementTakesPublishesThemAll) {
+  auto directory = Make(false);
+  if (!directory) GTEST_SKIP();
+  NodeStatus many = Node("10.0.0.3:5056", "c1", 5000);
+  for (int i = 0; i < 2345; ++i)
+    many.rooms.push_back(DirectoryRoom{"room-" + std::to_string(i), "1.0", 4, static_cast<uint8_t>(i % 5), i % 2 == 0,
+                                       true, {{"level", Value("tier-" + std::to_string(i % 7))}}});
+  std::string error;
+  ASSERT_TRUE(directory->Register(many, 1000, &error)) << error;
+  const auto live = directory->LiveNodes(1000);
+  ASSERT_EQ(1u, live.size());
+  auto published = live[0].rooms;
+  auto expected = many.rooms;
+  const auto byName = [](const DirectoryRoom& a, const DirectoryRoom& b) { return a.name < b.name; };
+  std::sort(published.begin(), published.end(), byName);
+  std::sort(expected.begin(), expected.end(), byName);
+  EXPECT_EQ(expected, published);
 }
 
 // Nodes started together on a fresh database all make (or find) the tables.
