@@ -50,8 +50,10 @@ struct BattlePeer {
     engine::Handle<Playground> playground;
 };
 
-class OnlineBattleTest : public ::testing::Test {
+class OnlineBattleTest : public battle_test::LoopbackBattle<BattlePeer> {
 protected:
+    OnlineBattleTest() : LoopbackBattle(4) {}
+
     void SetUp() override {
         server = std::make_unique<rooms::RoomServer>(rooms::RoomServerOptions{});
         std::string error;
@@ -85,44 +87,12 @@ protected:
         return peer;
     }
 
-    // One frame of every engine with the server served around it.
-    void Pump() {
-        clock->Advance(static_cast<int64_t>(DT * 1000));
-        server->Service(0);
-        for (auto& p : peers) p->engine->RunFrame(DT);
-        server->Service(0);
-    }
-    // Frames (with the server served around each) until cond holds; false after `maxSeconds`
-    // of game time. Loopback delivers within a service call, so no wall time needs to pass.
-    bool PumpUntil(const std::function<bool()>& cond, float maxSeconds = 4) {
-        for (int frame = 0; frame < static_cast<int>(maxSeconds / DT); ++frame) {
-            if (cond()) return true;
-            Pump();
-        }
-        return cond();
-    }
-    // Game time passes by whole frames, whatever the wall clock does.
-    void PumpSeconds(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / DT + 0.5f); ++i) Pump();
-    }
-
     // Red master "A" and blue "B" in one room, each on the battle map with a tank of its own
     // that the other client sees.
     void StartBattle(const std::string& roomName) {
         master = &Connect("A", Team::red);
         other = &Connect("B", Team::blue);
-        ASSERT_TRUE(master->client->CreateRoom(roomName, {}));
-        ASSERT_TRUE(PumpUntil([&] { return master->client->InRoom(); }));
-        ASSERT_TRUE(other->client->JoinRoom(roomName));
-        ASSERT_TRUE(PumpUntil([&] {
-            for (BattlePeer* p : {master, other}) {
-                auto players = p->client->PlayerList();
-                if (players.size() != 2) return false;
-                for (const mp::Player* player : players)
-                    if (player->GetTeam() == 0) return false;
-            }
-            return true;
-        }));
+        ASSERT_NO_FATAL_FAILURE(MeetInRoom(*master, *other, roomName));
         ASSERT_TRUE(master->client->IsMasterClient());
         // Each client takes its own roster when its battle scene starts.
         for (BattlePeer* p : {master, other}) {
@@ -182,10 +152,6 @@ protected:
         return room ? Playground::ReadScore(&room->customProperties, std::string(key) == "b") : -1;
     }
 
-    // Game time, shared by both engines, advances by whole frames.
-    std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-    std::unique_ptr<rooms::RoomServer> server;
-    std::vector<std::unique_ptr<BattlePeer>> peers;
     BattlePeer* master = nullptr;
     BattlePeer* other = nullptr;
 };

@@ -66,8 +66,10 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class ReplayTest : public ::testing::Test {
+class ReplayTest : public battle_test::LoopbackBattle<Peer> {
 protected:
+    ReplayTest() : LoopbackBattle(6) {}
+
     void SetUp() override {
         dir = fs::path(::testing::TempDir()) /
               ("replays-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
@@ -126,40 +128,12 @@ protected:
         return peer;
     }
 
-    void Pump() {
-        clock->Advance(static_cast<int64_t>(DT * 1000));
-        server->Service(0);
-        for (auto& p : peers) p->engine->RunFrame(DT);
-        server->Service(0);
-    }
-    bool PumpUntil(const std::function<bool()>& cond, float maxSeconds = 6) {
-        for (int frame = 0; frame < static_cast<int>(maxSeconds / DT); ++frame) {
-            if (cond()) return true;
-            Pump();
-        }
-        return cond();
-    }
-    void PumpSeconds(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / DT + 0.5f); ++i) Pump();
-    }
-
     // Red master "A" and blue "B" in room `name`; the master loads the battle for the room (the
     // recording starts there) and each spawns a parked tank the other sees.
     void StartBattle(const std::string& name) {
         master = &Connect("A", Team::red);
         other = &Connect("B", Team::blue);
-        ASSERT_TRUE(master->client->CreateRoom(name, {}));
-        ASSERT_TRUE(PumpUntil([&] { return master->client->InRoom(); }));
-        ASSERT_TRUE(other->client->JoinRoom(name));
-        ASSERT_TRUE(PumpUntil([&] {
-            for (Peer* p : {master, other}) {
-                auto players = p->client->PlayerList();
-                if (players.size() != 2) return false;
-                for (const mp::Player* player : players)
-                    if (player->GetTeam() == 0) return false;
-            }
-            return true;
-        }));
+        ASSERT_NO_FATAL_FAILURE(MeetInRoom(*master, *other, name));
         master->client->LoadLevel(BATTLE_SCENE);
         ASSERT_TRUE(PumpUntil([&] { return master->Battle() && other->Battle(); }));
         PumpSeconds(0.1f);
@@ -225,9 +199,6 @@ protected:
 
     fs::path dir;
     std::vector<std::string> serverLog;
-    std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-    std::unique_ptr<rooms::RoomServer> server;
-    std::vector<std::unique_ptr<Peer>> peers;
     Peer* master = nullptr;
     Peer* other = nullptr;
     engine::Vector3 bSeenAtTheEnd{};  // where A saw B when the battle ended
