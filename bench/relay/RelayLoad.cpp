@@ -60,6 +60,22 @@ double CpuSeconds(clockid_t clock) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The CPU time a group of threads has used so far, read from their own clocks.
+class ThreadsCpu {
+ public:
+  explicit ThreadsCpu(std::vector<std::thread>& threads) : clocks_(threads.size()) {
+    for (size_t i = 0; i < threads.size(); ++i) pthread_getcpuclockid(threads[i].native_handle(), &clocks_[i]);
+  }
+  double Seconds() const {
+    double sum = 0;
+    for (clockid_t c : clocks_) sum += CpuSeconds(c);
+    return sum;
+  }
+
+ private:
+  std::vector<clockid_t> clocks_;
+};
+
 struct BenchClient {
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
@@ -308,13 +324,7 @@ RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool sp
   }
   // The lobby learns of the other nodes from its heartbeat: players come once it has.
   if (servers.size() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(options.heartbeatIntervalMs + 300));
-  std::vector<clockid_t> serverClocks(serverThreads.size());
-  for (size_t i = 0; i < serverThreads.size(); ++i) pthread_getcpuclockid(serverThreads[i].native_handle(), &serverClocks[i]);
-  auto serverCpuNow = [&] {
-    double sum = 0;
-    for (clockid_t c : serverClocks) sum += CpuSeconds(c);
-    return sum;
-  };
+  const ThreadsCpu serverCpu(serverThreads);
   auto statsNow = [&] {
     rooms::RoomServerStats sum;
     for (auto& s : servers) {
@@ -339,13 +349,7 @@ RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool sp
   std::vector<std::thread> running;
   for (auto& share : shares) workers.push_back(std::make_unique<ClientThread>(shared, share));
   for (auto& w : workers) running.emplace_back([&w] { w->Run(); });
-  std::vector<clockid_t> clientClocks(running.size());
-  for (size_t i = 0; i < running.size(); ++i) pthread_getcpuclockid(running[i].native_handle(), &clientClocks[i]);
-  auto clientCpuNow = [&] {
-    double sum = 0;
-    for (clockid_t c : clientClocks) sum += CpuSeconds(c);
-    return sum;
-  };
+  const ThreadsCpu clientCpu(running);
 
   while (shared.ready.load() + shared.failed.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (shared.failed.load() > 0) {
@@ -371,15 +375,15 @@ RunResult RunOnce(bool minimal, int roomCount, int seconds, int threads, bool sp
 
   rooms::RoomServerStats before = statsNow();
   uint64_t yardstickBefore = yardstick.Delivered();
-  double cpuBefore = serverCpuNow();
-  double clientsBefore = clientCpuNow();
+  double cpuBefore = serverCpu.Seconds();
+  double clientsBefore = clientCpu.Seconds();
   int64_t wallBefore = NowNs();
   shared.measuring = true;
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   shared.measuring = false;
   result.wall = static_cast<double>(NowNs() - wallBefore) * 1e-9;
-  result.serverCpu = serverCpuNow() - cpuBefore;
-  result.clientCpu = clientCpuNow() - clientsBefore;
+  result.serverCpu = serverCpu.Seconds() - cpuBefore;
+  result.clientCpu = clientCpu.Seconds() - clientsBefore;
   rooms::RoomServerStats after = statsNow();
   uint64_t yardstickAfter = yardstick.Delivered();
 
