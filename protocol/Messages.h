@@ -431,5 +431,10 @@ const char* MessageName(MessageCode code);
 Direction DirectionOf(MessageCode code);
 // The code of a message, or 0 for std::monostate.
 uint8_t CodeOf(const Message& message);
+// The code of a message type, as the wire carries it.
+template <class T>
+constexpr uint8_t CodeOf() {
+  return static_cast<uint8_t>(T::CODE);
+}
 
 }  // namespace protocol

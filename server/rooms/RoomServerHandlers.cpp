@@ -14,10 +14,6 @@ namespace rooms {
 using namespace protocol;
 
 namespace {
-template <class T>
-constexpr uint8_t Code() {
-  return static_cast<uint8_t>(T::CODE);
-}
 using protocol::VIEWS_PER_ACTOR;
 }  // namespace
 
@@ -44,29 +40,29 @@ void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
         } else if constexpr (std::is_same_v<T, LobbyStatsRequest>) {
           Send(p, LobbyStatistics());
         } else if constexpr (std::is_same_v<T, CreateRoom>) {
-          if (RoutedCreate(p, Code<T>(), m.roomName)) return;
-          OnCreate(p, Code<T>(), m.roomName, m.maxPlayers, m.isOpen, m.isVisible, m.properties, m.lobbyProperties);
+          if (RoutedCreate(p, CodeOf<T>(), m.roomName)) return;
+          OnCreate(p, CodeOf<T>(), m.roomName, m.maxPlayers, m.isOpen, m.isVisible, m.properties, m.lobbyProperties);
         } else if constexpr (std::is_same_v<T, JoinRoom>) {
-          if (RoutedJoin(p, Code<T>(), m.roomName)) return;
-          OnJoin(p, Code<T>(), m.roomName);
+          if (RoutedJoin(p, CodeOf<T>(), m.roomName)) return;
+          OnJoin(p, CodeOf<T>(), m.roomName);
         } else if constexpr (std::is_same_v<T, JoinOrCreateRoom>) {
-          if (RoutedJoin(p, Code<T>(), m.roomName) || (!FindRoom(m.roomName) && RoutedCreate(p, Code<T>(), m.roomName))) return;
+          if (RoutedJoin(p, CodeOf<T>(), m.roomName) || (!FindRoom(m.roomName) && RoutedCreate(p, CodeOf<T>(), m.roomName))) return;
           if (FindRoom(m.roomName))
-            OnJoin(p, Code<T>(), m.roomName);
+            OnJoin(p, CodeOf<T>(), m.roomName);
           else
-            OnCreate(p, Code<T>(), m.roomName, m.maxPlayers, m.isOpen, m.isVisible, m.properties, m.lobbyProperties);
+            OnCreate(p, CodeOf<T>(), m.roomName, m.maxPlayers, m.isOpen, m.isVisible, m.properties, m.lobbyProperties);
         } else if constexpr (std::is_same_v<T, JoinRandomRoom>) {
           OnJoinRandom(p, m);
         } else if constexpr (std::is_same_v<T, LeaveRoom>) {
-          if (!p.room) return Refuse(p, Code<T>(), ReturnCode::NotInRoom, "not in a room", 0);
+          if (!p.room) return Refuse(p, CodeOf<T>(), ReturnCode::NotInRoom, "not in a room", 0);
           RemoveFromRoom(p);
           Send(p, LeftRoom{});
         } else if constexpr (std::is_same_v<T, SetRoomProperties>) {
           OnSetRoomProperties(p, m);
         } else if constexpr (std::is_same_v<T, SetRoomFlags>) {
-          if (!p.room) return Refuse(p, Code<T>(), ReturnCode::NotInRoom, "not in a room", 0);
+          if (!p.room) return Refuse(p, CodeOf<T>(), ReturnCode::NotInRoom, "not in a room", 0);
           // Not penalised: a client that was master a moment ago may still ask.
-          if (p.room->master != p.actor) return Refuse(p, Code<T>(), ReturnCode::NotMaster, "master only", 0);
+          if (p.room->master != p.actor) return Refuse(p, CodeOf<T>(), ReturnCode::NotMaster, "master only", 0);
           p.room->isOpen = m.isOpen;
           p.room->isVisible = m.isVisible;
           SendToRoom(*p.room, RoomFlagsChanged{p.actor, m.isOpen, m.isVisible}, Receivers::All, &p);
@@ -109,9 +105,9 @@ void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
 }
 
 void RoomServer::OnHello(Player& p, const Hello& m) {
-  if (p.greeted) return Refuse(p, Code<Hello>(), ReturnCode::NotAllowed, "already connected", PENALTY_REFUSED);
+  if (p.greeted) return Refuse(p, CodeOf<Hello>(), ReturnCode::NotAllowed, "already connected", PENALTY_REFUSED);
   if (!options.requiredGameVersion.empty() && m.gameVersion != options.requiredGameVersion)
-    return Refuse(p, Code<Hello>(), ReturnCode::BadVersion, "game version not served", 0);
+    return Refuse(p, CodeOf<Hello>(), ReturnCode::BadVersion, "game version not served", 0);
   std::string nickName = m.nickName;
   bool isBot = false;
   if (options.ticketKey) {
@@ -124,13 +120,13 @@ void RoomServer::OnHello(Player& p, const Hello& m) {
       if (Logging())
         options.log(metrics::LogLine("hello_refused").Add("peer", PeerText(p)).Add("actor", p.actor)
                         .Add("reason", m.ticket.empty() ? "no_ticket" : why == "expired" ? "ticket_expired" : "bad_ticket"));
-      return Refuse(p, Code<Hello>(), ReturnCode::NotAllowed, reason, PENALTY_REFUSED);
+      return Refuse(p, CodeOf<Hello>(), ReturnCode::NotAllowed, reason, PENALTY_REFUSED);
     }
     isBot = ticket->kind == tickets::Kind::Bot;
     // A player is who the accounts service says; a bot host names its own bots.
     if (!isBot) nickName = ticket->name;
     if (isBot && nickName.empty()) {
-      return Refuse(p, Code<Hello>(), ReturnCode::NotAllowed, "a bot needs a nick name", PENALTY_REFUSED);
+      return Refuse(p, CodeOf<Hello>(), ReturnCode::NotAllowed, "a bot needs a nick name", PENALTY_REFUSED);
     }
   }
   p.greeted = true;
@@ -201,7 +197,7 @@ bool RoomServer::SpectatorMay(const Message& message) const {
 }
 
 void RoomServer::OnSpectate(Player& p, const std::string& name) {
-  constexpr uint8_t request = Code<SpectateRoom>();
+  constexpr uint8_t request = CodeOf<SpectateRoom>();
   if (p.room) return Refuse(p, request, ReturnCode::AlreadyInRoom, "already in a room", 0);
   Room* room = FindRoom(name);
   if (!room || room->gameVersion != p.gameVersion) return Refuse(p, request, ReturnCode::RoomNotFound, "no such room", 0);
@@ -211,7 +207,7 @@ void RoomServer::OnSpectate(Player& p, const std::string& name) {
 }
 
 void RoomServer::OnBattleReport(Player& p, const BattleReport& m) {
-  constexpr uint8_t request = Code<BattleReport>();
+  constexpr uint8_t request = CodeOf<BattleReport>();
   if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
   Room& room = *p.room;
   if (room.master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", PENALTY_REFUSED);
@@ -234,7 +230,7 @@ void RoomServer::OnBattleReport(Player& p, const BattleReport& m) {
 }
 
 void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {
-  if (p.room) return Refuse(p, Code<JoinRandomRoom>(), ReturnCode::AlreadyInRoom, "already in a room", 0);
+  if (p.room) return Refuse(p, CodeOf<JoinRandomRoom>(), ReturnCode::AlreadyInRoom, "already in a room", 0);
   for (Room* room : roomOrder) {
     if (room->gameVersion != p.gameVersion || !room->isOpen || !room->isVisible || room->IsFull()) continue;
     if (m.maxPlayers != 0 && room->maxPlayers != m.maxPlayers) continue;
@@ -246,10 +242,10 @@ void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {
         break;
       }
     }
-    if (matches) return EnterRoom(p, Code<JoinRandomRoom>(), *room, false);
+    if (matches) return EnterRoom(p, CodeOf<JoinRandomRoom>(), *room, false);
   }
   if (RoutedJoinRandom(p, m)) return;
-  Refuse(p, Code<JoinRandomRoom>(), ReturnCode::NoMatchFound, "no room matches", 0);
+  Refuse(p, CodeOf<JoinRandomRoom>(), ReturnCode::NoMatchFound, "no room matches", 0);
 }
 
 JoinedRoom RoomServer::RoomAsItStands(const Room& room) const {
@@ -374,7 +370,7 @@ void RoomServer::DeleteRoom(Room& room) {
 }
 
 void RoomServer::OnSetRoomProperties(Player& p, const SetRoomProperties& m) {
-  constexpr uint8_t request = Code<SetRoomProperties>();
+  constexpr uint8_t request = CodeOf<SetRoomProperties>();
   if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
   // The room's properties are the master's (its creator set the first ones with the room).
   if (p.room->master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", 0);
@@ -390,7 +386,7 @@ void RoomServer::OnSetRoomProperties(Player& p, const SetRoomProperties& m) {
 }
 
 void RoomServer::OnSetPlayerProperties(Player& p, const SetPlayerProperties& m) {
-  constexpr uint8_t request = Code<SetPlayerProperties>();
+  constexpr uint8_t request = CodeOf<SetPlayerProperties>();
   if (m.actor != p.actor)
     return Refuse(p, request, ReturnCode::NotAllowed, "only one's own properties", PENALTY_REFUSED);
   Table merged = p.properties;
@@ -423,15 +419,15 @@ bool RoomServer::PlayerPropertiesFit(const Table& properties) const {
 
 void RoomServer::OnRaiseEvent(Player& p, const RaiseEvent& m, bool reliable) {
   if (!p.room) {
-    if (reliable) return Refuse(p, Code<RaiseEvent>(), ReturnCode::NotInRoom, "not in a room", 0);
+    if (reliable) return Refuse(p, CodeOf<RaiseEvent>(), ReturnCode::NotInRoom, "not in a room", 0);
     return Offence(p, 0);
   }
   if (!SendToRoom(*p.room, EventReceived{p.actor, m.code, m.payload}, m.receivers, &p, reliable) && reliable)
-    Refuse(p, Code<RaiseEvent>(), ReturnCode::LimitReached, "too large to relay", 0);
+    Refuse(p, CodeOf<RaiseEvent>(), ReturnCode::LimitReached, "too large to relay", 0);
 }
 
 void RoomServer::OnInstantiate(Player& p, const Instantiate& m) {
-  constexpr uint8_t request = Code<Instantiate>();
+  constexpr uint8_t request = CodeOf<Instantiate>();
   if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
   Room& room = *p.room;
   if (room.objects.size() >= options.maxObjectsPerRoom)
@@ -472,7 +468,7 @@ void RoomServer::OnInstantiate(Player& p, const Instantiate& m) {
 }
 
 void RoomServer::OnDestroy(Player& p, const Destroy& m) {
-  constexpr uint8_t request = Code<Destroy>();
+  constexpr uint8_t request = CodeOf<Destroy>();
   if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
   auto it = p.room->objects.find(m.viewId);
   if (it == p.room->objects.end()) return Refuse(p, request, ReturnCode::UnknownTarget, "no such view", 0);
@@ -484,14 +480,14 @@ void RoomServer::OnDestroy(Player& p, const Destroy& m) {
 }
 
 void RoomServer::OnRpc(Player& p, const Rpc& m) {
-  if (!p.room) return Refuse(p, Code<Rpc>(), ReturnCode::NotInRoom, "not in a room", 0);
+  if (!p.room) return Refuse(p, CodeOf<Rpc>(), ReturnCode::NotInRoom, "not in a room", 0);
   if (!p.room->objects.count(m.viewId)) {
     // Usually a race with a destroy or a scene load; counted, lightly penalised.
     counters->unroutableMessages.fetch_add(1, std::memory_order_relaxed);
     return Offence(p, PENALTY_UNROUTABLE);
   }
   if (!SendToRoom(*p.room, RpcReceived{p.actor, m.viewId, m.method, m.args}, m.targets, &p))
-    Refuse(p, Code<Rpc>(), ReturnCode::LimitReached, "too large to relay", 0);
+    Refuse(p, CodeOf<Rpc>(), ReturnCode::LimitReached, "too large to relay", 0);
 }
 
 void RoomServer::OnState(Player& p, const State& m) {
@@ -511,7 +507,7 @@ void RoomServer::OnState(Player& p, const State& m) {
 }
 
 void RoomServer::OnLoadScene(Player& p, const LoadScene& m) {
-  constexpr uint8_t request = Code<LoadScene>();
+  constexpr uint8_t request = CodeOf<LoadScene>();
   if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
   // Not penalised: a client that was master a moment ago may still ask.
   if (p.room->master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", 0);
@@ -554,7 +550,7 @@ void RoomServer::StartRecording(Room& room) {
 }
 
 void RoomServer::OnSetMaster(Player& p, const SetMaster& m) {
-  constexpr uint8_t request = Code<SetMaster>();
+  constexpr uint8_t request = CodeOf<SetMaster>();
   if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
   if (p.room->master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", PENALTY_REFUSED);
   Player* target = FindInRoom(*p.room, m.actor);
@@ -566,7 +562,7 @@ void RoomServer::OnSetMaster(Player& p, const SetMaster& m) {
 }
 
 void RoomServer::OnCloseConnection(Player& p, const CloseConnection& m) {
-  constexpr uint8_t request = Code<CloseConnection>();
+  constexpr uint8_t request = CodeOf<CloseConnection>();
   if (!p.room) return Refuse(p, request, ReturnCode::NotInRoom, "not in a room", 0);
   if (p.room->master != p.actor) return Refuse(p, request, ReturnCode::NotMaster, "master only", PENALTY_REFUSED);
   Player* target = FindInRoom(*p.room, m.actor);

@@ -13,10 +13,6 @@ namespace rooms {
 using namespace protocol;
 
 namespace {
-template <class T>
-constexpr uint8_t Code() {
-  return static_cast<uint8_t>(T::CODE);
-}
 
 bool SplitAddress(const std::string& address, std::string& host, int32_t& port) {
   const size_t colon = address.rfind(':');
@@ -185,7 +181,7 @@ bool RoomServer::RoutedJoinRandom(Player& p, const JoinRandomRoom& m) {
         }
       }
       if (!matches) continue;
-      SendRedirect(p, Code<JoinRandomRoom>(), node.address, room.name);
+      SendRedirect(p, CodeOf<JoinRandomRoom>(), node.address, room.name);
       return true;
     }
   }
@@ -201,7 +197,7 @@ void RoomServer::OnEnterRedirected(Player& p, const EnterRedirected& m) {
     case MessageCode::JoinOrCreateRoom:
       if (FindRoom(m.roomName)) return OnJoin(p, m.request, m.roomName);
       return OnCreate(p, m.request, m.roomName, m.maxPlayers, m.isOpen, m.isVisible, m.properties, m.lobbyProperties);
-    default: return Refuse(p, Code<EnterRedirected>(), ReturnCode::NotAllowed, "not a room operation", PENALTY_REFUSED);
+    default: return Refuse(p, CodeOf<EnterRedirected>(), ReturnCode::NotAllowed, "not a room operation", PENALTY_REFUSED);
   }
 }
 
