@@ -77,6 +77,21 @@ protected:
         for (int i = 0; i < static_cast<int>(seconds / DT + 0.5f); ++i) Pump();
     }
 
+    // Connects the peer's client to the test's server and adds the peer; returns it once the
+    // client is on the master.
+    Peer& Join(std::unique_ptr<Peer> p, const std::string& gameVersion) {
+        mp::ConnectSettings s;
+        s.host = "127.0.0.1";
+        s.port = server->Port();
+        s.gameVersion = gameVersion;
+        s.pingIntervalMs = 100;
+        EXPECT_TRUE(p->client->ConnectUsingSettings(s));
+        peers.push_back(std::move(p));
+        Peer& peer = *peers.back();
+        EXPECT_TRUE(PumpUntil([&] { return peer.client->State() == mp::ClientState::ConnectedToMaster; })) << peer.nick;
+        return peer;
+    }
+
     // `master` makes room `name` and `other` joins it; returns once each sees both players with
     // their teams.
     void MeetInRoom(Peer& master, Peer& other, const std::string& name) {

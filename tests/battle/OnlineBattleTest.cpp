@@ -75,16 +75,7 @@ protected:
         p->client->automaticallySyncScene = false;
         p->client->SetLocalPlayerProperties(
             {{mp::TEAM_PROPERTY_KEY, protocol::Value(static_cast<int32_t>(team))}});
-        mp::ConnectSettings s;
-        s.host = "127.0.0.1";
-        s.port = server->Port();
-        s.gameVersion = "test";
-        s.pingIntervalMs = 100;
-        EXPECT_TRUE(p->client->ConnectUsingSettings(s));
-        peers.push_back(std::move(p));
-        BattlePeer& peer = *peers.back();
-        EXPECT_TRUE(PumpUntil([&] { return peer.client->State() == mp::ClientState::ConnectedToMaster; })) << nick;
-        return peer;
+        return Join(std::move(p), "test");
     }
 
     // Red master "A" and blue "B" in one room, each on the battle map with a tank of its own

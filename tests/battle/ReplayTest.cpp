@@ -115,17 +115,8 @@ protected:
         client->SetNickName(nick);
         client->automaticallySyncScene = true;
         client->SetLocalPlayerProperties({{mp::TEAM_PROPERTY_KEY, protocol::Value(static_cast<int32_t>(team))}});
-        mp::ConnectSettings s;
-        s.host = "127.0.0.1";
-        s.port = server->Port();
-        s.gameVersion = GAME_VERSION_OF_TEST;
-        s.pingIntervalMs = 100;
-        EXPECT_TRUE(client->ConnectUsingSettings(s));
         p->client = std::move(client);
-        peers.push_back(std::move(p));
-        Peer& peer = *peers.back();
-        EXPECT_TRUE(PumpUntil([&] { return peer.client->State() == mp::ClientState::ConnectedToMaster; })) << nick;
-        return peer;
+        return Join(std::move(p), GAME_VERSION_OF_TEST);
     }
 
     // Red master "A" and blue "B" in room `name`; the master loads the battle for the room (the
