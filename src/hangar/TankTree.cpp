@@ -17,6 +17,7 @@ TANKS_COMPONENT(TankTree) {
     fields.Add("lineUpTemplate", &TankTree::lineUpTemplate);
     fields.Add("lineDownTemplate", &TankTree::lineDownTemplate);
     fields.Add("AngarPanel", &TankTree::AngarPanel);
+    fields.Add("cardSpacing", &TankTree::cardSpacing);
 }
 
 void PlaceCard(engine::GameObject& card, engine::Vector2 local) {
@@ -57,6 +58,7 @@ void TankTree::Start() {
 engine::Vector2 TankTree::MapPosition(engine::Vector2 p) const {
     TreeLayout layout;
     layout.pos = pos;
+    layout.scale = cardSpacing;
     return layout.MapPosition(p);
 }
 
@@ -70,7 +72,8 @@ void TankTree::Build() {
                                     [&resources](const std::string& name) { return IsTankTemplate(resources, name); });
     if (!_cotainerCache) return;
     const DialogContainer& graph = *_cotainerCache;
-    const TreeLayout layout = TreeLayout::Of(graph.DialogNodeData);
+    TreeLayout layout = TreeLayout::Of(graph.DialogNodeData);
+    layout.scale = cardSpacing;
     pos = layout.pos;
     BuildConnectors(scene(), transform(), graph, layout, lineUpTemplate, lineDownTemplate);
 

@@ -2,7 +2,8 @@
 // One nation's research tree, built once at start from its graph asset
 // ("Kestrelworks/<FileName>.asset", see TankTreeGraph.h): connector lines first, then one card
 // per node above them, each card joined to the cards its links lead to. The leftmost node sits
-// at the tree's local (0, 0); graph units become local units by 1.3 across and 0.9 down.
+// at the tree's local (0, 0); graph units become local units by `cardSpacing` (1.3 across and
+// 0.9 down unless the scene says otherwise).
 // ApplyOwnedTanks marks the owned cards, which opens the cards they lead to for purchase.
 
 #include <memory>
@@ -43,6 +44,9 @@ public:
     std::optional<std::vector<std::string>> tempListTank;
     engine::Handle<AngarTanks> AngarPanel;
     engine::Vector2 pos{0, 0};
+    // Local units per graph unit across and down: how far apart the cards stand (the scene
+    // sets it to fit the panel).
+    engine::Vector2 cardSpacing{TREE_SCALE_X, TREE_SCALE_Y};
 
     void Start() override;
 

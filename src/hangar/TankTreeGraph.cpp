@@ -177,7 +177,7 @@ TreeLayout TreeLayout::Of(const std::vector<DialogNodeData>& nodes) {
 }
 
 engine::Vector2 TreeLayout::MapPosition(engine::Vector2 p) const {
-    return {(p.x - pos.x) * TREE_SCALE_X, (-p.y - pos.y) * TREE_SCALE_Y};
+    return {(p.x - pos.x) * scale.x, (-p.y - pos.y) * scale.y};
 }
 
 ConnectorPlacement PlaceConnector(const TreeLayout& layout, engine::Vector2 base, engine::Vector2 target) {

@@ -90,6 +90,8 @@ struct TreeLayout {
     // Position of the leftmost node (the first of several equally far left) with its y
     // negated; (0, 0) for no node. Nodes from x 9999 on never count as leftmost.
     engine::Vector2 pos;
+    // Local units per graph unit across and down.
+    engine::Vector2 scale{TREE_SCALE_X, TREE_SCALE_Y};
 
     static TreeLayout Of(const std::vector<DialogNodeData>& nodes);
     // Local position of a graph position: the origin node lands at (0, 0), graph y downward

@@ -1,5 +1,8 @@
 #include "platform/engine/ui/ScrollRect.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -12,6 +15,7 @@ TANKS_COMPONENT(ScrollRect) {
     fields.Add("horizontal", &ScrollRect::horizontal);
     fields.Add("horizontalNormalizedPosition", &ScrollRect::horizontalNormalizedPosition);
     fields.Add("scrollSensitivity", &ScrollRect::scrollSensitivity);
+    fields.Add("snapStep", &ScrollRect::snapStep);
 }
 
 TANKS_COMPONENT(HorizontalLayoutGroup) {
@@ -46,7 +50,11 @@ void ScrollRect::LateUpdate() {
     RectTransform* c = content.Get();
     if (!c || !horizontal) return;
     horizontalNormalizedPosition = math::Clamp01(horizontalNormalizedPosition);
-    c->anchoredPosition.x = restX_ - Overflow() * horizontalNormalizedPosition;
+    const float overflow = Overflow();
+    float shift = overflow * horizontalNormalizedPosition;
+    // The nearest whole step; the far end stays reachable however the last step falls.
+    if (snapStep > 0) shift = std::min(overflow, std::round(shift / snapStep) * snapStep);
+    c->anchoredPosition.x = restX_ - shift;
 }
 
 void HorizontalLayoutGroup::Arrange() {

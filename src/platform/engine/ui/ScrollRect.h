@@ -3,7 +3,9 @@
 // inside `viewport` (default: this object's rectangle, which also clips the drawing).
 // horizontalNormalizedPosition 0 shows the content's left end, 1 its right end; dragging
 // and the mouse wheel move it. Template fields: content, viewport, horizontal,
-// horizontalNormalizedPosition, scrollSensitivity (canvas units per wheel step).
+// horizontalNormalizedPosition, scrollSensitivity (canvas units per wheel step), snapStep
+// (canvas units: the content stops only at multiples of it, so that a view as wide as a
+// whole number of cards never shows a card cut at its edges; 0: anywhere).
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
@@ -20,6 +22,7 @@ public:
     bool horizontal = true;
     float horizontalNormalizedPosition = 0;
     float scrollSensitivity = 40;
+    float snapStep = 0;
 
     void SetHorizontalNormalizedPosition(float v) { horizontalNormalizedPosition = math::Clamp01(v); }
     // Content width beyond the viewport, canvas units (0 when it fits).
