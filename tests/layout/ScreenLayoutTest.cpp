@@ -1,0 +1,243 @@
+// Every screen of the game, built from the real scenes on a headless engine at the sizes of a
+// phone held upright, a desktop window and a phone held sideways: each text that shows is at
+// least 11 pixels high and inside the screen, and each control a finger presses (button,
+// slider, input field, stick) is at least 44 × 44 pixels and inside the screen (inside a
+// scroll view: the view is). One table of screens by sizes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "account/AppState.h"
+#include "app/GuestProfile.h"
+#include "battle/BattleScenes.h"
+#include "battle/chatMsg.h"
+#include "battle/killBarController.h"
+#include "battle/TrainingRange.h"
+#include "platform/engine/Clock.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/ui/Button.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/CanvasGroup.h"
+#include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/Joystick.h"
+#include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/ScrollRect.h"
+#include "platform/engine/ui/Slider.h"
+#include "platform/engine/ui/Text.h"
+#include "platform/multiplayer/OfflineClient.h"
+
+namespace {
+
+constexpr float MIN_TEXT_PX = 11;
+constexpr float MIN_TARGET_PX = 44;
+// Rounding of anchored rectangles: half a pixel either way is on the screen.
+constexpr float EDGE_SLACK = 0.5f;
+
+struct ScreenRect {
+    float x0, y0, x1, y1;  // pixels, origin top-left
+    float w() const { return x1 - x0; }
+    float h() const { return y1 - y0; }
+};
+
+ScreenRect OnScreen(const engine::Canvas& canvas, engine::UiRect r) {
+    engine::Vector2 a = canvas.CanvasToScreen({r.x, r.y + r.h}), b = canvas.CanvasToScreen({r.x + r.w, r.y});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+bool Blank(const std::string& s) { return s.find_first_not_of(" \t\n") == std::string::npos; }
+// The start of a text for a message, cut between two UTF-8 characters.
+std::string Quote(const std::string& s) {
+    size_t n = std::min<size_t>(s.size(), 40);
+    while (n < s.size() && n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return "\"" + s.substr(0, n) + "\"";
+}
+
+// What a screen shows against the rules, one line a fault.
+class LayoutAudit {
+public:
+    explicit LayoutAudit(engine::Engine& e) : engine_(e) {}
+
+    std::vector<std::string> Faults() {
+        faults_.clear();
+        for (engine::Canvas* canvas : engine_.scene().FindObjectsOfType<engine::Canvas>()) {
+            if (canvas->worldSpace() || !canvas->gameObject().activeInHierarchy()) continue;
+            // A canvas inside another is audited from its own root.
+            if (canvas->gameObject().transform().parent() &&
+                engine::ui::CanvasOf(canvas->gameObject().transform().parent()->gameObject()))
+                continue;
+            Walk(*canvas, canvas->gameObject(), nullptr);
+        }
+        return faults_;
+    }
+
+private:
+    bool Inside(const ScreenRect& r) const {
+        return r.x0 >= -EDGE_SLACK && r.y0 >= -EDGE_SLACK && r.x1 <= engine_.screenWidth() + EDGE_SLACK &&
+               r.y1 <= engine_.screenHeight() + EDGE_SLACK;
+    }
+    void Fault(const engine::GameObject& o, const std::string& what) { faults_.push_back(o.Path() + ": " + what); }
+    static std::string Size(const ScreenRect& r) {
+        std::ostringstream s;
+        s << std::lround(r.w()) << "x" << std::lround(r.h()) << " at (" << std::lround(r.x0) << ", "
+          << std::lround(r.y0) << ")";
+        return s.str();
+    }
+
+    // `scroll`: the nearest scroll view above (its view stands for the position of what it holds).
+    void Walk(engine::Canvas& canvas, engine::GameObject& o, const engine::ScrollRect* scroll) {
+        if (!o.activeSelf()) return;
+        // An element placed over the world (a tank's overhead display) follows the world, not
+        // the screen's layout.
+        if (&o != &canvas.gameObject() && !o.GetComponent<engine::RectTransform>()) return;
+        if (engine::CanvasGroup::AlphaOf(o) <= 0.01f) return;
+        auto placed = [&](const ScreenRect& r) {
+            if (!scroll) return Inside(r);
+            const engine::RectTransform* view = scroll->viewport ? scroll->viewport.Get() : nullptr;
+            engine::UiRect v = view ? view->Rect() : engine::ui::RectOf(scroll->gameObject());
+            return Inside(OnScreen(canvas, v));
+        };
+        if (auto* text = o.GetComponent<engine::Text>(); text && text->enabled() && !Blank(text->text) &&
+                                                         text->EffectiveColor().a > 0.01f) {
+            const float px = text->fontSize * canvas.PixelsPerCanvasUnit();
+            if (px < MIN_TEXT_PX - 0.01f)
+                Fault(o, "text " + Quote(text->text) + " " + std::to_string(px) + " px high");
+            ScreenRect r = OnScreen(canvas, text->Rect());
+            if (!placed(r)) Fault(o, "text " + Quote(text->text) + " off the screen: " + Size(r));
+        }
+        const bool target = (o.GetComponent<engine::Button>() && o.GetComponent<engine::Button>()->enabled()) ||
+                            o.GetComponent<engine::Slider>() || o.GetComponent<engine::InputField>() ||
+                            o.GetComponent<engine::Joystick>();
+        if (target) {
+            ScreenRect r = OnScreen(canvas, engine::ui::RectOf(o));
+            if (r.w() < MIN_TARGET_PX - 0.01f || r.h() < MIN_TARGET_PX - 0.01f)
+                Fault(o, "control smaller than a finger: " + Size(r));
+            if (!placed(r)) Fault(o, "control off the screen: " + Size(r));
+        }
+        if (auto* s = o.GetComponent<engine::ScrollRect>(); s && s->enabled()) scroll = s;
+        for (engine::Transform* child : o.transform().children()) Walk(canvas, child->gameObject(), scroll);
+    }
+
+    engine::Engine& engine_;
+    std::vector<std::string> faults_;
+};
+
+struct Screen {
+    int width, height;
+    const char* name() const {
+        return width < height ? "upright phone" : width * 9 > height * 16 ? "sideways wide phone" : "landscape";
+    }
+};
+constexpr Screen SCREENS[] = {{720, 1280}, {1280, 720}, {1560, 720}};
+
+class ScreenLayoutTest : public ::testing::Test {
+protected:
+    void Boot(Screen s, bool touch) {
+        client_.reset();
+        engine_.reset();
+        engine::EngineOptions o;
+        o.headless = true;
+        o.touch = touch;
+        o.randomSeed = 5;
+        o.clock = clock_;
+        o.screenWidth = s.width;
+        o.screenHeight = s.height;
+        engine_ = std::make_unique<engine::Engine>(o);
+        RegisterBattleScenes(*engine_);
+        client_ = std::make_unique<mp::OfflineClient>(*engine_);
+        client_->MakeCurrent();
+    }
+    // The main menu as a guest with one of its panels open (the names of --panel).
+    void OpenMenu(Screen s, bool touch, const std::string& panel, int frames = 5) {
+        Boot(s, touch);
+        app::InstallGuestProfile(*engine_);
+        app::OpenPanelOnLoad(*engine_, panel);
+        ASSERT_TRUE(engine_->LoadSceneNow("MainMenu"));
+        engine_->RunFrames(frames, 0.02f);
+    }
+    void ExpectFitsFingers(const std::string& what, Screen s, bool touch) {
+        std::vector<std::string> faults = LayoutAudit(*engine_).Faults();
+        std::string all;
+        for (const std::string& f : faults) all += "\n  " + f;
+        EXPECT_TRUE(faults.empty()) << what << " on a " << s.name() << " " << s.width << "x" << s.height
+                                    << (touch ? " (touch)" : "") << ":" << all;
+    }
+
+    std::shared_ptr<engine::ManualClock> clock_ = std::make_shared<engine::ManualClock>();
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<mp::OfflineClient> client_;
+};
+
+TEST_F(ScreenLayoutTest, EveryPanelOfTheMenuIsReadableAndFitsAFinger) {
+    const char* panels[] = {"hangar", "menu",     "settings",     "shop",      "tree",   "tree-germany",
+                            "tree-usa", "tree-france", "hero", "spec", "rejoin"};
+    for (Screen s : SCREENS)
+        for (bool touch : {true, false})
+            for (const char* panel : panels) {
+                OpenMenu(s, touch, panel);
+                ExpectFitsFingers(std::string("--panel ") + panel, s, touch);
+            }
+}
+
+TEST_F(ScreenLayoutTest, TheAdvertisementScreenIsReadableAndFitsAFinger) {
+    for (Screen s : SCREENS) {
+        OpenMenu(s, /*touch=*/true, "advertisement", 150);
+        ASSERT_NE(engine_->scene().Find("AdScreen"), nullptr) << s.width << "x" << s.height;
+        ExpectFitsFingers("the advertisement", s, true);
+    }
+}
+
+TEST_F(ScreenLayoutTest, TheLoginScreenIsReadableAndFitsAFinger) {
+    for (Screen s : SCREENS)
+        for (bool touch : {true, false}) {
+            Boot(s, touch);
+            ASSERT_TRUE(engine_->LoadSceneNow("Authorization"));
+            engine_->RunFrames(5, 0.02f);
+            ExpectFitsFingers("the login screen", s, touch);
+        }
+}
+
+TEST_F(ScreenLayoutTest, TheBattleScreenIsReadableAndFitsAFinger) {
+    for (Screen s : SCREENS)
+        for (bool touch : {true, false}) {
+            Boot(s, touch);
+            app::InstallGuestProfile(*engine_);
+            AppState::Of(*engine_).currentUser->SetChatOn(true);
+            ASSERT_TRUE(engine_->LoadSceneNow("training"));
+            engine_->RunFrames(10, 0.02f);
+            // The battle's lines at their longest: three kills, three messages and a shot.
+            auto* kills = engine_->scene().FindObjectOfType<killBarController>();
+            auto* chat = engine_->scene().FindObjectOfType<chatMsg>();
+            ASSERT_TRUE(kills && chat);
+            for (int i = 0; i < 3; ++i) {
+                kills->AddKill("Александр_Победитель", i % 2 == 0, "Константин_Бронебой");
+                chat->AddMessage("Александр_Победитель", "Прикройте меня у базы, иду на правый фланг");
+            }
+            engine::GameObject* shot = engine_->scene().Find("Canvas/ShotInfo");
+            ASSERT_NE(shot, nullptr);
+            shot->SetActive(true);
+            shot->GetComponent<engine::Text>()->text =
+                "Рикошет: угол 72°, приведённая броня 180 мм, пробитие 96 мм — снаряд ушёл в сторону";
+            engine_->RunFrames(2, 0.02f);
+            ExpectFitsFingers("the battle", s, touch);
+        }
+}
+
+TEST_F(ScreenLayoutTest, TheResultWindowIsReadableAndFitsAFinger) {
+    for (Screen s : SCREENS)
+        for (bool touch : {true, false}) {
+            OpenMenu(s, touch, "hangar");
+            engine::GameObject* window = engine_->scene().Find("Canvas/Lobby/ResultWindow");
+            ASSERT_NE(window, nullptr);
+            window->SetActive(true);
+            engine_->RunFrames(2, 0.02f);
+            ExpectFitsFingers("the result window", s, touch);
+        }
+}
+
+}  // namespace
