@@ -16,6 +16,8 @@
 #include "battle/BattleScenes.h"
 #include "battle/chatMsg.h"
 #include "battle/killBarController.h"
+#include "hangar/HangarManager.h"
+#include "hangar/TankPanel.h"
 #include "battle/TrainingRange.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
@@ -182,6 +184,50 @@ TEST_F(ScreenLayoutTest, EveryPanelOfTheMenuIsReadableAndFitsAFinger) {
                 OpenMenu(s, touch, panel);
                 ExpectFitsFingers(std::string("--panel ") + panel, s, touch);
             }
+}
+
+// The hangar's carousel stops at whole cards wherever the selection goes, and every card of
+// every tree stands inside the tree's panel with a margin above the top row.
+TEST_F(ScreenLayoutTest, TheCarouselShowsWholeCardsAndTheTreesStayInsideTheirPanel) {
+    for (Screen s : SCREENS) {
+        OpenMenu(s, /*touch=*/true, "hangar");
+        engine::GameObject* view = engine_->scene().Find("Canvas/Hangar/TankList");
+        engine::GameObject* content = engine_->scene().Find("Canvas/Hangar/TankList/Content");
+        auto* hangar = engine_->scene().FindObjectOfType<HangarManager>();
+        ASSERT_TRUE(view && content && hangar);
+        for (int step = 0; step < 8; ++step) {
+            engine::UiRect v = engine::ui::RectOf(*view);
+            int whole = 0;
+            for (engine::Transform* card : content->transform().children()) {
+                engine::UiRect c = engine::ui::RectOf(card->gameObject());
+                const bool inside = c.x >= v.x - 0.5f && c.x + c.w <= v.x + v.w + 0.5f;
+                const bool outside = c.x + c.w <= v.x + 0.5f || c.x >= v.x + v.w - 0.5f;
+                EXPECT_TRUE(inside || outside) << s.name() << ", step " << step << ": " << card->gameObject().name
+                                               << " cut at the carousel's edge";
+                whole += inside;
+            }
+            EXPECT_GE(whole, 1) << s.name();
+            hangar->PickNext();
+            engine_->RunFrames(2, 0.02f);
+        }
+        for (const char* nation : {"tree-ussr", "tree-germany", "tree-usa", "tree-france"}) {
+            OpenMenu(s, true, nation);
+            engine::GameObject* panel = engine_->scene().Find("TreeCanvas/TreeView");
+            ASSERT_NE(panel, nullptr);
+            engine::UiRect p = engine::ui::RectOf(*panel);
+            int cards = 0;
+            for (TankPanel* card : engine_->scene().FindObjectsOfType<TankPanel>()) {
+                if (!card->gameObject().activeInHierarchy() || !engine::ui::CanvasOf(card->gameObject()) ||
+                    engine::ui::CanvasOf(card->gameObject())->gameObject().name != "TreeCanvas")
+                    continue;
+                ++cards;
+                engine::UiRect c = engine::ui::RectOf(card->gameObject());
+                EXPECT_GE(c.y, p.y + 8) << nation << " " << s.name() << ": " << card->gameObject().name;
+                EXPECT_LE(c.y + c.h, p.y + p.h - 8) << nation << " " << s.name() << ": " << card->gameObject().name;
+            }
+            EXPECT_GE(cards, 8) << nation;
+        }
+    }
 }
 
 TEST_F(ScreenLayoutTest, TheAdvertisementScreenIsReadableAndFitsAFinger) {
