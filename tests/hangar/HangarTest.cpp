@@ -189,7 +189,9 @@ TEST_F(HangarTest, EveryTreeHasACardPerNodeAndOneConnectorPerLink) {
         TankTree& t = tree(nation);
         ASSERT_TRUE(t._cotainerCache) << nation;
         EXPECT_EQ(t.allPanelTanks.size(), t._cotainerCache->DialogNodeData.size()) << nation;
-        const auto placed = PlaceConnectors(*t._cotainerCache, TreeLayout::Of(t._cotainerCache->DialogNodeData));
+        TreeLayout layout = TreeLayout::Of(t._cotainerCache->DialogNodeData);
+        layout.scale = t.cardSpacing;  // the spacing the scene gives the tree
+        const auto placed = PlaceConnectors(*t._cotainerCache, layout);
         std::vector<engine::RectTransform*> lines;
         for (engine::Transform* child : t.transform().children())
             if (!child->gameObject().GetComponent<TankPanel>())
