@@ -254,7 +254,8 @@ std::string CheckConfigRecord(const Json& record) {
                                     {"winCupsCount", Kind::Int, false},
                                     {"loseCupsCount", Kind::Int, false},
                                     {"max_ping", Kind::Int, false},
-                                    {"botsAfterSeconds", Kind::Int, true}},
+                                    {"botsAfterSeconds", Kind::Int, true},
+                                    {"groupPageUrl", Kind::String, true}},
                                    "config");
   if (!error.empty()) return error;
   if (const auto price = record.find("price"); price != record.end()) {

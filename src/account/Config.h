@@ -31,6 +31,7 @@ struct Config {
     int max_ping = 250;
     static constexpr int DEFAULT_BOTS_AFTER_SECONDS = 15;
     int botsAfterSeconds = DEFAULT_BOTS_AFTER_SECONDS;  // 0: rooms are never filled with bots
+    std::string groupPageUrl;                           // empty: no group page
 
     Config() = default;
     explicit Config(const ConfigFB& r)
@@ -48,5 +49,6 @@ struct Config {
           winCupsCount(r.winCupsCount),
           loseCupsCount(r.loseCupsCount),
           max_ping(r.max_ping),
-          botsAfterSeconds(r.botsAfterSeconds.value_or(DEFAULT_BOTS_AFTER_SECONDS)) {}
+          botsAfterSeconds(r.botsAfterSeconds.value_or(DEFAULT_BOTS_AFTER_SECONDS)),
+          groupPageUrl(r.groupPageUrl) {}
 };

@@ -18,6 +18,7 @@ ConfigFB ConfigFB::FromJson(const record_json::Json& json) {
     Read(json, "loseCupsCount", r.loseCupsCount);
     Read(json, "max_ping", r.max_ping);
     Read(json, "botsAfterSeconds", r.botsAfterSeconds);
+    Read(json, "groupPageUrl", r.groupPageUrl);
     return r;
 }
 
@@ -44,5 +45,6 @@ record_json::OrderedJson ConfigFB::ToJson() const {
     j["loseCupsCount"] = loseCupsCount;
     j["max_ping"] = max_ping;
     if (botsAfterSeconds) j["botsAfterSeconds"] = *botsAfterSeconds;
+    if (!groupPageUrl.empty()) j["groupPageUrl"] = groupPageUrl;
     return j;
 }

@@ -29,6 +29,8 @@ struct ConfigFB {
     // Seconds a room waits for people before bots fill its empty places; 0: no bots. None: the
     // game's default.
     std::optional<int> botsAfterSeconds;
+    // The game's public group page (the menu's "Группа игры"); empty: the deployment has none.
+    std::string groupPageUrl;
 
     static ConfigFB FromJson(const record_json::Json& json);
     // Nothing when the text is not a JSON object.

@@ -95,8 +95,20 @@ void InstallAnswer(AppState& state, const HttpResponse& r) {
     if (record && record->name == user->name) user->InstallStored(*record);
 }
 
+// Reads the current user's record back from the service and installs it on the main thread:
+// after a refusal the screen shows what the service holds, whatever the client believed.
+void ReloadUser(AppState& state, const std::shared_ptr<AccountsClient>& client) {
+    const std::shared_ptr<User> user = state.currentUser;
+    if (!user || state.sessionToken.empty()) return;
+    // Not kept: the answer is installed only while the game's state still has this user.
+    client->Send(Get(UserPath(user->name), state.sessionToken))
+        .ObserveOnMainThread()
+        .Subscribe([&state](const HttpResponse& r) { InstallAnswer(state, r); },
+                   [](rx::Error e) { engine::Log::Warning("reading the account back failed: " + rx::ErrorMessage(e)); });
+}
+
 // An economy operation of the current user: the request, then the answer installed on the
-// main thread.
+// main thread. A refusal reads the record back (see ReloadUser).
 rx::Observable<bool> Operate(engine::Engine& engine, const std::shared_ptr<AccountsClient>& client,
                              const std::function<rx::Observable<HttpResponse>(AccountsClient&, const std::string& name,
                                                                               const std::string& token)>& send) {
@@ -106,10 +118,11 @@ rx::Observable<bool> Operate(engine::Engine& engine, const std::shared_ptr<Accou
     // The answer comes back on this engine's main thread, which runs only while it lives.
     return send(*client, user->name, state.sessionToken)
         .ObserveOnMainThread()
-        .Select([&state](const HttpResponse& r) {
+        .Select([&state, client](const HttpResponse& r) {
             if (!r.ok()) {
                 engine::Log::Warning("the accounts service refused the operation: " +
                                      (r.reached() ? "status " + std::to_string(r.status) + " " + r.body : r.error));
+                if (r.reached()) ReloadUser(state, client);
                 return false;
             }
             InstallAnswer(state, r);

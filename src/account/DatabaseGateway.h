@@ -55,7 +55,9 @@ public:
     // Balances and ownership change on the service only: each operation sends its request for
     // the current user and, on the main thread, installs the record the service answers with
     // (the truth) in the engine's current user; the value, delivered on the main thread, says
-    // whether the service carried it out (false: refused or unreachable, nothing changed).
+    // whether the service carried it out (false: refused or unreachable, nothing changed). After
+    // a refusal the gateway reads the record back and installs it once it arrives (later than
+    // the value), so a caller that takes its own change back at the value ends at the truth.
     rx::Observable<bool> BuyTank(const std::string& tank) const;
     rx::Observable<bool> SellTank(const std::string& tank) const;
     rx::Observable<bool> ExchangeGold(int offer) const;

@@ -19,6 +19,7 @@
 #include "platform/engine/ui/Operations.h"
 #include "tank/TankController.h"
 #include "ui/Dialogs.h"
+#include "ui/MoneyText.h"
 
 TANKS_COMPONENT(HangarManager) {
     fields.Add("tanksListContent", &HangarManager::tanksListContent);
@@ -45,10 +46,25 @@ void HangarManager::Awake() {
 void HangarManager::Start() {
     if (tanksListContent) angarTanks = tanksListContent->GetComponent<AngarTanks>();
     RefreshProgress();
+    // The trees show what the profile owns now, also after the service's answer changed it.
+    engine::Handle<HangarManager> self(this);
+    subs_.Add(AppState::Of(engine()).TankListChangedSubject.AsObservable().Subscribe([self](const bool&) {
+        if (HangarManager* h = self.Get(); h && h->treeManager) h->treeManager->ApplyOwnedTanks(h->OwnedTanks());
+    }));
+}
+
+std::string HangarManager::NotEnoughText(int price, int balance, bool gold) {
+    return NOT_ENOUGH_PREFIX + money_text::Of(static_cast<long long>(price) - balance, gold);
 }
 
 void HangarManager::OnDestroy() {
     subs_.Dispose();
+}
+
+DatabaseGateway* HangarManager::Service() {
+    // A profile without a session (a guest) is this client's alone: nobody to ask.
+    if (AppState::Of(engine()).sessionToken.empty()) return nullptr;
+    return scene().FindObjectOfType<DatabaseGateway>();
 }
 
 User* HangarManager::CurrentUser() const {
@@ -93,15 +109,32 @@ void HangarManager::Purchase(const std::string& name, bool askService) {
                        std::find(user->tanks.begin(), user->tanks.end(), name) != user->tanks.end();
     if (askService && owned) return;
     const bool gold = TankUtil::IsGoldTank(*tank);
-    if (gold ? user->Gold() < tank->gold : user->Silver() < tank->silver) return;
+    const int price = gold ? tank->gold : tank->silver;
+    const int balance = gold ? user->Gold() : user->Silver();
+    if (balance < price) {
+        Dialogs::Of(engine()).ShowMessage(NotEnoughText(price, balance, gold));
+        return;
+    }
+    const UserFB before = user->ToRecord();
     if (gold) user->AddGold(-tank->gold);
     else user->AddSilver(-tank->silver);
     user->AddTank(name);
     user->SetSelectedTank(name);
     if (askService)
-        if (auto* gateway = scene().FindObjectOfType<DatabaseGateway>())
-            subs_.Add(gateway->BuyTank(name).Subscribe([](bool) {}));
+        if (auto* gateway = Service()) AskService(gateway->BuyTank(name), before);
     RefreshProgress();
+}
+
+void HangarManager::AskService(rx::Observable<bool> operation, const UserFB& before) {
+    engine::Handle<HangarManager> self(this);
+    std::weak_ptr<User> weak = AppState::Of(engine()).currentUser;
+    subs_.Add(operation.Subscribe([self, weak, before](const bool& done) {
+        if (done) return;  // the service's record is installed
+        // Refused or unreachable: nothing changed there, so nothing changes here. The service's
+        // own record, when it answers, is installed after this.
+        if (auto user = weak.lock()) user->InstallStored(before);
+        if (HangarManager* h = self.Get()) h->RefreshProgress();
+    }));
 }
 
 void HangarManager::BuyDonatTank(const std::string& name) {
@@ -124,11 +157,13 @@ void HangarManager::SellTank(const std::string& name) {
     User* user = CurrentUser();
     const TankController* tank = GetTankTemplate(name);
     if (!user || !tank) return;
+    // The service sells only what the player owns: a refund here would be taken back.
+    if (std::find(user->tanks.begin(), user->tanks.end(), name) == user->tanks.end()) return;
+    const UserFB before = user->ToRecord();
     if (user->SelectedTank() == name) user->SetSelectedTank(defaultTanks().front());
     user->RemoveTank(name);
     user->AddSilver(TankUtil::Refund(*tank));
-    if (auto* gateway = scene().FindObjectOfType<DatabaseGateway>())
-        subs_.Add(gateway->SellTank(name).Subscribe([](bool) {}));
+    if (auto* gateway = Service()) AskService(gateway->SellTank(name), before);
     RefreshProgress();
 }
 

@@ -7,7 +7,12 @@
 // Prices come from the tank templates only: a template with gold > 0 costs that gold and
 // nothing else, any other its silver; a sale refunds silver / 2, also for a gold tank. The four
 // default tanks are always owned and cannot be sold. A tank already owned is not bought again
-// (the service would refuse it), except as a hero-way reward, which the service pays again too.
+// (the service would refuse it), except as a hero-way reward, which the service pays again too;
+// a tank not owned is not sold. A purchase the purse cannot pay says how much is missing
+// ("Не хватает 12 000 серебра") and changes nothing. When the service refuses a purchase or a
+// sale (or cannot be reached) the screen goes back at once to the balances and tanks before it,
+// and the gateway installs what the service holds. The trees follow every change of the owned
+// list, also one the service's answer brings.
 // A new selection is refused while the menu's lobby searches for a battle (LobbyManager::searching:
 // the room was joined with the tank selected when the search started); next and previous are not.
 
@@ -18,13 +23,16 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
+#include "account/UserFB.h"
 #include "platform/rx/DisposableGroup.h"
+#include "platform/rx/Observable.h"
 
 namespace engine {
 class GameObject;
 struct Template;
 }  // namespace engine
 class AngarTanks;
+class DatabaseGateway;
 class HeroManager;
 class TankController;
 class TreeManager;
@@ -33,6 +41,9 @@ class User;
 class HangarManager : public engine::Component {
 public:
     static constexpr const char* DEFAULT_TANK_UNSELLABLE = "Базовый танк нельзя продать";
+    static constexpr const char* NOT_ENOUGH_PREFIX = "Не хватает ";
+    // "Не хватает 12 000 серебра": what a purchase of `price` lacks with `balance`.
+    static std::string NotEnoughText(int price, int balance, bool gold);
     static const std::vector<std::string>& defaultTanks();
 
     engine::Handle<engine::GameObject> tanksListContent;  // carries the AngarTanks list
@@ -65,8 +76,13 @@ public:
 
 private:
     User* CurrentUser() const;
+    // The scene's gateway to the accounts service while the profile has a session; else null.
+    DatabaseGateway* Service();
     void Pick(int step);
     void Purchase(const std::string& name, bool askService);
+    // Sends the operation; when the service does not carry it out, the user goes back to
+    // `before` (balances, tanks and selection) and the trees with it.
+    void AskService(rx::Observable<bool> operation, const UserFB& before);
 
     std::map<std::string, std::shared_ptr<const TankController>> tankByName_;
     rx::DisposableGroup subs_;

@@ -1,6 +1,8 @@
 #pragma once
-// The button to the game's public group page. The address is the deployment's, set in the
-// scene (`url`); it opens in the system browser only when it is an http(s) address.
+// The button to the game's public group page. The address is the deployment's: the
+// configuration's `groupPageUrl` (assets/config.json seeds it, operators change it with the
+// rest of the configuration). It opens in the system browser only when it is an http(s)
+// address; while the configuration names no page the button is hidden.
 
 #include <string>
 
@@ -8,7 +10,9 @@
 
 class OpenUrl_script : public engine::Component {
 public:
-    std::string url;
+    // The address the button opens now; empty without a configuration or a page in it.
+    std::string url() const;
 
+    void OnEnable() override;
     void OpenGroupPage();
 };

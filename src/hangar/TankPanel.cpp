@@ -29,6 +29,7 @@ TANKS_COMPONENT(TankPanel) {
     fields.Add("activ", &TankPanel::activ);
     fields.Add("goldactiv", &TankPanel::goldactiv);
     fields.Add("buyButton", &TankPanel::buyButton);
+    fields.Add("cardBuyButton", &TankPanel::cardBuyButton);
     fields.Add("sellButton", &TankPanel::sellButton);
     fields.Add("selectButton", &TankPanel::selectButton);
 }
@@ -58,6 +59,7 @@ void TankPanel::Awake() {
         });
     };
     bind(buyButton, &TankPanel::buy);
+    bind(cardBuyButton, &TankPanel::buy);
     bind(sellButton, &TankPanel::sell);
     bind(selectButton, &TankPanel::ActiveTank);
 }
@@ -88,6 +90,8 @@ void TankPanel::InitTreeCard(std::shared_ptr<const engine::Template> tank) {
         buytxt->text = std::to_string(t->silver);
     }
     if (selltxt) selltxt->text = std::to_string(TankUtil::Refund(*t));
+    // A default tank is never sold: it offers no sale.
+    if (sellButton && TankUtil::IsDefaultTank(TankName())) sellButton->gameObject().SetActive(false);
 }
 
 void TankPanel::InitHangarCard(std::shared_ptr<const engine::Template> tank, AngarTanks* angarTanks) {

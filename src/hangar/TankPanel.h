@@ -1,14 +1,17 @@
 #pragma once
 // One tank card: the tank's icon, short name and class glyph, and on a tree card its price and
 // refund. A tree card is owned (`activ`), locked (`passiv`) or purchasable (`buy`): owning it
-// makes every card it leads to purchasable unless that card is owned itself. Its buttons open
-// the confirmation window for a purchase or a sale, which ends in the hangar (TreeManager);
-// pressing the card selects the tank. A hangar card (InitHangarCard) shows only the tank and
-// whether it is the selected one.
+// makes every card it leads to purchasable unless that card is owned itself. A press on a
+// purchasable card (anywhere on it, or its price tag) opens the confirmation window with the
+// price; the sell tag of an owned card opens it with the refund; either ends in the hangar
+// (TreeManager). Pressing an owned card selects the tank. A default tank, which cannot be sold,
+// has no sell tag. A hangar card (InitHangarCard) shows only the tank and whether it is the
+// selected one.
 //
 // The template's children: `noActiv`, `activ` and `goldactiv` (switched by the state),
 // `body` (the icon), `Name`, `Type`, `buytxt`, `selltxt`, `money`, and the buttons
-// `buyButton`, `sellButton`, `selectButton` (each optional).
+// `buyButton`, `cardBuyButton` (the face of a purchasable card), `sellButton`, `selectButton`
+// (each optional).
 
 #include <memory>
 #include <string>
@@ -42,7 +45,7 @@ public:
     engine::Handle<AngarTanks> _angarTanks;
     engine::Handle<engine::Image> body, turret, money;
     engine::Handle<engine::GameObject> noActiv, activ, goldactiv;
-    engine::Handle<engine::Button> buyButton, sellButton, selectButton;
+    engine::Handle<engine::Button> buyButton, cardBuyButton, sellButton, selectButton;
     std::vector<engine::Handle<TankPanel>> connection;
     engine::Handle<TreeManager> treeManager;
     engine::Handle<engine::GameObject> currentTank;  // the temporary instance the icon is drawn from

@@ -15,6 +15,7 @@
 #include "platform/engine/ui/Text.h"
 #include "tank/ShellController.h"
 #include "tank/TankController.h"
+#include "ui/MoneyText.h"
 
 TANKS_COMPONENT(specifications) {
     fields.Add("NameTank", &specifications::NameTank);
@@ -28,6 +29,7 @@ TANKS_COMPONENT(specifications) {
     fields.Add("penetration", &specifications::penetration);
     fields.Add("speed", &specifications::speed);
     fields.Add("btn_OK", &specifications::btn_OK);
+    fields.Add("price", &specifications::price);
 }
 
 TANKS_OPERATIONS(specifications) {
@@ -162,6 +164,12 @@ void specifications::ShowTank(const engine::Template& tankTemplate) {
     if (armour.turret) Set(BronTurret, *armour.turret);
 }
 
+std::string specifications::PriceText(const TankController& tank, bool buy) {
+    if (!buy) return REFUND_PREFIX + money_text::Silver(TankUtil::Refund(tank));
+    const bool gold = TankUtil::IsGoldTank(tank);
+    return PRICE_PREFIX + money_text::Of(gold ? tank.gold : tank.silver, gold);
+}
+
 engine::GameObject* specifications::Window() const {
     engine::Transform* first = transform().GetChild(0);
     return first ? &first->gameObject() : nullptr;
@@ -171,6 +179,8 @@ void specifications::OpenWithAction(const engine::Template& tankTemplate, std::f
     ShowTank(tankTemplate);
     _functionClick = std::move(action);
     Set(btn_OK, buy ? BUY_TEXT : SELL_TEXT);
+    std::shared_ptr<const TankController> tank = TankUtil::ReadTank(tankTemplate);
+    Set(price, tank ? PriceText(*tank, buy) : std::string());
     if (engine::GameObject* w = Window()) w->SetActive(true);
 }
 

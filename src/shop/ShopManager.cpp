@@ -19,6 +19,7 @@
 #include "platform/engine/ui/Text.h"
 #include "platform/rx/MainThread.h"
 #include "ui/Dialogs.h"
+#include "ui/MoneyText.h"
 
 TANKS_COMPONENT(ShopManager) {
     fields.Add("adsButton", &ShopManager::adsButton);
@@ -83,6 +84,8 @@ const Config* ShopManager::RemoteConfig() {
 }
 
 DatabaseGateway* ShopManager::Gateway() {
+    // A profile without a session (a guest) is this client's alone: nobody to ask.
+    if (AppState::Of(engine()).sessionToken.empty()) return nullptr;
     if (!gateway_) {
         if (DatabaseGateway* g = scene().FindObjectOfType<DatabaseGateway>()) gateway_ = g;
     }
@@ -114,8 +117,11 @@ void ShopManager::FindParts() {
 
 void ShopManager::Awake() {
     FindParts();
-    // Off until an advertisement is known to be ready.
-    if (adsButton) adsButton->interactable = false;
+    // Off until an advertisement is known to be ready; not shown where none can ever load.
+    if (adsButton) {
+        adsButton->interactable = false;
+        if (engine().PlatformName() != "Android") adsButton->gameObject().SetActive(false);
+    }
 }
 
 void ShopManager::Start() {
@@ -284,7 +290,32 @@ void ShopManager::ExitGame() {
     ShowInterstitial([e](bool) { e->Quit(); });
 }
 
+std::string ShopManager::ExchangeQuestion(int gold, int silver) {
+    return "Обменять " + money_text::Gold(gold) + " на " + money_text::Silver(silver) + "?";
+}
+
 void ShopManager::ExchangeGold(int index) {
+    engine::Engine& e = engine();
+    const Config* config = RemoteConfig();
+    const auto* offers = config ? &config->Price.silver_exchange : nullptr;
+    if (!offers || index < 0 || index >= static_cast<int>(offers->size())) {
+        engine::Log::Debug("shop: no exchange offer " + std::to_string(index));
+        return;
+    }
+    const SilverExchange offer = (*offers)[index];
+    const std::shared_ptr<User> user = AppState::Of(e).currentUser;
+    if (!user) return;
+    if (user->Gold() < offer.gold) {
+        Dialogs::Of(e).ShowMessage(NOT_ENOUGH_GOLD);
+        return;
+    }
+    engine::Handle<ShopManager> self(this);
+    Dialogs::Of(e).Confirm(ExchangeQuestion(offer.gold, offer.silver), [self, index] {
+        if (ShopManager* shop = self.Get()) shop->ExchangeConfirmed(index);
+    });
+}
+
+void ShopManager::ExchangeConfirmed(int index) {
     engine::Engine& e = engine();
     const Config* config = RemoteConfig();
     const auto* offers = config ? &config->Price.silver_exchange : nullptr;
@@ -308,7 +339,7 @@ void ShopManager::ExchangeGold(int index) {
     const int silverAdded = user->Silver() - silverBefore;  // what the saturating add really gave
     DatabaseGateway* gateway = Gateway();
     if (!gateway) {
-        engine::Log::Warning("shop: no database gateway in the scene; the exchange is not sent");
+        engine::Log::Debug("shop: no session; the exchange is not sent");
         return;
     }
     std::weak_ptr<User> weak = user;

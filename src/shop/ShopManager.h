@@ -6,13 +6,16 @@
 // Balances belong to the accounts service. An exchange or an advertisement reward changes the
 // current user at once, so the purse answers the press, and then asks the service through the
 // scene's DatabaseGateway; the service's record is installed when it agrees, and the change is
-// taken back when it refuses (or cannot be reached).
+// taken back when it refuses (or cannot be reached). A profile without a session (a guest) is
+// the client's alone and asks no service. An exchange spends gold, so it asks first ("Обменять
+// 2 золота на 1 000 серебра?") and is paid only on "Да".
 //
 // Advertisements come through the engine's Advertising, which hands every event of the
 // platform to the main thread first, so all handlers here run on the main thread. A load is
 // asked for at most once per LOAD_GUARD_MS of the engine's clock; a press of the advertisement
 // button while none is loaded loads one and shows it as soon as it arrives. The button is
-// interactable only in the touch build, while a rewarded advertisement is loaded.
+// interactable only in the touch build, while a rewarded advertisement is loaded; the desktop
+// build, where no advertisement ever loads, does not show it at all.
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +47,8 @@ public:
     static constexpr const char* SOMETHING_WENT_WRONG = "Что-то пошло не так";
     static constexpr const char* REWARDED_OPENING_LOG = "HandleRewardedAdOpening event received";
     static constexpr const char* BANNER_LOADED_LOG = "Баннер загружен";
+    // "Обменять 2 золота на 1 000 серебра?"
+    static std::string ExchangeQuestion(int gold, int silver);
 
     // Whether a rewarded advertisement is ready; the engine's own, outlives the panel.
     static rx::BehaviorSubject<bool>& AdsLoadedSubject(engine::Engine& engine);
@@ -81,8 +86,11 @@ public:
     // `callback(true)` when the interstitial closes; `callback(false)` at once when none is
     // loaded or the build has no advertising (the desktop), or later when it cannot be shown.
     void ShowInterstitial(std::function<void(bool)> callback);
-    // Pays one offer of the configuration; an index outside the offers does nothing.
+    // Asks whether to pay one offer of the configuration, and pays it on "Да"; an index
+    // outside the offers does nothing, too little gold shows "Недостаточно золота для обмена".
     void ExchangeGold(int index);
+    // Pays the offer at once (the answer "Да").
+    void ExchangeConfirmed(int index);
     void OpenDonate(int index);
     void OnAdReward(bool success);
 

@@ -3,6 +3,7 @@
 // The current scene's canvas registers itself when it starts and shows the message as the
 // "Dialog" template; without a canvas the message only reaches the log and the Shown() stream.
 // Each engine has its own, so messages of one game never land on another's canvas.
+// Confirm asks a yes/no question the same way (the "ConfirmDialog" template, see ConfirmBox).
 
 #include <functional>
 #include <string>
@@ -13,7 +14,9 @@
 
 namespace engine {
 class Engine;
+class GameObject;
 }
+class ConfirmBox;
 
 class Dialogs {
 public:
@@ -33,8 +36,16 @@ public:
     // Every message passed to ShowMessage, in order (tests and views that follow them).
     rx::Subject<std::string>& Shown() { return shown_; }
 
+    // Asks the question in a yes/no dialog over the registered canvas's scene; `onYes` runs
+    // when the player answers "Да". One question at a time: a new one replaces the last
+    // (whose action then never runs). Without a canvas nothing is asked and nothing runs.
+    void Confirm(const std::string& text, std::function<void()> onYes);
+    // The question on screen now, or null.
+    ConfirmBox* OpenConfirm() const;
+
 private:
     engine::Handle<engine::Component> canvas_;
     ShowFn show_;
     rx::Subject<std::string> shown_;
+    engine::Handle<engine::GameObject> confirm_;
 };

@@ -77,12 +77,14 @@ TEST(ConfigRecord, EmptyObjectGivesEveryDefault) {
     EXPECT_FALSE(c.ranks.has_value());
     EXPECT_EQ(c.winCupsCount, 0);
     EXPECT_EQ(c.loseCupsCount, 0);
+    EXPECT_TRUE(c.groupPageUrl.empty()) << "a deployment without a group page";
 }
 
 TEST(ConfigRecord, KeepsOfferOrderAndPartialPriceTableDefaults) {
     const auto fb = ConfigFB::Parse(R"({"price": {"silver_exchange": [{"silver": 5000, "gold": 10},
                                        {"silver": 1000, "gold": 2}], "gold_donate": [{"gold": 100, "URL": "u"}]},
-                                       "loseCupsCount": -10, "ranks": [0, 100], "version": 20})");
+                                       "loseCupsCount": -10, "ranks": [0, 100], "version": 20,
+                                       "groupPageUrl": "https://example.org/g"})");
     ASSERT_TRUE(fb);
     engine::Engine engine;
     AppState& state = AppState::Of(engine);
@@ -96,6 +98,7 @@ TEST(ConfigRecord, KeepsOfferOrderAndPartialPriceTableDefaults) {
     EXPECT_EQ(c.loseCupsCount, -10);
     EXPECT_EQ(*c.ranks, (std::vector<int>{0, 100}));
     EXPECT_EQ(c.version, 20);
+    EXPECT_EQ(c.groupPageUrl, "https://example.org/g");
     EXPECT_EQ(ConfigFB::FromJson(fb->ToJson()).ToJson(), fb->ToJson());
 }
 

@@ -334,7 +334,7 @@ TEST_P(AccountServiceTest, FreshServiceSeedsTheDefaultConfigurationOnce) {
             (std::vector<std::string>{"version", "playersInRoom", "battleDuration", "maps",
                                       "rounds", "price", "services", "reward_rate", "region",
                                       "tank_balancing", "ranks", "winCupsCount", "loseCupsCount",
-                                      "max_ping"}));
+                                      "max_ping", "groupPageUrl"}));
 
   // An operator's configuration is not overwritten by the seed at the next start.
   Json newer = config.body;

@@ -57,12 +57,14 @@ TEST_F(HangarTest, PurchasesPayTheTemplatePriceInOneCurrencyAndSalesRefundHalfTh
         int gold, silver;
         bool bought;
         int goldAfter, silverAfter, refund;
+        Names messages;  // a purchase the purse cannot pay says what is missing
     };
     const Case cases[] = {
-        {"SU-76M", 0, 15000, true, 0, 0, 7500},           // exactly the price
-        {"SU-76M", 900, 14999, false, 900, 14999, 0},     // a silver short
-        {"KV-2", 1800, 0, true, 0, 0, 60000},             // gold tank: gold only, refund silver / 2
-        {"KV-2", 1799, 500000, false, 1799, 500000, 0},   // silver does not buy a gold tank
+        {"SU-76M", 0, 15000, true, 0, 0, 7500, {}},                                  // exactly the price
+        {"SU-76M", 900, 14999, false, 900, 14999, 0, {"Не хватает 1 серебра"}},      // a silver short
+        {"SU-76M", 0, 3000, false, 0, 3000, 0, {"Не хватает 12 000 серебра"}},
+        {"KV-2", 1800, 0, true, 0, 0, 60000, {}},  // gold tank: gold only, refund silver / 2
+        {"KV-2", 1799, 500000, false, 1799, 500000, 0, {"Не хватает 1 золота"}},  // silver does not buy it
     };
     for (const Case& c : cases) {
         SetUp();
@@ -84,7 +86,7 @@ TEST_F(HangarTest, PurchasesPayTheTemplatePriceInOneCurrencyAndSalesRefundHalfTh
             EXPECT_TRUE(user().tanks.empty());
             EXPECT_EQ(CardNames(), (Names{"T-50", "Panzer III", "M24", "AMX_40"}));
         }
-        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(messages, c.messages);
         TearDown();
     }
 }

@@ -248,11 +248,17 @@ TEST_F(MainMenuTest, LinksOpenOnlyWebAddressesInTheBrowser) {
         return true;
     });
     LogIn();
+    // The group page is the deployment's: without one in the configuration there is no button.
+    Load("MainMenu");
+    Click("Canvas/TopBar/MenuButton");
+    EXPECT_FALSE(Shown("Canvas/MenuPanel/Panel/GroupButton"));
+    auto config = std::make_shared<Config>();
+    config->groupPageUrl = "https://example.org/our-group";
+    AppState::Of(engine()).RemoteConfig = config;
     Load("MainMenu");
     Click("Canvas/TopBar/MenuButton");
     Click("Canvas/MenuPanel/Panel/GroupButton");
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_TRUE(opened[0].starts_with("https://"));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/our-group"});
 
     auto& vk = scene().CreateObject("Vk").AddComponent<Vk_button>();
     const char* refused[] = {"javascript:alert(1)",

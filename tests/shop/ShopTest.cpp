@@ -26,6 +26,7 @@
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Text.h"
 #include "shop/ShopManager.h"
+#include "ui/ConfirmBox.h"
 #include "tests/account/GameAccountTest.h"
 
 namespace account_testing {
@@ -106,6 +107,7 @@ protected:
         return At(path).GetComponent<engine::Text>()->text;
     }
     engine::GameObject* AdScreen() { return engine().scene().Find("AdScreen"); }
+    ConfirmBox* Question() { return Dialogs::Of(engine()).OpenConfirm(); }
 
     // A mouse click at the centre of an element: press and release within one frame.
     void Click(const std::string& path) {
@@ -128,7 +130,7 @@ protected:
     TouchShopTest() { engineOptions.touch = true; }
 };
 
-TEST_F(ShopTest, ExchangePaysAtExactlyThePriceAndRefusesOneGoldShort) {
+TEST_F(ShopTest, ExchangeAsksFirstThenPaysAtExactlyThePriceAndRefusesOneGoldShort) {
     struct Case {
         const char* name;
         int gold;
@@ -143,6 +145,20 @@ TEST_F(ShopTest, ExchangePaysAtExactlyThePriceAndRefusesOneGoldShort) {
         EXPECT_EQ(TextAt("Canvas/Shop/Exchange/Offer2/Silver"), "5000");
         EXPECT_EQ(TextAt("Canvas/Shop/Exchange/Offer2/Button/Gold"), "-10");
         Click("Canvas/Shop/Exchange/Offer2/Button");
+        if (c.paid) {
+            // Gold is spent only on the answer "Да"; "Нет" spends nothing.
+            ASSERT_NE(Question(), nullptr);
+            EXPECT_EQ(Question()->Text(), "Обменять 10 золота на 5 000 серебра?");
+            Click("ConfirmDialog/Panel/NoButton");
+            EXPECT_EQ(Question(), nullptr);
+            Frames(2);
+            EXPECT_EQ(user->Gold(), c.gold);
+            EXPECT_EQ(StoredUser(c.name).value("_gold", -1), c.gold);
+            Click("Canvas/Shop/Exchange/Offer2/Button");
+            Click("ConfirmDialog/Panel/YesButton");
+        } else {
+            EXPECT_EQ(Question(), nullptr) << "nothing to ask: the gold is not there";
+        }
         const int gold = c.paid ? 0 : c.gold, silver = c.paid ? 5000 : 0;
         EXPECT_EQ(user->Gold(), gold) << "the purse answers the press at once";
         EXPECT_EQ(user->Silver(), silver);
@@ -154,6 +170,21 @@ TEST_F(ShopTest, ExchangePaysAtExactlyThePriceAndRefusesOneGoldShort) {
         EXPECT_EQ(messages, c.paid ? std::vector<std::string>{}
                                    : std::vector<std::string>{"Недостаточно золота для обмена"});
     }
+}
+
+// The purse showed gold the service does not hold (a change made elsewhere): the service
+// refuses, and the screen shows the service's balances at once.
+TEST_F(ShopTest, ARefusedExchangeShowsTheServicesBalances) {
+    const std::shared_ptr<User> user = LogIn("stale", 0);
+    user->AddGold(10);
+    OpenShop();
+    Click("Canvas/Shop/Exchange/Offer2/Button");
+    Click("ConfirmDialog/Panel/YesButton");
+    EXPECT_EQ(user->Silver(), 5000) << "the purse answers the press at once";
+    Frames(3);
+    EXPECT_EQ(user->Gold(), 0);
+    EXPECT_EQ(user->Silver(), 0);
+    EXPECT_EQ(StoredUser("stale").value("_silver", -1), 0);
 }
 
 TEST_F(ShopTest, OffersOutsideTheConfigurationDoNothingAndOnlyWebAddressesOpen) {
@@ -215,11 +246,12 @@ TEST_F(ShopTest, LoadRequestsWithinTwoSecondsOfTheLastAreDropped) {
     }
 }
 
-TEST_F(ShopTest, OnTheDesktopTheAdButtonStaysOffAndTheExitQuitsAtOnce) {
+TEST_F(ShopTest, OnTheDesktopTheAdButtonIsNotShownAndTheExitQuitsAtOnce) {
     LogIn("desk", 500);
     ShopManager& shop = OpenShop();
     Frames(10);
     EXPECT_FALSE(At("Canvas/Shop/Ads/Button").GetComponent<engine::Button>()->interactable);
+    EXPECT_FALSE(At("Canvas/Shop/Ads/Button").activeInHierarchy()) << "no advertisement ever loads here";
     EXPECT_TRUE(At("Canvas/Shop/AdsNote").activeInHierarchy()) << "the desktop says why";
     std::vector<bool> answers;
     shop.ShowInterstitial([&](bool shown) { answers.push_back(shown); });
