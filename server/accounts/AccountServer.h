@@ -17,7 +17,8 @@ namespace accounts {
 //   GET  /v1/config                      the "config" record; 404 when there is none
 //   POST /v1/signup {"name","password"}  201 {"token","user"}; 409 name taken, also by a name
 //                                        that differs only in case or Unicode composition;
-//                                        400 bad input (invisible characters included);
+//                                        400 bad input (invisible characters included;
+//                                        {"error":"password too short"} below 8 characters);
 //                                        429 too many sign-ups from the address or overall
 //   POST /v1/login  {"name","password"}  200 {"token","user"}; 403 banned (tested before the
 //                                        password); 401 wrong password or no such account

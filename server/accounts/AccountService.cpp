@@ -21,6 +21,8 @@ using rules::Json;
 constexpr const char* CONFIG_PATH = "config";
 constexpr const char* BLOCKED_PREFIX = "security/blockedHardware/";
 constexpr const char* WRONG_LOGIN = "wrong name or password";
+// A sign-up's password below rules::MIN_PASSWORD_CHARS; the game's client tells it apart.
+constexpr const char* SHORT_PASSWORD = "password too short";
 
 std::string UserPath(const std::string& name) { return "users/" + name; }
 
@@ -241,6 +243,7 @@ Reply AccountService::Signup(const std::string& body, const std::string& address
     return Error(400, "bad name");
   }
   if (password.empty()) return Error(400, "empty password");
+  if (!rules::IsLongEnoughPassword(password)) return Error(400, SHORT_PASSWORD);
   // Cheap answer for a taken name before paying for a hash; the insert below decides.
   if (db_.Get(UserPath(name))) return Error(409, "name taken");
 

@@ -167,6 +167,15 @@ bool IsValidNewUserName(std::string_view name) {
   return !spaceFirst && !spaceLast;
 }
 
+bool IsLongEnoughPassword(std::string_view password) {
+  std::size_t chars = 0;
+  // Every byte that does not continue a UTF-8 sequence starts a character.
+  for (const char c : password) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+  }
+  return chars >= MIN_PASSWORD_CHARS;
+}
+
 bool JsonDepthWithin(std::string_view body, int maxDepth) {
   int depth = 0;
   bool inString = false;

@@ -18,6 +18,8 @@ constexpr std::size_t MAX_NAME_CHARS = 20;
 constexpr std::size_t MAX_DEVICE_ID_CHARS = 128;
 constexpr std::size_t MAX_GROUP_CHARS = 32;
 constexpr std::size_t MAX_PASSWORD_BYTES = 256;
+// The shortest password a new account may take, in characters (code points, not bytes).
+constexpr std::size_t MIN_PASSWORD_CHARS = 8;
 
 // A key that may stand as one segment of a record path: valid UTF-8, 1..maxChars characters,
 // none of "/", ".", "#", "$", "[", "]" and no control characters.
@@ -27,6 +29,9 @@ inline bool IsValidUserName(std::string_view name) { return IsValidKey(name, MAX
 // space (or invisible spacing), so that "   " or " Борис" cannot pass for a name or for
 // another player's. Existing names are not checked again.
 bool IsValidNewUserName(std::string_view name);
+// Whether a new account's password holds at least MIN_PASSWORD_CHARS characters. Existing
+// accounts keep the passwords they have.
+bool IsLongEnoughPassword(std::string_view password);
 
 // True when no array or object in `body` is nested deeper than maxDepth (the scan skips
 // strings), checked before parsing so deep input never reaches the parser.

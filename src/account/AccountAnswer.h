@@ -14,6 +14,7 @@ struct AccountAnswer {
         Banned,     // the account is in the group "banned" (tested before the password)
         NameTaken,  // sign-up: the name is registered already
         BadName,    // sign-up: the name cannot be a record key
+        ShortPassword,  // sign-up: the password is shorter than the service takes
     };
 
     Outcome outcome = Outcome::Refused;

@@ -36,6 +36,9 @@ public:
     // The session the accounts service gave the current user at login; the gateway saves the
     // profile with it. Never written to the log.
     std::string sessionToken;
+    // The player asked to play as another ("Сменить игрока"): the login scene ends the session
+    // it remembers and shows an empty password instead of logging in with it.
+    bool switchingPlayer = false;
 
     // The device id: the engine's stored preference "hardware", stored on the first read (an
     // id derived from the machine id for this game).

@@ -87,6 +87,7 @@ void AuthManager::Start() {
     MenuStreams::SetMusicVolume(engine(), MenuStreams::StoredLevel(engine().preferences(), MenuStreams::MUSIC_KEY));
 
     // 5. The last name, and the mask when its session is remembered.
+    if (AppState::Of(engine()).switchingPlayer) ForgetSession();
     FillLoginFields();
 }
 
@@ -95,6 +96,21 @@ void AuthManager::FillLoginFields() {
     if (NickName) NickName->text = name;
     const auto remembered = Sessions().Load();
     if (Password) Password->text = remembered && remembered->name == name ? StoredSessionMask() : std::string();
+}
+
+void AuthManager::ForgetSession() {
+    AppState& state = AppState::Of(engine());
+    state.switchingPlayer = false;
+    // The menu's last save went out before this scene started; the client sends in order, so
+    // the sessions end after it.
+    DatabaseGateway* g = Gateway();
+    if (const auto remembered = Sessions().Load()) {
+        if (g) g->EndSession(remembered->token);
+        if (remembered->token == state.sessionToken) state.sessionToken.clear();
+    }
+    if (g && !state.sessionToken.empty()) g->EndSession(state.sessionToken);
+    state.sessionToken.clear();
+    Sessions().Forget();
 }
 
 DatabaseGateway* AuthManager::Gateway() {
@@ -283,6 +299,11 @@ void AuthManager::SignUp(const std::string& name, const std::string& password1, 
         EndRequest();
         return;
     }
+    if (engine::utf8::Length(cutPassword) < static_cast<size_t>(MIN_PASSWORD_LENGTH)) {
+        Dialogs::Of(engine()).ShowMessage(SHORT_PASSWORD);
+        EndRequest();
+        return;
+    }
     DatabaseGateway* g = Gateway();
     if (!g) {
         EndRequest();
@@ -296,6 +317,10 @@ void AuthManager::SignUp(const std::string& name, const std::string& password1, 
                          switch (a.outcome) {
                              case AccountAnswer::Outcome::NameTaken:
                                  Dialogs::Of(engine()).ShowMessage(ALREADY_REGISTERED);
+                                 EndRequest();
+                                 return;
+                             case AccountAnswer::Outcome::ShortPassword:
+                                 Dialogs::Of(engine()).ShowMessage(SHORT_PASSWORD);
                                  EndRequest();
                                  return;
                              case AccountAnswer::Outcome::Accepted: {

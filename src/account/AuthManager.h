@@ -6,7 +6,9 @@
 // device check, then the profile is installed in AppState.
 //
 // Names are taken without white space at either end; a blank one counts as empty. Each field
-// takes at most MAX_LENGTH characters. Return in a field submits its form (bound in the scene),
+// takes at most MAX_LENGTH characters (characters, not bytes: 20 Cyrillic letters fit as 20
+// Latin ones do). A new account's password has at least MIN_PASSWORD_LENGTH characters: a
+// shorter one is refused here before any request (and by the service too). Return in a field submits its form (bound in the scene),
 // and while one chain runs the submit buttons are not interactable and a second press (or
 // Return) starts nothing; they come back when the chain ends in a message, and stay off while
 // "MainMenu" loads.
@@ -14,7 +16,8 @@
 // The service checks the password: the login sends name and password once and gets the
 // record and a session token back. The token (never the password) is remembered in a file
 // only the user can read; while one is remembered for the name in the form, the password
-// field holds a mask and a login with the untouched mask uses the token.
+// field holds a mask and a login with the untouched mask uses the token. A player who asked to
+// switch players (AppState::switchingPlayer) finds the session ended and the password empty.
 
 #include <functional>
 #include <optional>
@@ -44,6 +47,8 @@ public:
     static inline const std::string BANNED = "Пользователь заблокирован";
     static inline const std::string WRONG_LOGIN = "Неверное имя пользователя или пароль";
     static inline const std::string CONNECTING = "Подключение...";
+    static constexpr int MIN_PASSWORD_LENGTH = 8;  // characters, at sign-up
+    static inline const std::string SHORT_PASSWORD = "Пароль должен быть не короче 8 символов";
 
     // Scene-set.
     engine::Handle<DatabaseGateway> gateway;  // default: the scene's gateway
@@ -97,6 +102,8 @@ private:
     void OnAccountAnswer(const AccountAnswer& answer, bool withSession, int goldReward);
     void AcceptLogin(const UserFB& record, const std::string& token, int goldReward);
     void FillLoginFields();
+    // Ends the remembered and the current session (the player switches players).
+    void ForgetSession();
     // A chain starts (the buttons go off) or ends in a message (they come back).
     void BeginRequest();
     void EndRequest();

@@ -14,6 +14,9 @@ TANKS_COMPONENT(DatabaseGateway) {}
 
 namespace {
 
+// The service's reason for refusing a sign-up's password (its "error" member).
+constexpr const char* SHORT_PASSWORD_ERROR = "password too short";
+
 using database::AccountsClient;
 using database::HttpRequest;
 using database::HttpResponse;
@@ -236,7 +239,13 @@ rx::Observable<AccountAnswer> DatabaseGateway::CreateUser(const std::string& nam
         switch (r.status) {
             case 201: return Accepted(r);
             case 409: return WithOutcome(AccountAnswer::Outcome::NameTaken);
-            case 400: return WithOutcome(AccountAnswer::Outcome::BadName);
+            case 400: {
+                // The service names the reason; a short password is the player's to mend.
+                const auto body = record_json::Parse(r.body);
+                const record_json::Json* error = body ? record_json::Member(*body, "error") : nullptr;
+                const bool shortPassword = error && error->is_string() && error->get<std::string>() == SHORT_PASSWORD_ERROR;
+                return WithOutcome(shortPassword ? AccountAnswer::Outcome::ShortPassword : AccountAnswer::Outcome::BadName);
+            }
             default: Fail(r, "sign-up failed");
         }
     });

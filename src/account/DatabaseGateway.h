@@ -41,7 +41,8 @@ public:
     rx::Observable<AccountAnswer> FetchUser(const std::string& name, const std::string& password) const;
     // Reads the record with a remembered session token; Refused when the session has ended.
     rx::Observable<AccountAnswer> FetchUserWithSession(const std::string& name, const std::string& token) const;
-    // Creates the account atomically (Accepted, NameTaken or BadName); completes after its value.
+    // Creates the account atomically (Accepted, NameTaken, BadName or ShortPassword); completes
+    // after its value.
     rx::Observable<AccountAnswer> CreateUser(const std::string& name, const std::string& password) const;
     // Whether the device is blocked; false also when the question could not be answered.
     rx::Observable<bool> IsDeviceBlocked(const std::string& hardware) const;

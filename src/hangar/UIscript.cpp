@@ -109,6 +109,7 @@ void UIscript::ShowDialog(const std::string& text) {
 }
 
 void UIscript::ChangeUser() {
+    AppState::Of(engine()).switchingPlayer = true;
     engine().LoadScene(AUTHORIZATION_SCENE);
 }
 

@@ -44,7 +44,8 @@ public:
     // Closes the dialog shown (if any) and opens the text in a new one from the "Dialog"
     // template, at the top level of the scene: one dialog at a time.
     void ShowDialog(const std::string& text);
-    // Back to the login scene, to play as another player.
+    // Back to the login scene, to play as another player: the remembered session is ended
+    // there, so the password is asked again.
     void ChangeUser();
     void MenuShow();
     void MenuHide();

@@ -123,8 +123,8 @@ TEST_F(AuthManagerTest, RememberedSessionLogsInWithTheMaskUntilRevoked) {
 
 TEST_F(AuthManagerTest, LongNameIsCutToTwentyCharacters) {
     const std::string twenty = "Константин Константи";  // 20 characters, 39 bytes
-    SignUpDirectly(twenty, "pw");
-    TypeLogin(twenty + "нович", "pw");  // 25 characters
+    SignUpDirectly(twenty, "secret-pw");
+    TypeLogin(twenty + "нович", "secret-pw");  // 25 characters
     auth_->Login();
     ASSERT_TRUE(PumpUntil([&] { return InMainMenu(); }));
     EXPECT_EQ(state().currentUser->name, twenty);
@@ -132,7 +132,7 @@ TEST_F(AuthManagerTest, LongNameIsCutToTwentyCharacters) {
 }
 
 TEST_F(AuthManagerTest, NamesAreKeptWithoutSpaceAtTheirEnds) {
-    TypeSignUp("  Пётр\u00A0", "pw-pw", "pw-pw");
+    TypeSignUp("  Пётр\u00A0", "secret-pw-2", "secret-pw-2");
     auth_->SignUp();
     ASSERT_TRUE(PumpUntil([&] { return InMainMenu(); }));
     EXPECT_EQ(state().currentUser->name, "Пётр");
@@ -141,17 +141,17 @@ TEST_F(AuthManagerTest, NamesAreKeptWithoutSpaceAtTheirEnds) {
 
     // A name whose 20th character is a space ends before it.
     const std::string nineteen = "Константин Констант";
-    SignUpDirectly(nineteen, "pw");
+    SignUpDirectly(nineteen, "secret-pw");
     OpenLoginScene();
-    TypeLogin(" " + nineteen + " и дальше", "pw");
+    TypeLogin(" " + nineteen + " и дальше", "secret-pw");
     auth_->Login();
     ASSERT_TRUE(PumpUntil([&] { return InMainMenu(); }));
     EXPECT_EQ(state().currentUser->name, nineteen);
 }
 
 TEST_F(AuthManagerTest, RefusalsOfTheLoginForm) {
-    SignUpDirectly("anna", "right");
-    SignUpDirectly("bad", "pw");
+    SignUpDirectly("anna", "right-secret");
+    SignUpDirectly("bad", "secret-pw");
     ASSERT_EQ(admin_->Post("/v1/admin/users/bad/ban", Json::object(), ADMIN_TOKEN).status, 200);
     const struct {
         const char* name;
@@ -159,9 +159,9 @@ TEST_F(AuthManagerTest, RefusalsOfTheLoginForm) {
         const char* message;
     } cases[] = {
         {"anna", "wrong", "Неверное имя пользователя или пароль"},
-        {"nobody", "right", "Неверное имя пользователя или пароль"},
+        {"nobody", "right-secret", "Неверное имя пользователя или пароль"},
         {"bad", "wrong", "Пользователь заблокирован"},  // the ban is tested before the password
-        {" \t ", "right", "Неверное имя пользователя или пароль"},  // a blank name
+        {" \t ", "right-secret", "Неверное имя пользователя или пароль"},  // a blank name
     };
     for (const auto& c : cases) {
         messages.clear();
@@ -174,18 +174,22 @@ TEST_F(AuthManagerTest, RefusalsOfTheLoginForm) {
 }
 
 TEST_F(AuthManagerTest, RefusalsOfTheSignUpForm) {
-    SignUpDirectly("taken", "pw");
+    SignUpDirectly("taken", "secret-pw");
     const std::string long1 = "abcdefghijklmnopqrstuvwxy";  // agree in the first 20 characters
     const std::string long2 = "abcdefghijklmnopqrstUVWXY";
     const struct {
         std::string name, first, second, message;
     } cases[] = {
-        {"new", "pw", "", "Заполните поля"},
-        {"", "pw", "pw", "Заполните поля"},
-        {"   ", "pw", "pw", "Заполните поля"},
-        {"\u00A0\u3000", "pw", "pw", "Заполните поля"},  // no-break and ideographic spaces
+        {"new", "secret-pw", "", "Заполните поля"},
+        {"", "secret-pw", "secret-pw", "Заполните поля"},
+        {"   ", "secret-pw", "secret-pw", "Заполните поля"},
+        {"\u00A0\u3000", "secret-pw", "secret-pw", "Заполните поля"},  // no-break and ideographic spaces
         {"new", long1, long2, "Пароли не совпадают"},
-        {"taken", "pw", "pw", "Пользователь уже зарегистрирован"},
+        // Shorter than 8 characters: refused before the service is asked ("пароль1" is 13
+        // bytes and still too short).
+        {"new", "1234567", "1234567", "Пароль должен быть не короче 8 символов"},
+        {"new", "пароль1", "пароль1", "Пароль должен быть не короче 8 символов"},
+        {"taken", "secret-pw", "secret-pw", "Пользователь уже зарегистрирован"},
     };
     for (const auto& c : cases) {
         messages.clear();
@@ -199,7 +203,7 @@ TEST_F(AuthManagerTest, RefusalsOfTheSignUpForm) {
 
 TEST_F(AuthManagerTest, NoNetworkStopsBeforeAnyRequest) {
     auth_->networkReachable = [] { return false; };
-    TypeLogin("anna", "pw");
+    TypeLogin("anna", "secret-pw");
     auth_->Login();
     EXPECT_EQ(messages, std::vector<std::string>{"Отсутствует интернет подключение"});
     TypeSignUp("x", "y", "y");
@@ -209,7 +213,7 @@ TEST_F(AuthManagerTest, NoNetworkStopsBeforeAnyRequest) {
 
 TEST_F(AuthManagerTest, ServiceDownShowsNoConnectionAndKeepsRunning) {
     StopService();
-    TypeLogin("anna", "pw");
+    TypeLogin("anna", "secret-pw");
     auth_->Login();
     EXPECT_TRUE(WaitForMessage("Нет соединения с сервером"));
     // The configuration is then missing, which the login reports as such.
@@ -223,18 +227,18 @@ TEST_F(AuthManagerTest, MissingConfigurationStopsTheLogin) {
     std::filesystem::create_directories(dir_.Path() / "empty");
     options.seedConfigPath.clear();
     StartService(options);
-    TypeLogin("anna", "pw");
+    TypeLogin("anna", "secret-pw");
     auth_->Login();
     EXPECT_TRUE(WaitForMessage("Ошибка получения данных сервера"));
     EXPECT_FALSE(Shown("Подключение..."));
 }
 
 TEST_F(AuthManagerTest, ConfiguredVersionAboveTheBuildRefusesTheLogin) {
-    SignUpDirectly("anna", "pw");
+    SignUpDirectly("anna", "secret-pw");
     Json config = admin_->Get("/v1/admin/config", ADMIN_TOKEN).body;
     config["version"] = 20;
     ASSERT_EQ(admin_->Put("/v1/admin/config", config, ADMIN_TOKEN).status, 200);
-    TypeLogin("anna", "pw");
+    TypeLogin("anna", "secret-pw");
     auth_->Login();
     EXPECT_TRUE(WaitForMessage("Версия игры устарела, скачайте обновление"));
     Settle();
@@ -249,10 +253,10 @@ TEST_F(AuthManagerTest, ConfiguredVersionAboveTheBuildRefusesTheLogin) {
 }
 
 TEST_F(AuthManagerTest, BlockedDeviceBansTheAccountWithItsNextSave) {
-    SignUpDirectly("dora", "pw");
+    SignUpDirectly("dora", "secret-pw");
     const std::string device = state().hardware();
     ASSERT_EQ(admin_->Send("PUT", "/v1/admin/blocked/" + device, "", ADMIN_TOKEN).status, 200);
-    TypeLogin("dora", "pw");
+    TypeLogin("dora", "secret-pw");
     auth_->Login();
     EXPECT_TRUE(WaitForMessage("Пользователь заблокирован"));
     EXPECT_FALSE(InMainMenu());
@@ -266,7 +270,7 @@ TEST_F(AuthManagerTest, BlockedDeviceBansTheAccountWithItsNextSave) {
     // So the account is refused from any device from now on.
     ASSERT_EQ(admin_->Send("DELETE", "/v1/admin/blocked/" + device, "", ADMIN_TOKEN).status, 200);
     messages.clear();
-    auth_->Password->text = "pw";
+    auth_->Password->text = "secret-pw";
     auth_->Login();
     EXPECT_TRUE(WaitForMessage("Пользователь заблокирован"));
 }

@@ -2,6 +2,8 @@
 // the dialog that shows the messages, and the forms driven through the engine's input as the
 // window feeds it (clicks and keys within single frames) against the real accounts service.
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "account/AuthManager.h"
 #include "ui/DialogBox.h"
@@ -73,7 +75,7 @@ TEST_F(AuthorizationSceneTest, DesktopFormsAreShownAndItsButtonsLogIn) {
 
     // A refusal opens the dialog with its text.
     auth->NickName->text = "nobody";
-    auth->Password->text = "pw";
+    auth->Password->text = "secret-pw";
     engine::Button* login = ButtonAt("Canvas/Desktop/Login/LoginButton");
     ASSERT_TRUE(login);
     ASSERT_TRUE(login->Click());
@@ -86,11 +88,46 @@ TEST_F(AuthorizationSceneTest, DesktopFormsAreShownAndItsButtonsLogIn) {
 
     // The sign-up button goes all the way to the menu.
     auth->NickNameNew->text = "Гость";
-    auth->PasswordFirst->text = "pw-pw";
-    auth->PasswordSecond->text = "pw-pw";
+    auth->PasswordFirst->text = "secret-pw-2";
+    auth->PasswordSecond->text = "secret-pw-2";
     ASSERT_TRUE(ButtonAt("Canvas/Desktop/SignUp/SignUpButton")->Click());
     EXPECT_TRUE(PumpUntil([&] { return engine().scene().name() == "MainMenu"; }));
     EXPECT_TRUE(engine().scene().FindObjectOfType<DatabaseGateway>());
+}
+
+// "Сменить игрока" in the main menu: the login form comes back with the name and an empty
+// password, the remembered session is gone from the device and ended on the service.
+TEST_F(AuthorizationSceneTest, SwitchingPlayersEndsTheRememberedSessionAndEmptiesThePassword) {
+    // The session is remembered where a player's would be: the data folder, here a temporary one.
+    const std::filesystem::path data = dir_.Path() / "xdg";
+    ASSERT_EQ(::setenv("XDG_DATA_HOME", data.c_str(), 1), 0);
+    const std::filesystem::path sessionFile = data / "tanks" / "session.json";
+    SignUpDirectly("vera", "secret-pw");
+    ASSERT_TRUE(engine().LoadSceneNow("Authorization"));
+    engine().RunFrame(0.02f);
+    AuthManager* auth = engine().scene().FindObjectOfType<AuthManager>();
+    ASSERT_TRUE(auth);
+    auth->NickName->text = "vera";
+    auth->Password->text = "secret-pw";
+    ASSERT_TRUE(ButtonAt("Canvas/Desktop/Login/LoginButton")->Click());
+    ASSERT_TRUE(PumpUntil([&] { return engine().scene().name() == "MainMenu"; }));
+    ASSERT_TRUE(std::filesystem::exists(sessionFile));
+    const std::string token = state().sessionToken;
+    ASSERT_EQ(admin_->Get("/v1/users/vera", token).status, 200);
+
+    ASSERT_TRUE(ButtonAt("Canvas/TopBar/MenuButton")->Click());
+    engine().RunFrame(0.02f);
+    ASSERT_TRUE(ButtonAt("Canvas/MenuPanel/Panel/ChangeUserButton")->Click());
+    ASSERT_TRUE(PumpUntil([&] { return engine().scene().name() == "Authorization"; }));
+    engine().RunFrame(0.02f);
+    auth = engine().scene().FindObjectOfType<AuthManager>();
+    ASSERT_TRUE(auth);
+    EXPECT_EQ(auth->NickName->text, "vera");
+    EXPECT_EQ(auth->Password->text, "") << "the password is asked again";
+    EXPECT_FALSE(std::filesystem::exists(sessionFile));
+    EXPECT_TRUE(PumpUntil([&] { return admin_->Get("/v1/users/vera", token).status == 401; }))
+        << "the session is ended on the service too";
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(AuthorizationSceneTest, TheSignUpFormWorksFromTheKeyboardAndTakesOnlyAKeptName) {
@@ -100,14 +137,14 @@ TEST_F(AuthorizationSceneTest, TheSignUpFormWorksFromTheKeyboardAndTakesOnlyAKep
     Tap(auth->NickNameNew);
     in().AddText("   ");
     Press(engine::Key::Tab);
-    in().AddText("pw-pw");
+    in().AddText("secret-pw-2");
     Press(engine::Key::Tab);
-    in().AddText("pw-pw");
+    in().AddText("secret-pw-2");
     Press(engine::Key::Return);
     engine().RunFrame(0.02f);
     EXPECT_EQ(auth->NickNameNew->text, "   ");
-    EXPECT_EQ(auth->PasswordFirst->text, "pw-pw") << "Tab moved on: the password is not in the name";
-    EXPECT_EQ(auth->PasswordSecond->text, "pw-pw");
+    EXPECT_EQ(auth->PasswordFirst->text, "secret-pw-2") << "Tab moved on: the password is not in the name";
+    EXPECT_EQ(auth->PasswordSecond->text, "secret-pw-2");
     EXPECT_EQ(messages, std::vector<std::string>{"Заполните поля"}) << "a blank name is no name; Return submitted";
     Settle();
     EXPECT_EQ(admin_->Get("/v1/admin/users/%20%20%20", ADMIN_TOKEN).status, 404);
@@ -123,7 +160,7 @@ TEST_F(AuthorizationSceneTest, TheSignUpFormWorksFromTheKeyboardAndTakesOnlyAKep
     engine().RunFrame(0.02f);
     const std::string twenty = "ГостьГостьГостьГость";
     EXPECT_EQ(auth->NickNameNew->text, twenty);
-    EXPECT_EQ(auth->PasswordFirst->text, "pw-pw");
+    EXPECT_EQ(auth->PasswordFirst->text, "secret-pw-2");
     EXPECT_EQ(auth->NickNameNew->characterLimit, AuthManager::MAX_LENGTH);
     for (auto* f : {&auth->NickName, &auth->Password, &auth->PasswordFirst, &auth->PasswordSecond})
         EXPECT_EQ((*f)->characterLimit, AuthManager::MAX_LENGTH);
@@ -134,7 +171,7 @@ TEST_F(AuthorizationSceneTest, TheSignUpFormWorksFromTheKeyboardAndTakesOnlyAKep
 }
 
 TEST_F(AuthorizationSceneTest, ASecondPressWhileTheFirstRunsSendsNothing) {
-    SignUpDirectly("anna", "right");
+    SignUpDirectly("anna", "right-secret");
     AuthManager* auth = Open(engine());
     ASSERT_TRUE(auth);
     engine::Button* login = ButtonAt("Canvas/Desktop/Login/LoginButton");
@@ -167,7 +204,7 @@ TEST_F(AuthorizationSceneTest, ASecondPressWhileTheFirstRunsSendsNothing) {
     // A double click on the sign-up button signs up once: no "already registered" on the way.
     CloseDialog();
     auth->NickNameNew->text = "Двойной";
-    auth->PasswordFirst->text = auth->PasswordSecond->text = "pw-pw";
+    auth->PasswordFirst->text = auth->PasswordSecond->text = "secret-pw-2";
     engine::Button* signUp = ButtonAt("Canvas/Desktop/SignUp/SignUpButton");
     Tap(signUp->gameObject());
     Tap(signUp->gameObject());

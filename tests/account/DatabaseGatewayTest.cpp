@@ -90,8 +90,8 @@ TEST_F(DatabaseGatewayTest, ServiceDownShowsNoConnection) {
 }
 
 TEST_F(DatabaseGatewayTest, LoginOutcomes) {
-    SignUpDirectly("anna", "right");
-    SignUpDirectly("bad", "pw");
+    SignUpDirectly("anna", "right-secret");
+    SignUpDirectly("bad", "secret-pw");
     ASSERT_EQ(admin_->Post("/v1/admin/users/bad/ban", Json::object(), ADMIN_TOKEN).status, 200);
     using Outcome = AccountAnswer::Outcome;
     const struct {
@@ -99,10 +99,10 @@ TEST_F(DatabaseGatewayTest, LoginOutcomes) {
         const char* password;
         Outcome outcome;
     } cases[] = {
-        {"anna", "right", Outcome::Accepted},
+        {"anna", "right-secret", Outcome::Accepted},
         {"anna", "wrong", Outcome::Refused},
-        {"nobody", "right", Outcome::Refused},
-        {"bad", "pw", Outcome::Banned},
+        {"nobody", "right-secret", Outcome::Refused},
+        {"bad", "secret-pw", Outcome::Banned},
         {"bad", "not-the-password", Outcome::Banned},
     };
     for (const auto& c : cases) {
@@ -118,7 +118,7 @@ TEST_F(DatabaseGatewayTest, LoginOutcomes) {
 }
 
 TEST_F(DatabaseGatewayTest, SignUpIsColdAndAtomic) {
-    const auto create = gateway_->CreateUser("Пётр", "pw");
+    const auto create = gateway_->CreateUser("Пётр", "secret-pw");
     const auto first = Value(create);
     const auto second = Value(create);  // a second subscription is a second request
     ASSERT_TRUE(first && second);
@@ -126,11 +126,11 @@ TEST_F(DatabaseGatewayTest, SignUpIsColdAndAtomic) {
     EXPECT_EQ(first->record->version, 19);
     EXPECT_EQ(first->record->_gold, 500);  // the registration gift, given by the service
     EXPECT_EQ(second->outcome, AccountAnswer::Outcome::NameTaken);
-    EXPECT_EQ(Value(gateway_->CreateUser("a/b", "pw"))->outcome, AccountAnswer::Outcome::BadName);
+    EXPECT_EQ(Value(gateway_->CreateUser("a/b", "secret-pw"))->outcome, AccountAnswer::Outcome::BadName);
 }
 
 TEST_F(DatabaseGatewayTest, RememberedSessionReadsTheRecordUntilRevoked) {
-    const std::string token = SignUpDirectly("vera", "pw");
+    const std::string token = SignUpDirectly("vera", "secret-pw");
     auto answer = Value(gateway_->FetchUserWithSession("vera", token));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->outcome, AccountAnswer::Outcome::Accepted);
@@ -152,8 +152,8 @@ TEST_F(DatabaseGatewayTest, BlockedDeviceIsPresenceOfTheEntry) {
 }
 
 TEST_F(DatabaseGatewayTest, SavesAreSampledEverySixSecondsOfGameTime) {
-    SignUpDirectly("sam", "pw");
-    LogIn("sam", "pw");
+    SignUpDirectly("sam", "secret-pw");
+    LogIn("sam", "secret-pw");
     // Grid starts when the gateway is enabled: its first frame.
     engine().RunFrame(0.25f);
     const int before = gateway_->savesSent;  // the login's own announcement
@@ -194,8 +194,8 @@ TEST_F(DatabaseGatewayTest, SavesAreSampledEverySixSecondsOfGameTime) {
 }
 
 TEST_F(DatabaseGatewayTest, ChangeJustBeforeTheSceneEndsIsStillWritten) {
-    SignUpDirectly("gift", "pw");
-    LogIn("gift", "pw");
+    SignUpDirectly("gift", "secret-pw");
+    LogIn("gift", "secret-pw");
     engine().RunFrames(30, 0.25f);  // the login's announcement is written
     state().currentUser->SetChatOn(true);
     state().NotifyUserChanged();
@@ -206,8 +206,8 @@ TEST_F(DatabaseGatewayTest, ChangeJustBeforeTheSceneEndsIsStillWritten) {
 }
 
 TEST_F(DatabaseGatewayTest, EconomyRunsOnTheServiceAndItsAnswerIsInstalled) {
-    SignUpDirectly("trader", "pw");
-    LogIn("trader", "pw");
+    SignUpDirectly("trader", "secret-pw");
+    LogIn("trader", "secret-pw");
     User& user = *state().currentUser;
     int tankListChanges = 0;
     auto sub = state().TankListChangedSubject.AsObservable().Subscribe([&](bool) { ++tankListChanges; });

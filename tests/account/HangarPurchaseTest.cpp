@@ -45,13 +45,13 @@ TEST_F(HangarPurchaseTest, ATankBoughtWithSilverEarnedInBattleIsStoredSelectedAn
     RegisterBattleScenes(engine());
     mp::OfflineClient room(engine());
     room.MakeCurrent();
-    SignUpDirectly("buyer", "pw");
+    SignUpDirectly("buyer", "secret-pw");
     ASSERT_EQ(StoredUser("buyer")["_silver"], 0);
 
     // Logged in as the login scene does.
     auto& gateway = engine().scene().CreateObject("Gateway").AddComponent<DatabaseGateway>();
     std::optional<AccountAnswer> answer;
-    auto sub = gateway.FetchUser("buyer", "pw").ObserveOnMainThread().Subscribe([&](const AccountAnswer& a) { answer = a; });
+    auto sub = gateway.FetchUser("buyer", "secret-pw").ObserveOnMainThread().Subscribe([&](const AccountAnswer& a) { answer = a; });
     ASSERT_TRUE(PumpUntil([&] { return answer.has_value(); }));
     ASSERT_EQ(answer->outcome, AccountAnswer::Outcome::Accepted);
     state().sessionToken = answer->token;

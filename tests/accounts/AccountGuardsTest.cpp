@@ -67,36 +67,36 @@ TEST_P(AccountServiceTest, SignupsAreLimitedPerAddressAndOverall) {
   Client first(server_->Port(), "127.0.0.2");
   Client second(server_->Port(), "127.0.0.3");
   Client third(server_->Port(), "127.0.0.4");
-  EXPECT_EQ(first.Signup("s1", "pw").status, 201);
-  EXPECT_EQ(first.Signup("s2", "pw").status, 201);
-  const Answer perAddress = first.Signup("s3", "pw");
+  EXPECT_EQ(first.Signup("s1", "secret-pw").status, 201);
+  EXPECT_EQ(first.Signup("s2", "secret-pw").status, 201);
+  const Answer perAddress = first.Signup("s3", "secret-pw");
   EXPECT_EQ(perAddress.status, 429);
   EXPECT_TRUE(perAddress.body["error"].is_string());
-  EXPECT_EQ(second.Signup("s3", "pw").status, 201);
-  EXPECT_EQ(third.Signup("s4", "pw").status, 429);  // the service's allowance is spent
-  EXPECT_EQ(second.Login("s3", "pw").status, 200);   // logins are not sign-ups
+  EXPECT_EQ(second.Signup("s3", "secret-pw").status, 201);
+  EXPECT_EQ(third.Signup("s4", "secret-pw").status, 429);  // the service's allowance is spent
+  EXPECT_EQ(second.Login("s3", "secret-pw").status, 200);   // logins are not sign-ups
 }
 
 TEST_P(AccountServiceTest, ABanEndsThePlayersSessions) {
-  const std::string token = NewAccount("cheater", "pw");
-  const std::string other = client_->Login("cheater", "pw").body["token"];
-  const std::string bystander = NewAccount("honest", "pw");
+  const std::string token = NewAccount("cheater", "secret-pw");
+  const std::string other = client_->Login("cheater", "secret-pw").body["token"];
+  const std::string bystander = NewAccount("honest", "secret-pw");
   ASSERT_EQ(client_->Post("/v1/admin/users/cheater/ban", Json::object(), ADMIN_TOKEN).status, 200);
   EXPECT_EQ(client_->Get("/v1/users/cheater", token).status, 401);
   EXPECT_EQ(client_->Get("/v1/users/cheater", other).status, 401);
   EXPECT_EQ(client_->Put("/v1/users/cheater", Json{{"_gold", 1}}, token).status, 401);
   EXPECT_EQ(client_->Get("/v1/users/honest", bystander).status, 200);
   // The group route bans as well.
-  const std::string again = NewAccount("cheater2", "pw");
+  const std::string again = NewAccount("cheater2", "secret-pw");
   ASSERT_EQ(client_->Send("PUT", "/v1/admin/users/cheater2/groups/banned", "", ADMIN_TOKEN).status,
             200);
   EXPECT_EQ(client_->Get("/v1/users/cheater2", again).status, 401);
 }
 
 TEST_P(AccountServiceTest, NamesThatLookTheSameAreTakenAndInvisibleCharactersRefused) {
-  NewAccount("Борис", "pw");
-  NewAccount("Café", "pw");        // composed é
-  NewAccount("Straße", "pw");
+  NewAccount("Борис", "secret-pw");
+  NewAccount("Café", "secret-pw");        // composed é
+  NewAccount("Straße", "secret-pw");
   struct Case {
     std::string name;
     int status;
@@ -118,17 +118,17 @@ TEST_P(AccountServiceTest, NamesThatLookTheSameAreTakenAndInvisibleCharactersRef
       {"bo\x01ris", 400},           // control character
   };
   for (const Case& c : cases) {
-    const Answer a = client_->Signup(c.name, "pw");
+    const Answer a = client_->Signup(c.name, "secret-pw");
     EXPECT_EQ(a.status, c.status) << "name \"" << c.name << "\"";
     if (c.status == 409) {
       EXPECT_EQ(a.body["error"], "name taken");
     }
   }
   // Names are kept as typed: the first owner logs in with its own spelling only.
-  const Answer login = client_->Login("Борис", "pw");
+  const Answer login = client_->Login("Борис", "secret-pw");
   ASSERT_EQ(login.status, 200);
   EXPECT_EQ(login.body["user"]["name"], "Борис");
-  EXPECT_EQ(client_->Login("борис", "pw").status, 401);
+  EXPECT_EQ(client_->Login("борис", "secret-pw").status, 401);
 }
 
 // A database written before name keys existed: two accounts, one of them mixed case.
@@ -161,15 +161,15 @@ TEST_F(AccountServiceTest, OlderDatabasesGetNameKeysAndKeepLookAlikeAccounts) {
     lines.push_back(line);
   };
   StartWith(options);
-  EXPECT_EQ(client_->Signup("OLGA", "pw").status, 409);
-  EXPECT_EQ(client_->Signup("Pavel", "pw").status, 201);
-  EXPECT_EQ(client_->Signup("pavel", "pw").status, 409);
+  EXPECT_EQ(client_->Signup("OLGA", "secret-pw").status, 409);
+  EXPECT_EQ(client_->Signup("Pavel", "secret-pw").status, 201);
+  EXPECT_EQ(client_->Signup("pavel", "secret-pw").status, 409);
   bool warned = false;
   for (const std::string& line : lines) warned = warned || line.find("olga looks the same as Olga") != std::string::npos;
   EXPECT_TRUE(warned);
   // The key is a column with a unique index: a second start changes nothing.
   StartWith(options);
-  EXPECT_EQ(client_->Signup("PAVEL", "pw").status, 409);
+  EXPECT_EQ(client_->Signup("PAVEL", "secret-pw").status, 409);
 }
 
 TEST_F(AccountServiceTest, AWiderDatabaseModeIsNarrowedWithAWarning) {

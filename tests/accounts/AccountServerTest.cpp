@@ -45,7 +45,7 @@ TEST_P(AccountServiceTest, SignupThenLoginGivesTokenAndRecordWithoutPassword) {
   EXPECT_EQ(signup.raw.find("argon"), std::string::npos);
   EXPECT_EQ(signup.raw.find("pässword"), std::string::npos);
 
-  EXPECT_EQ(client_->Signup("Борис", "other").status, 409);
+  EXPECT_EQ(client_->Signup("Борис", "other-secret").status, 409);
 
   const Answer login = client_->Login("Борис", "pässword");
   ASSERT_EQ(login.status, 200) << login.raw;
@@ -59,7 +59,7 @@ TEST_P(AccountServiceTest, SignupThenLoginGivesTokenAndRecordWithoutPassword) {
 }
 
 TEST_P(AccountServiceTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
-  NewAccount("anna", "right");
+  NewAccount("anna", "right-secret");
   const Answer wrong = client_->Login("anna", "wrong");
   const Answer unknown = client_->Login("nobody", "wrong");
   const Answer caseDiffers = client_->Login("anna", "RIGHT");
@@ -72,12 +72,12 @@ TEST_P(AccountServiceTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
 }
 
 TEST_P(AccountServiceTest, BanIsCheckedBeforeThePassword) {
-  NewAccount("bad", "pw");
+  NewAccount("bad", "secret-pw");
   EXPECT_EQ(client_->Post("/v1/admin/users/bad/ban", Json::object(), ADMIN_TOKEN).status, 200);
-  EXPECT_EQ(client_->Login("bad", "pw").status, 403);
+  EXPECT_EQ(client_->Login("bad", "secret-pw").status, 403);
   EXPECT_EQ(client_->Login("bad", "not-the-password").status, 403);
   EXPECT_EQ(client_->Post("/v1/admin/users/bad/unban", Json::object(), ADMIN_TOKEN).status, 200);
-  EXPECT_EQ(client_->Login("bad", "pw").status, 200);
+  EXPECT_EQ(client_->Login("bad", "secret-pw").status, 200);
 }
 
 TEST_P(AccountServiceTest, OnlyTheOwnTokenReadsAndWritesARecord) {
@@ -114,7 +114,7 @@ TEST_P(AccountServiceTest, OnlyTheOwnTokenReadsAndWritesARecord) {
 }
 
 TEST_P(AccountServiceTest, ClientWriteKeepsPasswordAndGroupsButMayAddBan) {
-  const std::string token = NewAccount("carl", "pw");
+  const std::string token = NewAccount("carl", "secret-pw");
   ASSERT_EQ(client_->Send("PUT", "/v1/admin/users/carl/groups/single", "", ADMIN_TOKEN).status, 200);
 
   Json record = client_->Get("/v1/users/carl", token).body;
@@ -128,7 +128,7 @@ TEST_P(AccountServiceTest, ClientWriteKeepsPasswordAndGroupsButMayAddBan) {
   EXPECT_EQ(put.body["password"], "");
   EXPECT_EQ(put.body["isSecondControl"], true);
   EXPECT_EQ(client_->Login("carl", "stolen-new-password").status, 401);
-  EXPECT_EQ(client_->Login("carl", "pw").status, 200);
+  EXPECT_EQ(client_->Login("carl", "secret-pw").status, 200);
 
   // A client may ban itself (a blocked device does that) and cannot lift it again.
   record["groups"] = Json::array({"banned", "admins"});
@@ -138,7 +138,7 @@ TEST_P(AccountServiceTest, ClientWriteKeepsPasswordAndGroupsButMayAddBan) {
   record["groups"] = nullptr;
   ASSERT_EQ(client_->Put("/v1/users/carl", record, token).status, 200);
   EXPECT_EQ(client_->Get("/v1/users/carl", token).body["groups"], Json::array({"single", "banned"}));
-  EXPECT_EQ(client_->Login("carl", "pw").status, 403);
+  EXPECT_EQ(client_->Login("carl", "secret-pw").status, 403);
 }
 
 TEST_P(AccountServiceTest, OperatorGroupsAndBanSurviveAClientWriteWithoutGroups) {
@@ -203,7 +203,7 @@ TEST_P(AccountServiceTest, FiftyParallelSignupsOfOneNameMakeOneAccount) {
     threads.emplace_back([&, i] {
       Client client(server_->Port());
       while (!go) std::this_thread::yield();
-      const Answer a = client.Signup("racer", "pw-" + std::to_string(i));
+      const Answer a = client.Signup("racer", "secret-pw-" + std::to_string(i));
       statuses[i] = a.status;
       if (a.status == 201) tokens[i] = a.body["token"];
     });
@@ -221,8 +221,8 @@ TEST_P(AccountServiceTest, FiftyParallelSignupsOfOneNameMakeOneAccount) {
     }
   }
   ASSERT_EQ(created, 1);
-  EXPECT_EQ(client_->Login("racer", "pw-" + std::to_string(winner)).status, 200);
-  EXPECT_EQ(client_->Login("racer", "pw-" + std::to_string((winner + 1) % COUNT)).status, 401);
+  EXPECT_EQ(client_->Login("racer", "secret-pw-" + std::to_string(winner)).status, 200);
+  EXPECT_EQ(client_->Login("racer", "secret-pw-" + std::to_string((winner + 1) % COUNT)).status, 401);
   EXPECT_EQ(client_->Get("/v1/users/racer", tokens[winner]).status, 200);
 }
 
@@ -254,7 +254,7 @@ TEST_P(AccountServiceTest, NamesAreCheckedAsPathKeys) {
       {"ideo\u3000", 400},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(client_->Signup(c.name, "pw").status, c.status) << "name \"" << c.name << "\"";
+    EXPECT_EQ(client_->Signup(c.name, "secret-pw").status, c.status) << "name \"" << c.name << "\"";
   }
   // Broken UTF-8, in a body and in a path.
   EXPECT_EQ(client_->Send("POST", "/v1/signup", "{\"name\":\"\xc3\x28\",\"password\":\"pw\"}").status,
@@ -264,7 +264,7 @@ TEST_P(AccountServiceTest, NamesAreCheckedAsPathKeys) {
 }
 
 TEST_P(AccountServiceTest, BadInputIsRefusedAndChangesNothing) {
-  const std::string token = NewAccount("frank", "pw");
+  const std::string token = NewAccount("frank", "secret-pw");
   const Json before = client_->Get("/v1/users/frank", token).body;
   const Json configBefore = client_->Get("/v1/config").body;
 
@@ -284,9 +284,9 @@ TEST_P(AccountServiceTest, BadInputIsRefusedAndChangesNothing) {
   };
   const std::vector<Case> cases = {
       {"POST", "/v1/signup", "{not json", "", 400},
-      {"POST", "/v1/signup", R"({"name": 5, "password": "pw"})", "", 400},
+      {"POST", "/v1/signup", R"({"name": 5, "password": "secret-pw"})", "", 400},
       {"POST", "/v1/signup", R"({"name": "x"})", "", 400},
-      {"POST", "/v1/signup", R"(["frank2", "pw"])", "", 400},
+      {"POST", "/v1/signup", R"(["frank2", "secret-pw"])", "", 400},
       {"POST", "/v1/signup", R"({"name": "empty", "password": ""})", "", 400},
       {"POST", "/v1/signup", deep, "", 400},
       {"POST", "/v1/signup", oversized, "", 413},
@@ -307,6 +307,7 @@ TEST_P(AccountServiceTest, BadInputIsRefusedAndChangesNothing) {
       {"PUT", "/v1/admin/config", R"({"price": {"silver_exchange": [{"silver": "x"}]}})",
        ADMIN_TOKEN, 400},
       {"PUT", "/v1/admin/config", R"({"maps": "training"})", ADMIN_TOKEN, 400},
+      {"PUT", "/v1/admin/config", R"({"groupPageUrl": 5})", ADMIN_TOKEN, 400},
       {"GET", "/v1/nothing-here", "", "", 404},
       {"GET", "/v2/config", "", "", 404},
       {"DELETE", "/v1/users/frank", "", token, 404},
@@ -321,8 +322,31 @@ TEST_P(AccountServiceTest, BadInputIsRefusedAndChangesNothing) {
   }
   EXPECT_EQ(client_->Get("/v1/users/frank", token).body, before);
   EXPECT_EQ(client_->Get("/v1/config").body, configBefore);
-  EXPECT_EQ(client_->Login("frank2", "pw").status, 401);
+  EXPECT_EQ(client_->Login("frank2", "secret-pw").status, 401);
   EXPECT_EQ(client_->Get("/v1/health").status, 200);
+}
+
+// A new account's password has at least 8 characters, counted as characters: "пароль1"
+// is 13 bytes and still too short.
+TEST_P(AccountServiceTest, SignUpRefusesAPasswordShorterThanEightCharacters) {
+  const struct {
+    const char* name;
+    const char* password;
+    int status;
+  } cases[] = {
+      {"short7", "1234567", 400},
+      {"exact8", "12345678", 201},
+      {"cyr7", "пароль1", 400},
+      {"cyr8", "пароль12", 201},
+  };
+  for (const auto& c : cases) {
+    const Answer a = client_->Signup(c.name, c.password);
+    EXPECT_EQ(a.status, c.status) << c.name << " " << a.raw;
+    if (c.status == 400) {
+      EXPECT_EQ(a.body.value("error", std::string()), "password too short") << c.name;
+      EXPECT_EQ(client_->Login(c.name, c.password).status, 401) << "no account was made";
+    }
+  }
 }
 
 TEST_P(AccountServiceTest, FreshServiceSeedsTheDefaultConfigurationOnce) {
@@ -436,9 +460,9 @@ TEST_P(AccountServiceTest, DevicePresenceBlocksWhateverTheStoredValue) {
 }
 
 TEST_P(AccountServiceTest, SessionsSurviveRestartsAndCanBeRevoked) {
-  const std::string first = NewAccount("jack", "pw");
-  const std::string second = client_->Login("jack", "pw").body["token"];
-  const std::string other = NewAccount("kate", "pw");
+  const std::string first = NewAccount("jack", "secret-pw");
+  const std::string second = client_->Login("jack", "secret-pw").body["token"];
+  const std::string other = NewAccount("kate", "secret-pw");
   StartWith(Options());
   EXPECT_EQ(client_->Get("/v1/users/jack", first).status, 200);
 
@@ -454,16 +478,16 @@ TEST_P(AccountServiceTest, SessionsSurviveRestartsAndCanBeRevoked) {
   EXPECT_EQ(client_->Get("/v1/users/kate", other).status, 200);
   StartWith(Options());
   EXPECT_EQ(client_->Get("/v1/users/jack", second).status, 401);
-  EXPECT_EQ(client_->Login("jack", "pw").status, 200);
+  EXPECT_EQ(client_->Login("jack", "secret-pw").status, 200);
 }
 
 TEST_P(AccountServiceTest, OldestSessionsGoPastTheLimit) {
   AccountServerOptions options = Options();
   options.maxSessionsPerUser = 2;
   StartWith(options);
-  const std::string t1 = NewAccount("lena", "pw");
-  const std::string t2 = client_->Login("lena", "pw").body["token"];
-  const std::string t3 = client_->Login("lena", "pw").body["token"];
+  const std::string t1 = NewAccount("lena", "secret-pw");
+  const std::string t2 = client_->Login("lena", "secret-pw").body["token"];
+  const std::string t3 = client_->Login("lena", "secret-pw").body["token"];
   EXPECT_EQ(client_->Get("/v1/users/lena", t1).status, 401);
   EXPECT_EQ(client_->Get("/v1/users/lena", t2).status, 200);
   EXPECT_EQ(client_->Get("/v1/users/lena", t3).status, 200);
@@ -475,20 +499,20 @@ TEST_P(AccountServiceTest, FailedLoginsAreThrottledPerAccountAndPerAddress) {
   options.loginFailuresPerAddress = 6;
   options.loginFailureWindowSeconds = 3600;
   StartWith(options);
-  NewAccount("mark", "pw");
-  NewAccount("nina", "pw");
-  NewAccount("olga", "pw");
+  NewAccount("mark", "secret-pw");
+  NewAccount("nina", "secret-pw");
+  NewAccount("olga", "secret-pw");
 
   for (int i = 0; i < 3; ++i) EXPECT_EQ(client_->Login("mark", "guess").status, 401);
-  const Answer locked = client_->Login("mark", "pw");
+  const Answer locked = client_->Login("mark", "secret-pw");
   EXPECT_EQ(locked.status, 429);
   EXPECT_TRUE(locked.body["error"].is_string());
-  EXPECT_EQ(client_->Login("nina", "pw").status, 200);  // another account is unaffected
+  EXPECT_EQ(client_->Login("nina", "secret-pw").status, 200);  // another account is unaffected
 
   // Failures against other names (existing or not) fill the address's allowance.
   for (int i = 0; i < 2; ++i) EXPECT_EQ(client_->Login("nina", "guess").status, 401);
   EXPECT_EQ(client_->Login("ghost", "guess").status, 401);
-  EXPECT_EQ(client_->Login("olga", "pw").status, 429);
+  EXPECT_EQ(client_->Login("olga", "secret-pw").status, 429);
 }
 
 TEST_F(AccountServiceTest, DatabaseFileIsPrivateToTheOwner) {

@@ -29,12 +29,12 @@ TEST(PasswordHasherDummy, IsReadAsAHashOfTheSameLimitsThatNoPasswordMatches) {
     SCOPED_TRACE("m=" + std::to_string(l.mem) + " t=" + std::to_string(l.ops));
     const std::string dummy = PasswordHasher::MakeDummyHash(l.ops, l.mem);
     char real[crypto_pwhash_STRBYTES];
-    ASSERT_EQ(crypto_pwhash_str(real, "pw", 2, l.ops, l.mem), 0);
+    ASSERT_EQ(crypto_pwhash_str(real, "secret-pw", 2, l.ops, l.mem), 0);
     EXPECT_EQ(Parameters(dummy), Parameters(real));
     EXPECT_EQ(dummy.size(), std::string(real).size());
     EXPECT_EQ(crypto_pwhash_str_needs_rehash(dummy.c_str(), l.ops, l.mem), 0)
         << "well formed, with exactly these limits: " << dummy;
-    EXPECT_NE(crypto_pwhash_str_verify(dummy.c_str(), "pw", 2), 0);
+    EXPECT_NE(crypto_pwhash_str_verify(dummy.c_str(), "secret-pw", 2), 0);
     EXPECT_NE(dummy, PasswordHasher::MakeDummyHash(l.ops, l.mem)) << "a fresh salt and digest each time";
   }
 }

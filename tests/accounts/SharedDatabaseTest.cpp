@@ -116,7 +116,7 @@ TEST_F(SharedDatabaseTest, SignupsRacingOnTwoServicesMakeOneAccountPerName) {
     const std::size_t which = static_cast<std::size_t>(i / TRIES);
     const std::string& name = spellings[which][static_cast<std::size_t>(i % 3)];
     Client client(Port(i % 2));
-    const Answer a = client.Signup(name, "pw-" + name);
+    const Answer a = client.Signup(name, "secret-pw-" + name);
     if (a.status == 201) {
       std::lock_guard lock(mutex);
       created[which].emplace_back(name, a.body["token"].get<std::string>());
@@ -135,7 +135,7 @@ TEST_F(SharedDatabaseTest, SignupsRacingOnTwoServicesMakeOneAccountPerName) {
     for (int s = 0; s < 2; ++s) {
       Client client(Port(s));
       EXPECT_EQ(client.Get("/v1/users/" + Client::Escape(name), token).status, 200) << name;
-      EXPECT_EQ(client.Login(name, "pw-" + name).status, 200) << name;
+      EXPECT_EQ(client.Login(name, "secret-pw-" + name).status, 200) << name;
     }
   }
 }
@@ -143,7 +143,7 @@ TEST_F(SharedDatabaseTest, SignupsRacingOnTwoServicesMakeOneAccountPerName) {
 TEST_F(SharedDatabaseTest, PurchasesGrantsAndBattlePayRacingOnTwoServicesLoseNoUpdate) {
   StartBoth(Options());
   Client a(Port(0)), b(Port(1));
-  const std::string token = a.Signup("buyer", "pw").body["token"];
+  const std::string token = a.Signup("buyer", "secret-pw").body["token"];
   ASSERT_FALSE(token.empty());
   const auto grant = [&](Client& client, const char* currency, int amount) {
     return client.Post("/v1/admin/users/buyer/grant", Json{{"currency", currency}, {"amount", amount}},
@@ -190,7 +190,7 @@ TEST_F(SharedDatabaseTest, PurchasesGrantsAndBattlePayRacingOnTwoServicesLoseNoU
 TEST_F(SharedDatabaseTest, SavesAndGroupChangesRacingOnTwoServicesKeepEachOther) {
   StartBoth(Options());
   Client a(Port(0));
-  const std::string token = a.Signup("saver", "pw").body["token"];
+  const std::string token = a.Signup("saver", "secret-pw").body["token"];
   ASSERT_FALSE(token.empty());
   Json changed = a.Get("/v1/users/saver", token).body;
   changed["chatOn"] = !changed["chatOn"].get<bool>();
@@ -224,28 +224,28 @@ TEST_F(SharedDatabaseTest, RevocationsBansAndFailedLoginsAreSeenByEveryService) 
   options.loginFailureWindowSeconds = 3600;
   StartBoth(options);
   Client a(Port(0)), b(Port(1));
-  ASSERT_EQ(a.Signup("anna", "pw").status, 201);
-  ASSERT_EQ(a.Signup("boris", "pw").status, 201);
+  ASSERT_EQ(a.Signup("anna", "secret-pw").status, 201);
+  ASSERT_EQ(a.Signup("boris", "secret-pw").status, 201);
 
   // A session opened on one service is ended by the other.
-  const std::string first = a.Login("anna", "pw").body["token"];
-  const std::string second = b.Login("anna", "pw").body["token"];
+  const std::string first = a.Login("anna", "secret-pw").body["token"];
+  const std::string second = b.Login("anna", "secret-pw").body["token"];
   EXPECT_EQ(b.Get("/v1/users/anna", first).status, 200);
   ASSERT_EQ(b.Post("/v1/logout", Json::object(), first).status, 200);
   EXPECT_EQ(a.Get("/v1/users/anna", first).status, 401);
   EXPECT_EQ(a.Get("/v1/users/anna", second).status, 200);
   ASSERT_EQ(a.Post("/v1/admin/users/anna/ban", Json::object(), ADMIN_TOKEN).status, 200);
   EXPECT_EQ(b.Get("/v1/users/anna", second).status, 401);
-  EXPECT_EQ(b.Login("anna", "pw").status, 403);
+  EXPECT_EQ(b.Login("anna", "secret-pw").status, 403);
 
   // Failed logins from one address count on every service.
   EXPECT_EQ(a.Login("boris", "guess-1").status, 401);
   EXPECT_EQ(b.Login("boris", "guess-2").status, 401);
   EXPECT_EQ(a.Login("boris", "guess-3").status, 401);
-  EXPECT_EQ(b.Login("boris", "pw").status, 429);
-  EXPECT_EQ(a.Login("boris", "pw").status, 429);
+  EXPECT_EQ(b.Login("boris", "secret-pw").status, 429);
+  EXPECT_EQ(a.Login("boris", "secret-pw").status, 429);
   Client elsewhere(Port(1), "127.0.0.2");
-  EXPECT_EQ(elsewhere.Login("boris", "pw").status, 200);
+  EXPECT_EQ(elsewhere.Login("boris", "secret-pw").status, 200);
 }
 
 TEST(PostgresStart, AnUnreachableDatabaseStopsStartWithAClearMessage) {
@@ -299,7 +299,7 @@ TEST(PostgresLoss, RequestsGet503WhileTheDatabaseIsAwayAndTheServiceRecovers) {
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;
   Client client(server.Port());
-  const std::string token = client.Signup("dora", "pw").body["token"];
+  const std::string token = client.Signup("dora", "secret-pw").body["token"];
   ASSERT_FALSE(token.empty());
   const Json before = client.Get("/v1/users/dora", token).body;
   Json changed = before;
@@ -329,8 +329,8 @@ TEST(PostgresLoss, RequestsGet503WhileTheDatabaseIsAwayAndTheServiceRecovers) {
       {"GET", "/v1/users/dora", ""},
       {"PUT", "/v1/users/dora", changed.dump()},
       {"POST", "/v1/users/dora/purchase", R"({"tank":"SU-76M"})"},
-      {"POST", "/v1/login", R"({"name":"dora","password":"pw"})"},
-      {"POST", "/v1/signup", R"({"name":"erik","password":"pw"})"},
+      {"POST", "/v1/login", R"({"name":"dora","password":"secret-pw"})"},
+      {"POST", "/v1/signup", R"({"name":"erik","password":"secret-pw"})"},
       {"GET", "/v1/config", ""},
   };
   for (const Request& r : requests) {
@@ -352,8 +352,8 @@ TEST(PostgresLoss, RequestsGet503WhileTheDatabaseIsAwayAndTheServiceRecovers) {
   ASSERT_EQ(after.status, 200) << after.raw;
   EXPECT_EQ(after.body, before) << "nothing of the refused save was stored";
   EXPECT_EQ(client.Put("/v1/users/dora", changed, token).status, 200);
-  EXPECT_EQ(client.Login("dora", "pw").status, 200);
-  EXPECT_EQ(client.Signup("erik", "pw").status, 201);
+  EXPECT_EQ(client.Login("dora", "secret-pw").status, 200);
+  EXPECT_EQ(client.Signup("erik", "secret-pw").status, 201);
   EXPECT_EQ(client.Get("/v1/users/dora", token).body["chatOn"], changed["chatOn"]);
   other.Stop();
   server.Stop();

@@ -177,7 +177,7 @@ TEST_F(AccountServiceTest, OversizedRequestsAreRefusedBeforeTheyArrive) {
 }
 
 TEST_F(AccountServiceTest, AClientWaitingToSendItsBodyHearsContinueOnce) {
-  const std::string body = R"({"name":"ghost","password":"pw"})";
+  const std::string body = R"({"name":"ghost","password":"secret-pw"})";
   RawConnection connection(server_->Port(), "127.0.0.2");
   ASSERT_TRUE(connection.Send("POST /v1/login HTTP/1.1\r\nHost: accounts\r\nExpect: 100-continue\r\n"
                               "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"));

@@ -87,14 +87,14 @@ TEST_P(TanksctlTest, SetsTheConfigurationFromAFile) {
 }
 
 TEST_P(TanksctlTest, BansGroupsBlocksAndRevokes) {
-  const std::string banned = NewAccount("Игрок 1", "pw");
+  const std::string banned = NewAccount("Игрок 1", "secret-pw");
   const std::string path = "/v1/users/" + Client::Escape("Игрок 1");
 
   EXPECT_EQ(Tanksctl({"ban", "Игрок 1"}).exitCode, 0);
-  EXPECT_EQ(client_->Login("Игрок 1", "pw").status, 403);
+  EXPECT_EQ(client_->Login("Игрок 1", "secret-pw").status, 403);
   EXPECT_EQ(client_->Get(path, banned).status, 401);  // the ban ended the session
   EXPECT_EQ(Tanksctl({"unban", "Игрок 1"}).exitCode, 0);
-  const Answer again = client_->Login("Игрок 1", "pw");
+  const Answer again = client_->Login("Игрок 1", "secret-pw");
   ASSERT_EQ(again.status, 200);
   const std::string token = again.body["token"];
   EXPECT_EQ(Tanksctl({"group", "add", "Игрок 1", "single"}).exitCode, 0);
@@ -114,7 +114,7 @@ TEST_P(TanksctlTest, BansGroupsBlocksAndRevokes) {
 }
 
 TEST_P(TanksctlTest, GrantsTakesListsOperationsAndIssuesBotCredentials) {
-  const std::string token = NewAccount("Игрок 2", "pw");
+  const std::string token = NewAccount("Игрок 2", "secret-pw");
   const std::string path = "/v1/users/" + Client::Escape("Игрок 2");
   ASSERT_EQ(Tanksctl({"grant", "Игрок 2", "silver", "3000"}).exitCode, 0);
   ASSERT_EQ(Tanksctl({"take", "Игрок 2", "gold", "100"}).exitCode, 0);

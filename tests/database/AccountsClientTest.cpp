@@ -40,7 +40,7 @@ protected:
 
 TEST_F(AccountsClientTest, EverySubscriptionSendsItsOwnRequest) {
     const auto signup = accountsClient_->Send(
-        HttpRequest{"POST", "/v1/signup", R"({"name":"Борис","password":"pw"})", ""});
+        HttpRequest{"POST", "/v1/signup", R"({"name":"Борис","password":"secret-pw"})", ""});
     EXPECT_EQ(Await(signup).status, 201);
     EXPECT_EQ(Await(signup).status, 409);  // the same stream again: a second request
 }

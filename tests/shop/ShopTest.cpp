@@ -41,7 +41,7 @@ protected:
     // An account with exactly `gold` gold and no silver, logged in as the login scene does,
     // and the service's configuration installed.
     std::shared_ptr<User> LogIn(const std::string& name, int gold) {
-        SignUpDirectly(name, "pw");
+        SignUpDirectly(name, "secret-pw");
         const int gift = StoredUser(name).value("_gold", 0);
         if (gold != gift) {
             const Answer g =
@@ -49,7 +49,7 @@ protected:
                              Json{{"currency", "gold"}, {"amount", gold - gift}}, ADMIN_TOKEN);
             EXPECT_EQ(g.status, 200) << g.raw;
         }
-        const Answer login = admin_->Login(name, "pw");
+        const Answer login = admin_->Login(name, "secret-pw");
         EXPECT_EQ(login.status, 200) << login.raw;
         state().sessionToken = login.body.value("token", std::string());
         StateLoader::LoadUser(state(), UserFB::FromJson(login.body["user"]));
