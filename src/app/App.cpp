@@ -36,6 +36,8 @@ constexpr double QUIT_SAVE_SECONDS = 3.0;
 constexpr int ROOM_TICKET_WAIT_SECONDS = 5;
 // What a window shows while its room waits for players.
 constexpr const char* WAITING_SCENE = "RoomWait";
+// The game's name as its login screen shows it, in the window's title bar.
+constexpr const char* WINDOW_TITLE = "Танковый бой";
 
 std::string StartScene(engine::Engine& e, const CommandLine& options) {
     if (!options.scene.empty()) return options.scene;
@@ -181,7 +183,7 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     } else if (!options.headless) {
         window = std::make_unique<engine::Window>();
         std::string error;
-        if (!window->Open("Tanks", eo.screenWidth, eo.screenHeight, error)) {
+        if (!window->Open(WINDOW_TITLE, eo.screenWidth, eo.screenHeight, error)) {
             std::fprintf(stderr,
                          "tanks: %s.\nRun with --headless (no window) or --screenshot FILE (draws off-screen).\n",
                          error.c_str());

@@ -241,6 +241,22 @@ TEST_F(MainMenuTest, HangarShowsTheSelectedTankAsAShowcaseAndThePurse) {
     EXPECT_EQ(ranks->GetRankSprite(-1), nullptr);
 }
 
+// While the main button searches for a battle the shop's button is away; "ОТМЕНА" brings it
+// back.
+TEST_F(MainMenuTest, TheShopButtonIsHiddenWhileABattleIsSearchedFor) {
+    LogIn();
+    Load("MainMenu");
+    ASSERT_TRUE(Shown("Canvas/BottomBar/ShopButton"));
+    Click("Canvas/BattleButton");
+    EXPECT_EQ(At("Canvas/BattleButton/Text").GetComponent<engine::Text>()->text, "ОТМЕНА");
+    EXPECT_FALSE(Shown("Canvas/BottomBar/ShopButton"));
+    Frames(5);
+    EXPECT_FALSE(Shown("Canvas/BottomBar/ShopButton"));
+    Click("Canvas/BattleButton");
+    EXPECT_EQ(At("Canvas/BattleButton/Text").GetComponent<engine::Text>()->text, "В БОЙ!");
+    EXPECT_TRUE(Shown("Canvas/BottomBar/ShopButton"));
+}
+
 TEST_F(MainMenuTest, LinksOpenOnlyWebAddressesInTheBrowser) {
     std::vector<std::string> opened;
     engine::SystemBrowser::Of(engine()).SetOpener([&](const std::string& url) {

@@ -44,3 +44,14 @@ TEST(WindowTest, WithoutHardwareGlTheWindowDrawsWithTheSoftwareRenderer) {
     EXPECT_EQ(centre & 0xFFFFFF, 0x0000FFu) << std::hex << centre;
     engine.RemoveSystem(&window);
 }
+
+// The game's window is titled with its Russian name: the title reaches the window system as
+// UTF-8, not as bytes of another code page.
+TEST(WindowTest, TheTitleReachesTheWindowSystemInUtf8) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display";
+    Window window;
+    std::string error;
+    ASSERT_TRUE(window.Open("Танковый бой", 320, 240, error)) << error;
+    EXPECT_EQ(window.title(), "Танковый бой");
+}

@@ -85,6 +85,10 @@ bool Window::Open(const std::string& title, int width, int height, std::string& 
     return true;
 }
 
+std::string Window::title() const {
+    return window_ ? SDL_GetWindowTitle(window_) : std::string();
+}
+
 std::string Window::rendererName() const {
     SDL_RendererInfo info{};
     if (!sdlRenderer_ || SDL_GetRendererInfo(sdlRenderer_, &info) != 0 || !info.name) return {};

@@ -35,6 +35,8 @@ public:
     Renderer* renderer() { return renderer_.get(); }
     // The SDL renderer's name ("opengl", "software", ...); empty before Open.
     std::string rendererName() const;
+    // The title bar's text (UTF-8) as the window system has it; empty before Open.
+    std::string title() const;
     void ToggleFullScreen();
 
 private:
