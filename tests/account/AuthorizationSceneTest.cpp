@@ -130,6 +130,40 @@ TEST_F(AuthorizationSceneTest, SwitchingPlayersEndsTheRememberedSessionAndEmptie
     ::unsetenv("XDG_DATA_HOME");
 }
 
+// Every field of the forms keeps 20 characters whatever their script (a Cyrillic letter is two
+// bytes, an emoji four), and typing cut at the limit shows in the field's colour for a moment.
+TEST_F(AuthorizationSceneTest, FieldsKeepTwentyCharactersOfAnyScriptAndShowWhereTypingWasCut) {
+    const struct {
+        const char* what;
+        std::string typed, kept;
+        bool cut;
+    } cases[] = {
+        {"20 Latin", "Konstantin Konstanti", "Konstantin Konstanti", false},
+        {"20 Cyrillic", "Константин Константи", "Константин Константи", false},
+        {"25 Cyrillic", "Константин Константинов", "Константин Константи", true},
+        {"21 Latin", "Konstantin Konstantin", "Konstantin Konstanti", true},
+        {"emoji", "Танк🙂Танк🙂Танк🙂Танк🙂🙂🙂", "Танк🙂Танк🙂Танк🙂Танк🙂", true},
+    };
+    AuthManager* auth = Open(engine());
+    ASSERT_TRUE(auth);
+    engine::InputField& field = *auth->NickNameNew;
+    const engine::Color textColour = field.textComponent->color;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        field.text.clear();
+        Tap(field.gameObject());
+        in().AddText(c.typed);
+        engine().RunFrame(0.02f);
+        EXPECT_EQ(field.text, c.kept);
+        EXPECT_EQ(field.textComponent->text, c.kept) << "the whole kept text is shown";
+        EXPECT_EQ(field.cutShown(), c.cut);
+        EXPECT_EQ(field.textComponent->color == field.cutColor, c.cut);
+        for (int i = 0; i < 50; ++i) engine().RunFrame(0.02f);  // a second later
+        EXPECT_FALSE(field.cutShown());
+        EXPECT_TRUE(field.textComponent->color == textColour) << "the text's own colour is back";
+    }
+}
+
 TEST_F(AuthorizationSceneTest, TheSignUpFormWorksFromTheKeyboardAndTakesOnlyAKeptName) {
     AuthManager* auth = Open(engine());
     ASSERT_TRUE(auth);

@@ -15,6 +15,7 @@ TANKS_COMPONENT(InputField) {
     fields.Add("contentType", &InputField::contentType);
     fields.Add("asteriskChar", &InputField::asteriskChar);
     fields.Add("characterLimit", &InputField::characterLimit);
+    fields.Add("cutColor", &InputField::cutColor);
     fields.Add("textComponent", &InputField::textComponent);
     fields.Add("placeholder", &InputField::placeholder);
     fields.Add("onValueChanged", &InputField::onValueChanged);
@@ -133,7 +134,11 @@ void InputField::Append(const std::string& typed) {
         if (c >= 0x20 && c != 0x7F) clean += static_cast<char>(c);  // no control characters
     if (clean.empty()) return;
     std::string next = text + clean;
-    if (characterLimit > 0) next = utf8::Prefix(next, static_cast<size_t>(characterLimit));
+    if (characterLimit > 0) {
+        const size_t whole = next.size();
+        next = utf8::Prefix(next, static_cast<size_t>(characterLimit));
+        if (next.size() < whole) cutTime_ = time().time;
+    }
     if (next == text) return;
     text = std::move(next);
     Changed();
@@ -156,6 +161,11 @@ bool InputField::caretVisible() const {
     return std::fmod(t, 1.0) < 0.55;
 }
 
+bool InputField::cutShown() const {
+    if (cutTime_ < 0) return false;
+    return const_cast<InputField*>(this)->time().time - cutTime_ < CUT_SHOWN_SECONDS;
+}
+
 void InputField::Update() {
     // Typing reaches the field through the EventSystem, in the order it was typed.
     if (isFocused() && !IsInteractable()) Deselect();
@@ -166,6 +176,13 @@ void InputField::LateUpdate() {
     if (Text* t = textComponent.Get()) {
         t->richText = false;
         t->text = DisplayText();
+        if (cutShown()) {
+            if (!textColor_) textColor_ = t->color;
+            t->color = cutColor;
+        } else if (textColor_) {
+            t->color = *textColor_;
+            textColor_.reset();
+        }
     }
     if (GameObject* p = placeholder.Get()) {
         bool show = text.empty();

@@ -10,7 +10,11 @@
 //   (characters, 0 = none), textComponent (the child Text that shows it), placeholder (a
 //   child shown while empty), onValueChanged, onEndEdit.
 // The shown text never carries rich-text tags: what the player types is shown as typed.
+// The limit counts characters (UTF-8 code points), not bytes: 20 Cyrillic letters fit where 20
+// Latin ones do. Typing cut at the limit is shown: the text takes `cutColor` for
+// CUT_SHOWN_SECONDS, so the player sees why the last letters did not appear.
 
+#include <optional>
 #include <string>
 
 #include "platform/engine/Handle.h"
@@ -27,6 +31,8 @@ public:
     std::string contentType = "Standard";
     std::string asteriskChar = "*";
     int characterLimit = 0;
+    static constexpr double CUT_SHOWN_SECONDS = 0.8;
+    Color cutColor{0.85f, 0.2f, 0.2f, 1};
     Handle<Text> textComponent;
     Handle<GameObject> placeholder;
     UiEvent onValueChanged;
@@ -47,6 +53,8 @@ public:
     void MoveFocus(int step);
     // Whether the caret is in its visible half of the blink (renderer).
     bool caretVisible() const;
+    // Whether the text shows that typing was cut at the limit just now.
+    bool cutShown() const;
 
     void Awake() override;
     void Update() override;
@@ -55,6 +63,8 @@ public:
 private:
     void Changed();
     double focusTime_ = 0;
+    double cutTime_ = -1;
+    std::optional<Color> textColor_;  // the text component's own colour, while a cut is shown
 };
 
 namespace utf8 {
