@@ -87,7 +87,7 @@ void OpenConfirmation(engine::Scene& scene) {
 }  // namespace
 
 bool IsMenuPanelName(const std::string& panel) {
-    return panel == "menu" || panel == "settings" || panel == "shop" || panel == "advertisement" ||
+    return panel == "menu" || panel == "settings" || panel == "shop" || panel == "advertisement" || panel == "exchange" ||
            panel == "rejoin" || panel == "hangar" || panel == "hero" || panel == "spec" || TreeNationOf(panel) >= 0;
 }
 
@@ -126,7 +126,7 @@ void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
             canvas->Rank_Button_Click();
         } else if (panel == "spec") {
             OpenConfirmation(scene);
-        } else if (panel == "shop" || panel == "advertisement") {
+        } else if (panel == "shop" || panel == "advertisement" || panel == "exchange") {
             engine::GameObject* shop = scene.Find("Canvas/Shop");
             ShopManager* manager = shop ? shop->GetComponent<ShopManager>() : nullptr;
             if (!manager) {
@@ -134,7 +134,13 @@ void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
                 return;
             }
             shop->SetActive(true);
-            if (panel == "advertisement") {
+            if (panel == "exchange") {
+                // The first offer pressed: the question before any gold is spent.
+                engine::Handle<ShopManager> pressed(manager);
+                scene.engine().mainThread().Post([pressed] {
+                    if (ShopManager* m = pressed.Get()) m->Silver0Clicked();
+                });
+            } else if (panel == "advertisement") {
                 // Pressed once the shop has started (its start asks for the first load), as a
                 // player would: the advertisement shows as soon as it has loaded.
                 engine::Handle<ShopManager> pressed(manager);

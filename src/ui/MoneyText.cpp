@@ -10,7 +10,8 @@ std::string Amount(long long amount) {
     const std::string digits = std::to_string(magnitude);
     std::string grouped;
     for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
+        // A no-break space: a number is never split across two lines.
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += "\u00A0";
         grouped += digits[i];
     }
     return negative ? "-" + grouped : grouped;

@@ -1,6 +1,6 @@
 #pragma once
-// Amounts of money as the menu writes them to the player: digits in groups of three
-// ("12 000"), and with the currency's name in the form that follows a number ("12 000 серебра",
+// Amounts of money as the menu writes them to the player: digits in groups of three joined by
+// no-break spaces ("12 000"), and with the currency's name in the form that follows a number ("12 000 серебра",
 // "25 золота").
 
 #include <string>

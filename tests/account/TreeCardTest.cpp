@@ -121,10 +121,10 @@ TEST_F(TreeCardTest, APressOnACardAsksWithThePriceAndTooLittleSilverSaysWhatIsMi
     ASSERT_TRUE(ConfirmOpen());
     EXPECT_EQ(TextAt(CONFIRM + "Title"), "SU-76M");
     EXPECT_EQ(TextAt(CONFIRM + "OK/Text"), "Купить");
-    EXPECT_EQ(TextAt(CONFIRM + "Price"), "Цена: 15 000 серебра");
+    EXPECT_EQ(TextAt(CONFIRM + "Price"), "Цена: 15\u00A0000 серебра");
 
     Click(CONFIRM + "OK");
-    EXPECT_EQ(messages, std::vector<std::string>{"Не хватает 12 000 серебра"});
+    EXPECT_EQ(messages, std::vector<std::string>{"Не хватает 12\u00A0000 серебра"});
     EXPECT_FALSE(ConfirmOpen());
     EXPECT_EQ(user->Silver(), 3000);
     EXPECT_EQ(Card("SU-76M").state(), TankPanelState::buy);
@@ -154,7 +154,7 @@ TEST_F(TreeCardTest, ABoughtTankIsSoldOnlyAfterTheConfirmationWithItsRefundAndAD
     Click(TREE + "SU-76M/activ/SellButton");
     ASSERT_TRUE(ConfirmOpen());
     EXPECT_EQ(TextAt(CONFIRM + "OK/Text"), "Продать");
-    EXPECT_EQ(TextAt(CONFIRM + "Price"), "Возврат: 7 500 серебра");
+    EXPECT_EQ(TextAt(CONFIRM + "Price"), "Возврат: 7\u00A0500 серебра");
     Click(CONFIRM + "Cancel");
     EXPECT_FALSE(ConfirmOpen());
     Frames(2);

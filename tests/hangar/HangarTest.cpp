@@ -62,7 +62,7 @@ TEST_F(HangarTest, PurchasesPayTheTemplatePriceInOneCurrencyAndSalesRefundHalfTh
     const Case cases[] = {
         {"SU-76M", 0, 15000, true, 0, 0, 7500, {}},                                  // exactly the price
         {"SU-76M", 900, 14999, false, 900, 14999, 0, {"Не хватает 1 серебра"}},      // a silver short
-        {"SU-76M", 0, 3000, false, 0, 3000, 0, {"Не хватает 12 000 серебра"}},
+        {"SU-76M", 0, 3000, false, 0, 3000, 0, {"Не хватает 12\u00A0000 серебра"}},
         {"KV-2", 1800, 0, true, 0, 0, 60000, {}},  // gold tank: gold only, refund silver / 2
         {"KV-2", 1799, 500000, false, 1799, 500000, 0, {"Не хватает 1 золота"}},  // silver does not buy it
     };

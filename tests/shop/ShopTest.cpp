@@ -148,7 +148,7 @@ TEST_F(ShopTest, ExchangeAsksFirstThenPaysAtExactlyThePriceAndRefusesOneGoldShor
         if (c.paid) {
             // Gold is spent only on the answer "Да"; "Нет" spends nothing.
             ASSERT_NE(Question(), nullptr);
-            EXPECT_EQ(Question()->Text(), "Обменять 10 золота на 5 000 серебра?");
+            EXPECT_EQ(Question()->Text(), "Обменять 10 золота на 5\u00A0000 серебра?");
             Click("ConfirmDialog/Panel/NoButton");
             EXPECT_EQ(Question(), nullptr);
             Frames(2);
