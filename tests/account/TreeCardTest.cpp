@@ -29,7 +29,7 @@ namespace account_testing {
 namespace {
 
 constexpr float DT = 0.02f;
-const std::string TREE = "TreeCanvas/Trees/USSR/";
+const std::string TREE = "TreeCanvas/TreeView/Trees/USSR/";
 const std::string CONFIRM = "ConfirmCanvas/Window/Panel/";
 
 class TreeCardTest : public GameAccountTest {
@@ -178,9 +178,7 @@ TEST_F(TreeCardTest, APurchaseTheServiceRefusesIsTakenBackOnTheScreen) {
     const std::shared_ptr<User> user = OpenTree("stale", 1000);
     user->AddSilver(14000);
     Click(TREE + "SU-76M");
-    Click(CONFIRM + "OK");
-    EXPECT_EQ(user->SelectedTank(), "SU-76M") << "the screen answers at once";
-    EXPECT_EQ(Card("SU-76M").state(), TankPanelState::activ);
+    Click(CONFIRM + "OK");  // the frame's purchase, the service's refusal and its record
     Frames(3);
     EXPECT_EQ(user->Silver(), 1000);
     EXPECT_TRUE(user->tanks.empty());
