@@ -19,6 +19,8 @@
 #include "hangar/HangarManager.h"
 #include "hangar/TankPanel.h"
 #include "battle/TrainingRange.h"
+#include "platform/ads/Advertising.h"
+#include "platform/ads/ScriptedAdProvider.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -232,7 +234,14 @@ TEST_F(ScreenLayoutTest, TheCarouselShowsWholeCardsAndTheTreesStayInsideTheirPan
 
 TEST_F(ScreenLayoutTest, TheAdvertisementScreenIsReadableAndFitsAFinger) {
     for (Screen s : SCREENS) {
-        OpenMenu(s, /*touch=*/true, "advertisement", 150);
+        OpenMenu(s, /*touch=*/true, "advertisement", 1);
+        // The platform answers on a thread of its own: let each answer land before the next frame.
+        auto* ads = dynamic_cast<ads::ScriptedAdProvider*>(&ads::Advertising::Of(*engine_).provider());
+        ASSERT_NE(ads, nullptr);
+        for (int i = 0; i < 300 && !engine_->scene().Find("AdScreen"); ++i) {
+            ads->Flush();
+            engine_->RunFrames(1, 0.02f);
+        }
         ASSERT_NE(engine_->scene().Find("AdScreen"), nullptr) << s.width << "x" << s.height;
         ExpectFitsFingers("the advertisement", s, true);
     }
