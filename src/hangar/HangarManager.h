@@ -8,8 +8,10 @@
 // nothing else, any other its silver; a sale refunds silver / 2, also for a gold tank. The four
 // default tanks are always owned and cannot be sold. A tank already owned is not bought again
 // (the service would refuse it), except as a hero-way reward, which the service pays again too.
-// A new selection is refused while the menu's lobby searches for a battle (LobbyManager::searching:
-// the room was joined with the tank selected when the search started); next and previous are not.
+// While the menu's lobby searches for a battle (LobbyManager::searching) the selected tank stays
+// the one the search started with: the room was found for its bracket. A new selection, next and
+// previous, a purchase and a sale (both select a tank, here or in the service's answer) are
+// refused with a message saying why; the search can be cancelled first.
 
 #include <map>
 #include <memory>
@@ -33,6 +35,8 @@ class User;
 class HangarManager : public engine::Component {
 public:
     static constexpr const char* DEFAULT_TANK_UNSELLABLE = "Базовый танк нельзя продать";
+    static constexpr const char* TANK_KEPT_WHILE_SEARCHING = "Танк нельзя сменить во время поиска боя";
+    static constexpr const char* GARAGE_KEPT_WHILE_SEARCHING = "Танки не покупают и не продают во время поиска боя";
     static const std::vector<std::string>& defaultTanks();
 
     engine::Handle<engine::GameObject> tanksListContent;  // carries the AngarTanks list
@@ -65,6 +69,9 @@ public:
 
 private:
     User* CurrentUser() const;
+    // True, with `message` shown, while the lobby searches for a battle.
+    bool RefusedWhileSearching(const char* message);
+    bool Searching() const;
     void Pick(int step);
     void Purchase(const std::string& name, bool askService);
 
