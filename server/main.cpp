@@ -402,10 +402,11 @@ int main(int argc, char** argv) {
     // The room service pays a room's battle through the accounts service of this process; the
     // relay thread starts only once both run, so the pointer is set before any report comes.
     accounts::AccountServer* payer = nullptr;
-    roomOptions.payBattle = [&payer](const std::string& name, std::int64_t silver, bool won) {
-        const int status = payer ? payer->PayBattle(name, silver, won) : 503;
+    roomOptions.payBattle = [&payer](const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
+        const int status = payer ? payer->PayBattle(name, silver, outcome) : 503;
         WriteLogLine("rooms", metrics::LogLine("battle_paid").Add("user", name).Add("silver", static_cast<int64_t>(silver))
-                             .Add("won", won).Add("status", status));
+                             .Add("won", outcome == protocol::BattleOutcome::Won)
+                             .Add("draw", outcome == protocol::BattleOutcome::Draw).Add("status", status));
     };
     if (botsMode == "here") {
         roomOptions.botHostToken = rooms::RoomServer::NewBotHostToken();

@@ -107,12 +107,12 @@ class AccountServer::Impl {
   bool StartTls(std::string* error);
   void Stop();
   int Port() const { return port_; }
-  int PayBattle(const std::string& name, std::int64_t silver, bool won) {
+  int PayBattle(const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
     int status = 0;
     {
       metrics::Timer timer(battlePayTime_);
       try {
-        status = service_.PayBattle(name, silver, won).status;
+        status = service_.PayBattle(name, silver, outcome).status;
       } catch (const DatabaseUnavailable& e) {
         Log(metrics::LogLine("battle_pay_failed").Add("user", name).Add("error", e.what()));
         status = 503;
@@ -489,8 +489,8 @@ AccountServer::~AccountServer() { Stop(); }
 bool AccountServer::Start(std::string* error) { return impl_->Start(error); }
 int AccountServer::Port() const { return impl_->Port(); }
 void AccountServer::Stop() { impl_->Stop(); }
-int AccountServer::PayBattle(const std::string& name, std::int64_t silver, bool won) {
-  return impl_->PayBattle(name, silver, won);
+int AccountServer::PayBattle(const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
+  return impl_->PayBattle(name, silver, outcome);
 }
 
 }  // namespace accounts

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "protocol/BattleOutcome.h"
 #include "server/accounts/AccountServerOptions.h"
 
 namespace accounts {
@@ -76,7 +77,7 @@ class AccountServer {
   void Stop();
   // Pays one player of a battle as the room service reports it (thread-safe); the HTTP status
   // of the outcome (200 paid, 404 no such player, 429 paid a moment ago).
-  int PayBattle(const std::string& name, std::int64_t silver, bool won);
+  int PayBattle(const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome);
 
  private:
   class Impl;

@@ -499,15 +499,22 @@ Reply AccountService::ReportBattle(const std::string& name, const std::string& a
   if (auto refused = ReadInteger(*parsed, "silver", &silver)) return *refused;
   const auto won = parsed->find("won");
   if (won == parsed->end() || !won->is_boolean()) return Error(400, "won must be true or false");
-  return PayBattle(name, silver, won->get<bool>());
+  // A level battle says so beside "won": false.
+  const auto draw = parsed->find("draw");
+  if (draw != parsed->end() && !draw->is_boolean()) return Error(400, "draw must be true or false");
+  const bool level = draw != parsed->end() && draw->get<bool>();
+  if (level && won->get<bool>()) return Error(400, "a battle is not won and drawn at once");
+  return PayBattle(name, silver,
+                   level ? protocol::BattleOutcome::Draw
+                         : won->get<bool>() ? protocol::BattleOutcome::Won : protocol::BattleOutcome::Lost);
 }
 
-Reply AccountService::PayBattle(const std::string& name, std::int64_t silver, bool won) {
+Reply AccountService::PayBattle(const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
   if (!rules::IsValidUserName(name)) return Error(400, "bad name");
   const Json config = Config();
   const std::int64_t now = NowMs();
   return Operate(name, "battle", [&](Json& record, const AccountStore::OperationCount& count) {
-    return economy::BattlePayout(record, config, silver, won, count("battle", now - economy::MIN_BATTLE_MS));
+    return economy::BattlePayout(record, config, silver, outcome, count("battle", now - economy::MIN_BATTLE_MS));
   });
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "protocol/BattleOutcome.h"
 #include "server/accounts/AccountStore.h"
 #include "server/accounts/AccountServerOptions.h"
 #include "server/accounts/Economy.h"
@@ -56,7 +57,7 @@ class AccountService {
   // accept client results.
   Reply ReportBattle(const std::string& name, const std::string& authorization, const std::string& body);
   // A battle's pay as the room service reports it for one player of the room.
-  Reply PayBattle(const std::string& name, std::int64_t silver, bool won);
+  Reply PayBattle(const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome);
   // A room ticket for the caller: {"ticket", "name", "expiresAt"} (Unix milliseconds).
   Reply IssueTicket(const std::string& authorization);
 

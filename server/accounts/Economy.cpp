@@ -385,15 +385,18 @@ Outcome AdReward(Json& record, const Json& config, int rewardsToday, int perDay)
   return Done(Json{{"gold", gold}});
 }
 
-Outcome BattlePayout(Json& record, const Json& config, std::int64_t silver, bool won, int battlesJustPaid) {
+Outcome BattlePayout(Json& record, const Json& config, std::int64_t silver, protocol::BattleOutcome outcome,
+                     int battlesJustPaid) {
   if (silver < 0) return Refuse(400, "silver must not be negative");
   if (battlesJustPaid > 0) return Refuse(429, "a battle was paid a moment ago");
   const int most = std::max(0, ReadInt(config, "maxSilverPerBattle").value_or(MAX_SILVER_PER_BATTLE));
   const std::int64_t paid = std::min<std::int64_t>(silver, most);
-  const int cups = ReadInt(config, won ? "winCupsCount" : "loseCupsCount").value_or(0);
+  const bool won = outcome == protocol::BattleOutcome::Won, draw = outcome == protocol::BattleOutcome::Draw;
+  // A draw is neither side's victory nor its defeat: the silver of its hits and no cups.
+  const int cups = draw ? 0 : ReadInt(config, won ? "winCupsCount" : "loseCupsCount").value_or(0);
   SetBalance(record, SILVER, IntOf(record, SILVER) + paid);
   SetBalance(record, CUPS, IntOf(record, CUPS) + cups);
-  return Done(Json{{"silver", paid}, {"cups", cups}, {"won", won}});
+  return Done(Json{{"silver", paid}, {"cups", cups}, {"won", won}, {"draw", draw}});
 }
 
 Outcome Grant(Json& record, const std::string& currency, std::int64_t amount) {

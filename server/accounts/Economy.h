@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/BattleOutcome.h"
 #include "server/accounts/RecordRules.h"
 
 // The game's economy as the accounts service runs it: prices from the tank templates, the
@@ -105,11 +106,13 @@ Outcome ClaimHeroSteps(Json& record, const Catalog& catalog);
 // The configuration's price.gold_ads, unless `rewardsToday` already reached `perDay` (429).
 Outcome AdReward(Json& record, const Json& config, int rewardsToday, int perDay);
 // The pay of one battle: `silver` (at most the configuration's maxSilverPerBattle, default
-// MAX_SILVER_PER_BATTLE) and the configuration's winCupsCount or loseCupsCount, cups never
-// below 0. Refused: negative silver 400, a second battle within MIN_BATTLE_MS 429.
+// MAX_SILVER_PER_BATTLE) and the configuration's winCupsCount or loseCupsCount (a draw brings
+// no cups), cups never below 0. Refused: negative silver 400, a second battle within
+// MIN_BATTLE_MS 429.
 inline constexpr int MAX_SILVER_PER_BATTLE = 100000;
 inline constexpr std::int64_t MIN_BATTLE_MS = 20000;
-Outcome BattlePayout(Json& record, const Json& config, std::int64_t silver, bool won, int battlesJustPaid);
+Outcome BattlePayout(Json& record, const Json& config, std::int64_t silver, protocol::BattleOutcome outcome,
+                     int battlesJustPaid);
 // An operator's grant: adds (or with a negative amount, takes) gold or silver, never below 0.
 Outcome Grant(Json& record, const std::string& currency, std::int64_t amount);
 

@@ -219,13 +219,13 @@ void RoomServer::OnBattleReport(Player& p, const BattleReport& m) {
     const IntArray* figures = value.As<IntArray>();
     if (!room.members.count(name))
       return Refuse(p, request, ReturnCode::UnknownTarget, "a name that did not play in the room", PENALTY_REFUSED);
-    if (!figures || figures->size() != 2 || (*figures)[0] < 0 || ((*figures)[1] != 0 && (*figures)[1] != 1))
+    if (!figures || figures->size() != 2 || (*figures)[0] < 0 || !protocol::BattleOutcomeOf((*figures)[1]))
       return Refuse(p, request, ReturnCode::NotAllowed, "not a battle's pay", PENALTY_REFUSED);
   }
   room.battleReported = true;
   for (const auto& [name, value] : m.results) {
     const IntArray& figures = *value.As<IntArray>();
-    options.payBattle(name, figures[0], figures[1] == 1);
+    options.payBattle(name, figures[0], *protocol::BattleOutcomeOf(figures[1]));
   }
 }
 

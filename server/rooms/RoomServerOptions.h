@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "protocol/BattleOutcome.h"
 #include "server/rooms/NodeDirectory.h"
 #include "server/tickets/RoomTicket.h"
 
@@ -64,9 +65,10 @@ struct RoomServerOptions {
                                            // protocol::MAX_LIST_ELEMENTS
   size_t maxObjectsPerRoom = 512;
   size_t maxSpectatorsPerRoom = 8;
-  // Pays one player of a room's battle (the accounts service of this process); unset, battle
-  // reports are refused. Called on the relay thread.
-  std::function<void(const std::string& name, std::int64_t silver, bool won)> payBattle;
+  // Pays one player of a room's battle (the accounts service of this process): the silver and
+  // whether the player won, lost or drew; unset, battle reports are refused. Called on the
+  // relay thread.
+  std::function<void(const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome)> payBattle;
   // The one event a spectator may raise: the game's chat line.
   uint8_t spectatorChatEventCode = 55;
   size_t maxRoomPropertyKeys = 64;

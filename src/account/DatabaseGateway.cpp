@@ -165,9 +165,9 @@ rx::Observable<bool> DatabaseGateway::ClaimAdReward() const {
     });
 }
 
-rx::Observable<bool> DatabaseGateway::ReportBattle(int silver, bool won) const {
-    return Operate(engine(), Client(), [silver, won](AccountsClient& c, const std::string& name, const std::string& token) {
-        return c.ReportBattle(name, token, silver, won);
+rx::Observable<bool> DatabaseGateway::ReportBattle(int silver, BattleOutcome outcome) const {
+    return Operate(engine(), Client(), [silver, outcome](AccountsClient& c, const std::string& name, const std::string& token) {
+        return c.ReportBattle(name, token, silver, outcome);
     });
 }
 

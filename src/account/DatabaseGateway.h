@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "protocol/BattleOutcome.h"
 #include "account/AccountAnswer.h"
 #include "account/ConfigFB.h"
 #include "platform/database/AccountsClient.h"
@@ -66,7 +67,7 @@ public:
     rx::Observable<bool> ClaimAdReward() const;
     // The battle's pay as this client counts it. A service the game runs for its one player
     // pays it; a shared one refuses (its room service pays battles) and the value is false.
-    rx::Observable<bool> ReportBattle(int silver, bool won) const;
+    rx::Observable<bool> ReportBattle(int silver, BattleOutcome outcome) const;
     // A room ticket for the logged-in player (value on the client's worker thread); none when
     // nobody is logged in, the service issues none or cannot be reached.
     rx::Observable<std::optional<std::string>> FetchRoomTicket() const;

@@ -31,7 +31,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (a == "--panel") {
             if (!value(cl.panel)) return std::nullopt;
             if (!IsMenuPanelName(cl.panel)) {
-                error = "--panel needs menu, settings, shop, advertisement, rejoin, hangar, tree (or"
+                error = "--panel needs menu, settings, shop, advertisement, rejoin, result, hangar, tree (or"
                         " tree-ussr, tree-germany, tree-usa, tree-france), hero or spec, not \"" +
                         cl.panel + "\"";
                 return std::nullopt;
@@ -186,7 +186,7 @@ std::string UsageText() {
            "                      advertisement opens the shop and presses its advertisement\n"
            "                      button (with --touch the advertisement screen shows once it\n"
            "                      has loaded); rejoin shows the offer of a battle to go back\n"
-           "                      into\n"
+           "                      into; result the result window of a sample battle\n"
            "  --size WxH          window or picture size in pixels (default 1280x720; 720x1280\n"
            "                      is a phone held upright)\n"
            "  --server HOST:PORT  play through this room service (default: one started inside\n"

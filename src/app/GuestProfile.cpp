@@ -10,6 +10,7 @@
 #include "account/ConfigFB.h"
 #include "account/GameVersion.h"
 #include "account/UserFB.h"
+#include "battle/TeamRoster.h"
 #include "hangar/NationTabs.h"
 #include "hangar/UIscript.h"
 #include "hangar/specifications.h"
@@ -88,10 +89,26 @@ void OpenConfirmation(engine::Scene& scene) {
 
 bool IsMenuPanelName(const std::string& panel) {
     return panel == "menu" || panel == "settings" || panel == "shop" || panel == "advertisement" || panel == "exchange" ||
-           panel == "rejoin" || panel == "hangar" || panel == "hero" || panel == "spec" || TreeNationOf(panel) >= 0;
+           panel == "rejoin" || panel == "result" || panel == "hangar" || panel == "hero" || panel == "spec" ||
+           TreeNationOf(panel) >= 0;
 }
 
 void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
+    if (panel == "result") {
+        // The result window of a battle of six just played (a look: the guest is never saved).
+        auto roster = std::make_shared<TeamRoster>();
+        roster->localNickName = GUEST_NAME;
+        roster->players = {{Team::red, TankClass::MT, GUEST_NAME, 0, 412, false, 2, 1130},
+                           {Team::red, TankClass::HT, "Борис", 0, 268, false, 1, 740},
+                           {Team::red, TankClass::TD, "Бот 101", 0, 35, true, 0, 120},
+                           {Team::blue, TankClass::LT, "Анна", 0, 190, false, 1, 560},
+                           {Team::blue, TankClass::HT, "Дмитрий", 0, 88, false, 0, 310},
+                           {Team::blue, TankClass::MT, "Бот 102", 0, 0, true, 0, 0}};
+        roster->myTeamScore = 2;
+        roster->otherTeamScore = 1;
+        TeamRoster::Last(engine) = roster;
+        return;
+    }
     if (panel == "rejoin") {
         // The offer of a battle this device dropped out of a moment ago. Only into preferences
         // that are never written (a picture, a headless run): a look, not a seat.

@@ -187,7 +187,10 @@ void Playground::Start() {
     if (newBattle) last = TeamRoster::FromRoom(c);
     roster = last;
     // The room of one outlives the drills played in it: a new battle starts from 0 : 0.
-    if (newBattle && c && c->IsOffline() && IsMaster()) WriteScores(0, 0);
+    if (newBattle && c && c->IsOffline() && IsMaster()) {
+        WriteScores(0, 0);
+        c->SetRoomProperties({{ROUNDS_PLAYED_KEY, protocol::Value(int32_t{0})}});
+    }
 
     // A spectator has no tank: it watches the others'. A seat taken over in the running round
     // has its tank already (it arrives with the room's objects).
@@ -313,14 +316,38 @@ void Playground::HitRegistered(const std::string& srcName, const std::string& ds
     if (src->team == dst->team) return;
     engine::Log::Debug(std::string("shield = ") + (dst->shield ? "True" : "False"));
     if (dst->shield) return;
+    // A wreck has nothing left to take: a second shell on its way when the tank died neither
+    // pays nor lists a second killer.
+    if (dst->Health <= 0 || dst->IsExploded) return;
+    // What the hit takes is at most what the tank had left.
+    const int taken = std::min(damage, dst->Health);
     dst->ApplyDamage(damage, false);
     float increment = dst->MaxHealth > 0
                           ? dst->silver * RewardRate() * static_cast<float>(damage) / static_cast<float>(dst->MaxHealth)
                           : 0.0f;
     engine::Log::Debug("add reward " + std::to_string(increment));
-    PayReward(*src, increment);
+    PayReward(*src, increment, taken);
     // On the master the new hit points are already in (the call to all runs here at once).
     if (dst->Health <= 0) SendKillMessage(srcName, src->team == MyTeam(), dstName);
+}
+
+void Playground::RamKilled(TankController& rammer, TankController& rammed) {
+    // A tank rammed to death is a death like any other: the feed lists it under the rammer.
+    if (!IsMaster()) return;
+    SendKillMessage(rammer.nickName, rammer.team == MyTeam(), rammed.nickName);
+}
+
+void Playground::ListKill(const std::string& killer, bool killerInMyTeam, const std::string& victim) {
+    // One death, one line: a tank destroyed once is never listed (or counted) again.
+    if (std::find(killsListed_.begin(), killsListed_.end(), victim) != killsListed_.end()) return;
+    killsListed_.push_back(victim);
+    if (roster) {
+        RosterEntry* by = roster->Find(killer);
+        const RosterEntry* of = roster->Find(victim);
+        // Only an enemy destroyed counts as the killer's.
+        if (by && (!of || of->team != by->team)) ++by->kills;
+    }
+    if (killBarController* feed = KillFeed()) feed->AddKill(killer, killerInMyTeam, victim);
 }
 
 void Playground::TankDestroyed(TankController* tank) {
@@ -335,7 +362,9 @@ void Playground::TankDestroyed(TankController* tank) {
             if (t->team == Team::blue) ++blue;
         }
         if (red == 0 || blue == 0) {
-            WriteScores(ReadScore(false) + (blue == 0 ? 1 : 0), ReadScore(true) + (red == 0 ? 1 : 0));
+            // The side left standing wins the round; when the last tanks of both sides go at
+            // once nobody does (a round is never a point to both).
+            WriteScores(ReadScore(false) + (blue == 0 && red > 0 ? 1 : 0), ReadScore(true) + (red == 0 && blue > 0 ? 1 : 0));
             RaiseToAll(NetworkHub::TANKS_DEAD_EVENT_CODE);
             FinishRound();
         }
@@ -343,11 +372,12 @@ void Playground::TankDestroyed(TankController* tank) {
     RefreshAliveLists();
 }
 
-void Playground::PayReward(TankController& shooter, float increment) {
+void Playground::PayReward(TankController& shooter, float increment, int damage) {
     mp::Client* c = client();
     if (!c || !c->InRoom()) return;
     protocol::Table properties;
     properties.Set(REWARD_PROPERTY_KEY, protocol::Value(increment));
+    properties.Set(DAMAGE_PROPERTY_KEY, protocol::Value(static_cast<int32_t>(damage)));
     // The shooter's own client writes the property (the service lets a client change only its
     // own); the master asks it to.
     int32_t shooterActor = 0;
@@ -475,8 +505,12 @@ void Playground::OnSeatTaken(const mp::Player& player, bool byBot) {
     if (TankController* tank = FindTank(player.nickName); tank && !tank->IsExploded)
         tank->SendSetHpFromMaster(tank->Health, 0);
     if (!roster) return;
+    // Each player's [reward, damage, kills] so far.
     protocol::Table rewards;
-    for (const RosterEntry& entry : roster->players) rewards.Set(entry.name, protocol::Value(entry.reward));
+    for (const RosterEntry& entry : roster->players)
+        rewards.Set(entry.name, protocol::Value(protocol::ValueArray{protocol::Value(entry.reward),
+                                                                     protocol::Value(static_cast<int32_t>(entry.damage)),
+                                                                     protocol::Value(static_cast<int32_t>(entry.kills))}));
     RaiseToAll(NetworkHub::ROSTER_REWARDS_EVENT_CODE, protocol::Value(std::move(rewards)));
 }
 
@@ -491,10 +525,18 @@ void Playground::TakeRewards(const protocol::Value& payload) {
     }
     if (!roster) return;
     for (const auto& [name, value] : *rewards) {
-        const float* amount = value.As<float>();
         RosterEntry* entry = roster->Find(name);
-        if (!entry || !amount || !std::isfinite(*amount) || *amount < 0) continue;
+        if (!entry) continue;
+        // [reward, damage, kills]; a lone reward is an older master's.
+        const protocol::ValueArray* figures = value.As<protocol::ValueArray>();
+        const float* amount = figures && !figures->empty() ? (*figures)[0].As<float>() : value.As<float>();
+        if (!amount || !std::isfinite(*amount) || *amount < 0) continue;
         entry->reward = *amount;
+        if (!figures || figures->size() < 3) continue;
+        const int32_t* damage = (*figures)[1].As<int32_t>();
+        const int32_t* kills = (*figures)[2].As<int32_t>();
+        if (damage && *damage >= 0) entry->damage = *damage;
+        if (kills && *kills >= 0) entry->kills = *kills;
     }
 }
 
@@ -504,6 +546,18 @@ void Playground::OnRoomPropertiesUpdate(const protocol::Table& changed) {
 }
 
 void Playground::OnPlayerPropertiesUpdate(const mp::Player& player, const protocol::Table& changed) {
+    const protocol::Value* damage = changed.Find(DAMAGE_PROPERTY_KEY);
+    if (damage && roster) {
+        // Published with the reward, on the master's word like it.
+        mp::Client* c = client();
+        const mp::Player* master = c ? c->MasterClient() : nullptr;
+        const bool fromMaster = master && master->actorNumber == player.actorNumber;
+        const int32_t* amount = damage->As<int32_t>();
+        if (!fromMaster && !(c && c->TakeMasterRequest(player.actorNumber, DAMAGE_PROPERTY_KEY, *damage)))
+            engine::Log::Warning("damage of " + player.nickName + " dropped: the master did not ask for it");
+        else if (amount && *amount > 0)
+            if (RosterEntry* entry = roster->Find(player.nickName)) entry->damage += *amount;
+    }
     const protocol::Value* reward = changed.Find(REWARD_PROPERTY_KEY);
     if (!reward || !roster) return;
     float value = 0;

@@ -68,6 +68,10 @@ public:
     static constexpr const char* OFFLINE_NICK_NAME = "Игрок";
     // The player property that carries the reward of one hit.
     static constexpr const char* REWARD_PROPERTY_KEY = "reward";
+    // The player property that carries the damage of one hit, published with its reward.
+    static constexpr const char* DAMAGE_PROPERTY_KEY = "damage";
+    // The room property with the number of rounds played so far.
+    static constexpr const char* ROUNDS_PLAYED_KEY = "played";
 
     // --- scene references (a missing one is looked up on the battle canvas by its name) ---
     std::string tankPrefab;
@@ -104,8 +108,23 @@ public:
     int Rounds() const;
     // "mm:ss" of a timer value; "00:00" when it is not above 0, above `limit` or the round is over.
     static std::string FormatTime(int64_t value, int64_t limit, bool finished);
+    // What the timer shows while a base is being captured: "Захват базы: 12 с".
+    static constexpr const char* CAPTURE_COUNTDOWN_TEXT = "Захват базы: ";
+    static std::string CaptureCountdown(int64_t leftMs);
     // The round wins of blue or red in the room's properties; 0 without a room or the key.
     int ReadScore(bool isBlue) const;
+    // The rounds played so far in the room's properties (every finished round counts).
+    int ReadRoundsPlayed() const;
+    // One side's figures when a round runs out.
+    struct TimeOutSide {
+        Team team = Team::none;
+        int64_t health = 0, maxHealth = 0;
+    };
+    // Who wins a round that ran out: the side that kept the larger share of its hit points;
+    // none when both kept as much.
+    static Team TimeOutWinner(const std::vector<TimeOutSide>& sides);
+    // Whether a battle with these round wins and rounds played is over.
+    static bool BattleIsOver(int red, int blue, int played, int rounds);
     static int ReadScore(const protocol::Table* roomProperties, bool isBlue);
 
     // The client of this engine (the game's current one when it belongs here); null without.
@@ -122,6 +141,7 @@ public:
     void ResetCaptureIfInside(TankController* tank) override;
     void HitRegistered(const std::string& srcName, const std::string& dstName, int damage, int64_t time) override;
     void TankDestroyed(TankController* tank) override;
+    void RamKilled(TankController& rammer, TankController& rammed) override;
     TankController* FindTank(const std::string& nick) const override;
     Team TeamOfPlayer(const std::string& nick) const override;
     // Explains a hit on or by the player's tank on screen and keeps the player's own shots in
@@ -188,8 +208,13 @@ private:
     void UpdateTimerDisplay(int64_t now);
     engine::Text* TextOf(const engine::Handle<engine::GameObject>& object) const;
 
-    // Publishes the shooter's reward for one hit (the "reward" player property).
-    void PayReward(TankController& shooter, float increment);
+    // Publishes the shooter's reward and damage for one hit (the "reward" and "damage" player
+    // properties).
+    void PayReward(TankController& shooter, float increment, int damage);
+    // A kill line of the master: listed and counted once per destroyed tank of the round.
+    void ListKill(const std::string& killer, bool killerInMyTeam, const std::string& victim);
+    // The victims of this round already listed in the kill feed.
+    std::vector<std::string> killsListed_;
     void Listen(bool on);
     void JoinOfflineRoom();
     void ScheduleNextStep();

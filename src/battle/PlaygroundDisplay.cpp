@@ -1,6 +1,7 @@
 // What the battle shows on its canvas: the round timer (the capture countdown while a base is
 // being captured), the score, the living tanks of both sides and the round result.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "battle/CapController.h"
@@ -102,8 +103,17 @@ void Playground::UpdateTimerDisplay(int64_t now) {
     }
     timer->color = tempColor;
     timer->bold = capturing;
-    const int64_t value = capturing ? CAPTURE_TIME_MS - (now - capturedStartTime) : timeLeft;
-    timer->text = FormatTime(value, TIME_LEFT_MS(), roundIsFinished);
+    if (capturing && !roundIsFinished) {
+        timer->text = CaptureCountdown(CAPTURE_TIME_MS - (now - capturedStartTime));
+        return;
+    }
+    timer->text = FormatTime(timeLeft, TIME_LEFT_MS(), roundIsFinished);
+}
+
+std::string Playground::CaptureCountdown(int64_t leftMs) {
+    // Whole seconds still to stand, rounded up: the last second reads 1, never 0.
+    const int64_t seconds = std::clamp<int64_t>((leftMs + 999) / 1000, 0, CAPTURE_TIME_MS / 1000);
+    return std::string(CAPTURE_COUNTDOWN_TEXT) + std::to_string(seconds) + " с";
 }
 
 void Playground::ShowShot(const std::string& line) {

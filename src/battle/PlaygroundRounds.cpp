@@ -105,11 +105,50 @@ void Playground::RunTimer(int64_t now) {
 
 // ---- round end (master) ----------------------------------------------------------------------
 
+Team Playground::TimeOutWinner(const std::vector<TimeOutSide>& sides) {
+    // A round that ran out goes to the side that kept the larger share of its hit points (a
+    // wreck keeps none): what it destroyed and what it dealt both count, and a side of three is
+    // not ahead of a side of two by its numbers alone. Level shares: nobody wins the round.
+    TimeOutSide red{Team::red}, blue{Team::blue};
+    for (const TimeOutSide& s : sides) {
+        TimeOutSide& into = s.team == Team::red ? red : blue;
+        if (s.team != Team::red && s.team != Team::blue) continue;
+        into.health += s.health;
+        into.maxHealth += s.maxHealth;
+    }
+    // Compared as red.health / red.maxHealth against blue's, without dividing.
+    const int64_t redShare = red.health * std::max<int64_t>(blue.maxHealth, 1);
+    const int64_t blueShare = blue.health * std::max<int64_t>(red.maxHealth, 1);
+    if (redShare != blueShare) return redShare > blueShare ? Team::red : Team::blue;
+    return Team::none;
+}
+
 void Playground::RoundOverByTime() {
-    // Both teams score a round that ran out.
-    WriteScores(ReadScore(false) + 1, ReadScore(true) + 1);
+    std::vector<TimeOutSide> sides;
+    for (auto& handle : tanks) {
+        const TankController* t = handle.Get();
+        if (!t) continue;
+        const bool alive = t->Health > 0 && !t->IsExploded;
+        sides.push_back({t->team, alive ? std::min(t->Health, t->MaxHealth) : 0, std::max(t->MaxHealth, 0)});
+    }
+    const Team winner = TimeOutWinner(sides);
+    WriteScores(ReadScore(false) + (winner == Team::red ? 1 : 0), ReadScore(true) + (winner == Team::blue ? 1 : 0));
     RaiseToAll(NetworkHub::TIME_IS_OVER_EVENT_CODE);
     FinishRound();
+}
+
+int Playground::ReadRoundsPlayed() const {
+    mp::Client* c = client();
+    const mp::Room* room = c ? c->CurrentRoom() : nullptr;
+    const protocol::Value* v = room ? room->customProperties.Find(ROUNDS_PLAYED_KEY) : nullptr;
+    const int32_t* played = v ? v->As<int32_t>() : nullptr;
+    return played && *played > 0 ? *played : 0;
+}
+
+bool Playground::BattleIsOver(int red, int blue, int played, int rounds) {
+    // First to `rounds` round wins; rounds that nobody wins count towards the most a battle
+    // of that many wins can take (2 x rounds - 1), after which the score stands as it is.
+    return red >= rounds || blue >= rounds || played >= 2 * std::max(rounds, 1) - 1;
 }
 
 void Playground::CaptureProgress(bool isCapturing, Team team) {
@@ -141,6 +180,8 @@ void Playground::BaseCaptured(Team team) {
 
 void Playground::FinishRound() {
     roundIsFinished = true;
+    if (mp::Client* c = client(); c && c->InRoom())
+        c->SetRoomProperties({{ROUNDS_PLAYED_KEY, protocol::Value(static_cast<int32_t>(ReadRoundsPlayed() + 1))}});
     ScheduleNextStep();
 }
 
@@ -161,8 +202,7 @@ void Playground::ScheduleNextStep() {
             p->RaiseToAll(NetworkHub::FINISH_BATTLE_EVENT_CODE);
             return;
         }
-        const int rounds = p->Rounds();
-        if (p->ReadScore(true) < rounds && p->ReadScore(false) < rounds)
+        if (!BattleIsOver(p->ReadScore(false), p->ReadScore(true), p->ReadRoundsPlayed(), p->Rounds()))
             p->RaiseToAll(NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE);
         else
             p->RaiseToAll(NetworkHub::FINISH_BATTLE_EVENT_CODE);
@@ -283,7 +323,7 @@ void Playground::BattleFinished() {
     // A spectator's battle pays nobody.
     if (watching && watching->IsSpectator()) TeamRoster::Last(engine()).reset();
     ReportBattle();
-    if (roster && roster->MyTeamWon())
+    if (roster && roster->Outcome() == BattleOutcome::Won)
         if (RosterEntry* me = roster->Me()) me->reward *= WIN_REWARD_FACTOR;
     engine::Handle<Playground> self(this);
     engine::DelayedCalls::DelayedCall(gameObject(), LEAVE_DELAY, [self] {
@@ -308,10 +348,14 @@ void Playground::ReportBattle() {
     const Team winner = red > blue ? Team::red : blue > red ? Team::blue : Team::none;
     protocol::Table results;
     for (const RosterEntry& entry : roster->players) {
-        const bool won = entry.team != Team::none && entry.team == winner;
+        // A level battle is a draw for both sides; a player without a side lost it.
+        const BattleOutcome outcome = entry.team == Team::none ? BattleOutcome::Lost
+                                      : winner == Team::none   ? BattleOutcome::Draw
+                                      : entry.team == winner   ? BattleOutcome::Won
+                                                               : BattleOutcome::Lost;
         const float reward = std::isfinite(entry.reward) ? std::clamp(entry.reward, 0.0f, 1.0e7f) : 0.0f;
-        const int silver = static_cast<int>(std::floor(reward)) * (won ? WIN_REWARD_FACTOR : 1);
-        results.Set(entry.name, protocol::Value(protocol::IntArray{silver, won ? 1 : 0}));
+        const int silver = static_cast<int>(std::floor(reward)) * (outcome == BattleOutcome::Won ? WIN_REWARD_FACTOR : 1);
+        results.Set(entry.name, protocol::Value(protocol::IntArray{silver, static_cast<int32_t>(outcome)}));
     }
     c->ReportBattle(results);
 }
@@ -329,7 +373,7 @@ void Playground::OnChatEvent(const mp::EventData& event) {
         }
         const TankController* killer = FindTank(fields[1]);
         const bool inMyTeam = killer && killer->team == MyTeam();
-        if (killBarController* feed = KillFeed()) feed->AddKill(fields[1], inMyTeam, fields[2]);
+        ListKill(fields[1], inMyTeam, fields[2]);
         return;
     }
     mp::Client* c = client();
@@ -347,5 +391,5 @@ void Playground::SendKillMessage(const std::string& killer, bool killerInMyTeam,
         RaiseToAll(NetworkHub::CHAT_MESSAGE_EVENT_CODE, protocol::Value(std::string(KILL_INFO_PREFIX) + ";" + killer + ";" + victim));
         return;
     }
-    if (killBarController* feed = KillFeed()) feed->AddKill(killer, killerInMyTeam, victim);
+    ListKill(killer, killerInMyTeam, victim);
 }

@@ -12,4 +12,6 @@ struct RosterEntry {
   int rank = 0;
   float reward = 0;                    // silver earned in this battle
   bool bot = false;                    // a computer player the room service brought in
+  int kills = 0;                       // enemy tanks this player destroyed in this battle
+  int damage = 0;                      // hit points this player's hits took from enemy tanks
 };

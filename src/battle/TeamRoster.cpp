@@ -90,7 +90,7 @@ void TeamRoster::Accept(engine::Engine& engine) {
   AppState& state = AppState::Of(engine);
   if (const std::shared_ptr<User>& user = state.currentUser) {
     const Config* config = state.RemoteConfig.get();
-    const int cups = config ? (MyTeamWon() ? config->winCupsCount : config->loseCupsCount) : 0;
+    const int cups = config ? CupsFor(Outcome(), config->winCupsCount, config->loseCupsCount) : 0;
     user->SetCups(User::SaturatingAdd(user->Cups(), cups));
     const RosterEntry* me = Me();
     // Floored at 0 and at the largest balance: a float past int's range has no int value.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/RosterEntry.h"
+#include "protocol/BattleOutcome.h"
 #include "platform/engine/Math.h"
 #include "tank/ShotReport.h"
 
@@ -42,14 +43,24 @@ class TeamRoster : public std::enable_shared_from_this<TeamRoster> {
   RosterEntry* Find(const std::string& name);
   RosterEntry* Me();
   bool MyTeamWon() const { return myTeamScore > otherTeamScore; }
+  // Won, lost, or a draw when both sides ended level.
+  BattleOutcome Outcome() const {
+    return myTeamScore > otherTeamScore   ? BattleOutcome::Won
+           : myTeamScore < otherTeamScore ? BattleOutcome::Lost
+                                          : BattleOutcome::Draw;
+  }
+  // The cups an outcome brings: the configuration's for a victory or a defeat, none for a draw.
+  static int CupsFor(BattleOutcome outcome, int winCups, int loseCups) {
+    return outcome == BattleOutcome::Won ? winCups : outcome == BattleOutcome::Lost ? loseCups : 0;
+  }
   std::vector<RosterEntry> MyTeam();
   std::vector<RosterEntry> OtherTeam();
   // Adds to the first entry with that name; an empty name means the local player. Rewards
   // for players without an entry are dropped.
   void AddReward(float value, const std::string& name = "");
   static std::string TankTypeLabel(TankClass type);
-  // Pays the roster out to the current user (cups by the outcome, my reward floored at 0
-  // as silver), marks it accepted and clears the engine's `last`.
+  // Pays the roster out to the current user (cups by the outcome, none for a draw; my reward
+  // floored at 0 as silver), marks it accepted and clears the engine's `last`.
   void Accept(engine::Engine& engine);
 
   // The local player's shots that struck a tank in this battle, in order.

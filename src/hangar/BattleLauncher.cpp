@@ -61,11 +61,11 @@ void BattleLauncher::ShowPurse() {
 }
 
 std::string BattleLauncher::ResultLine(TeamRoster& roster, const Config* config) {
-    const bool won = roster.MyTeamWon();
-    const int cups = config ? (won ? config->winCupsCount : config->loseCupsCount) : 0;
+    const BattleOutcome outcome = roster.Outcome();
+    const int cups = config ? TeamRoster::CupsFor(outcome, config->winCupsCount, config->loseCupsCount) : 0;
     const RosterEntry* me = roster.Me();
     const int silver = me ? static_cast<int>(std::floor(std::max(0.0f, me->reward))) : 0;
-    return std::string(won ? VICTORY_TEXT : DEFEAT_TEXT) + "   " + std::to_string(roster.myTeamScore) + " : " +
+    return std::string(outcome == BattleOutcome::Won ? VICTORY_TEXT : outcome == BattleOutcome::Draw ? DRAW_TEXT : DEFEAT_TEXT) + "   " + std::to_string(roster.myTeamScore) + " : " +
            std::to_string(roster.otherTeamScore) + "   серебро +" + std::to_string(silver) + "   кубки " +
            (cups >= 0 ? "+" : "") + std::to_string(cups);
 }
@@ -79,12 +79,12 @@ void BattleLauncher::AcceptPendingRoster() {
     if (const std::string shots = roster->ShotSummary(); !shots.empty()) line += "\n" + shots;
     const RosterEntry* me = roster->Me();
     const int silver = me && std::isfinite(me->reward) ? static_cast<int>(std::floor(std::clamp(me->reward, 0.0f, 1.0e9f))) : 0;
-    const bool won = roster->MyTeamWon();
+    const BattleOutcome outcome = roster->Outcome();
     roster->Accept(engine());
     // The service decides what is stored: the game's own service pays the battle as counted
     // here; a shared one has it from the room service and answers with what it paid.
     if (DatabaseGateway* gateway = scene().FindObjectOfType<DatabaseGateway>())
-        subs_.Add(gateway->ReportBattle(silver, won).Subscribe([](bool) {}));
+        subs_.Add(gateway->ReportBattle(silver, outcome).Subscribe([](bool) {}));
     if (ResultText) ResultText->text = line;
     // Every display refreshes and the gateway saves the paid-out profile.
     if (AppState& state = AppState::Of(engine()); state.currentUser) state.NotifyUserChanged();

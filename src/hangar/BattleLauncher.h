@@ -22,6 +22,7 @@ public:
     static constexpr const char* TRAINING_SCENE = "training";
     static constexpr const char* VICTORY_TEXT = "Победа";
     static constexpr const char* DEFEAT_TEXT = "Поражение";
+    static constexpr const char* DRAW_TEXT = "Ничья";
     static constexpr const char* RANK_SPRITE_PREFIX = "Ranks/Ранг-";
 
     engine::Handle<engine::Text> PlayerText;  // name and purse on one line

@@ -91,7 +91,19 @@ const TankController* HangarManager::GetTankTemplate(const std::string& name) {
     return tankByName_.emplace(name, std::move(tank)).first->second.get();
 }
 
+bool HangarManager::Searching() const {
+    const LobbyManager* lobby = scene().FindObjectOfType<LobbyManager>();
+    return lobby && lobby->searching;
+}
+
+bool HangarManager::RefusedWhileSearching(const char* message) {
+    if (!Searching()) return false;
+    Dialogs::Of(engine()).ShowMessage(message);
+    return true;
+}
+
 void HangarManager::BuyTank(const std::string& name) {
+    if (RefusedWhileSearching(GARAGE_KEPT_WHILE_SEARCHING)) return;
     Purchase(name, true);
 }
 
@@ -141,7 +153,8 @@ void HangarManager::BuyDonatTank(const std::string& name) {
     User* user = CurrentUser();
     if (!user) return;
     user->AddTank(name);
-    user->SetSelectedTank(name);
+    // A tank paid for elsewhere is the player's at once; it is taken into battle after the search.
+    if (!Searching()) user->SetSelectedTank(name);
     RefreshProgress();
 }
 
@@ -150,6 +163,7 @@ void HangarManager::AddGold(int amount) {
 }
 
 void HangarManager::SellTank(const std::string& name) {
+    if (RefusedWhileSearching(GARAGE_KEPT_WHILE_SEARCHING)) return;
     if (TankUtil::IsDefaultTank(name)) {
         Dialogs::Of(engine()).ShowMessage(DEFAULT_TANK_UNSELLABLE);
         return;
@@ -168,7 +182,8 @@ void HangarManager::SellTank(const std::string& name) {
 }
 
 void HangarManager::SelectTank(const std::string& name) {
-    if (const LobbyManager* lobby = scene().FindObjectOfType<LobbyManager>(); lobby && lobby->searching) return;
+    if (User* user = CurrentUser(); user && user->SelectedTank() == name) return;
+    if (RefusedWhileSearching(TANK_KEPT_WHILE_SEARCHING)) return;
     if (User* user = CurrentUser()) user->SetSelectedTank(name);
 }
 
@@ -182,7 +197,7 @@ void HangarManager::PickPrev() {
 
 void HangarManager::Pick(int step) {
     User* user = CurrentUser();
-    if (!user) return;
+    if (!user || RefusedWhileSearching(TANK_KEPT_WHILE_SEARCHING)) return;
     const std::vector<std::string> owned = OwnedTanks();
     const std::string selected = user->SelectedTank();
     int index = 0;

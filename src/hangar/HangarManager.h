@@ -13,8 +13,10 @@
 // sale (or cannot be reached) the screen goes back at once to the balances and tanks before it,
 // and the gateway installs what the service holds. The trees follow every change of the owned
 // list, also one the service's answer brings.
-// A new selection is refused while the menu's lobby searches for a battle (LobbyManager::searching:
-// the room was joined with the tank selected when the search started); next and previous are not.
+// While the menu's lobby searches for a battle (LobbyManager::searching) the selected tank stays
+// the one the search started with: the room was found for its bracket. A new selection, next and
+// previous, a purchase and a sale (both select a tank, here or in the service's answer) are
+// refused with a message saying why; the search can be cancelled first.
 
 #include <map>
 #include <memory>
@@ -44,6 +46,8 @@ public:
     static constexpr const char* NOT_ENOUGH_PREFIX = "Не хватает ";
     // "Не хватает 12 000 серебра": what a purchase of `price` lacks with `balance`.
     static std::string NotEnoughText(int price, int balance, bool gold);
+    static constexpr const char* TANK_KEPT_WHILE_SEARCHING = "Танк нельзя сменить во время поиска боя";
+    static constexpr const char* GARAGE_KEPT_WHILE_SEARCHING = "Танки не покупают и не продают во время поиска боя";
     static const std::vector<std::string>& defaultTanks();
 
     engine::Handle<engine::GameObject> tanksListContent;  // carries the AngarTanks list
@@ -78,6 +82,9 @@ private:
     User* CurrentUser() const;
     // The scene's gateway to the accounts service while the profile has a session; else null.
     DatabaseGateway* Service();
+    // True, with `message` shown, while the lobby searches for a battle.
+    bool RefusedWhileSearching(const char* message);
+    bool Searching() const;
     void Pick(int step);
     void Purchase(const std::string& name, bool askService);
     // Sends the operation; when the service does not carry it out, the user goes back to

@@ -6,6 +6,7 @@
 #include "hangar/HeroManager.h"
 #include "hangar/HeroPanel.h"
 #include "hangar/TankTree.h"
+#include "ui/Dialogs.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -26,6 +27,17 @@ void HeroWay::Start() {
     Build();
 }
 
+std::string HeroWay::GrantLine(const HeroStep& step) {
+    switch (step.Reward()) {
+        case StepReward::Gold: return "Путь героя: получено " + std::to_string(step.GoldOrSilverCount) + " золота";
+        case StepReward::Silver: return "Путь героя: получено " + std::to_string(step.GoldOrSilverCount) + " серебра";
+        case StepReward::Tank: return "Путь героя: получен танк " + step.Tank;
+        case StepReward::Rank:
+        case StepReward::None: break;
+    }
+    return {};
+}
+
 void HeroWay::OnDestroy() {
     subs_.Dispose();
 }
@@ -39,6 +51,14 @@ engine::Vector2 HeroWay::MapPosition(engine::Vector2 p) const {
 void HeroWay::Build() {
     if (built_) return;
     built_ = true;
+    // Cups change when a battle is paid out: the steps they reach are granted then, not at the
+    // next purchase.
+    engine::Handle<HeroWay> self(this);
+    subs_.Add(AppState::Of(engine()).UserChangedSubject.Subscribe([self](const std::shared_ptr<User>& user) {
+        HeroWay* way = self.Get();
+        if (way && user && !way->refreshing_ && !way->allPanelTanks.empty() && user->Cups() != way->maxCupsCount)
+            way->RefreshSteps();
+    }));
     engine::Log::Debug("height = " + std::to_string(engine().screenHeight()) +
                        " width = " + std::to_string(engine().screenWidth()));
     std::optional<HeroWayAsset> way = LoadHeroWay(engine().resources(), FileName);
@@ -81,6 +101,7 @@ void HeroWay::RefreshSteps() {
     const int cups = user->Cups();
     const int recorded = user->MaxCupsCount();
     bool granted = false;
+    std::string told;
     for (auto& handle : allPanelTanks) {
         HeroPanel* card = handle.Get();
         if (!card) continue;
@@ -97,6 +118,8 @@ void HeroWay::RefreshSteps() {
                 user->SetMaxCupsCount(cups);
                 card->buy();
                 granted = true;
+                if (card->step)
+                    if (std::string line = GrantLine(*card->step); !line.empty()) told += (told.empty() ? "" : "\n") + line;
             }
             card->SetState(HeroPanelState::activ);
         }
@@ -105,6 +128,7 @@ void HeroWay::RefreshSteps() {
     maxCupsCount = cups;
     if (!outer) return;
     refreshing_ = false;
+    if (!told.empty()) Dialogs::Of(engine()).ShowMessage(told);
     // The service grants the same steps from the cups it stores, and answers with the record.
     if (granted)
         if (auto* gateway = scene().FindObjectOfType<DatabaseGateway>()) {

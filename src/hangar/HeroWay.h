@@ -7,6 +7,8 @@
 // ever granted twice (also not by the refresh a tank reward's purchase runs inside this one).
 // The accounts service grants the same steps from its own copy of the way when the refresh
 // asks it to (DatabaseGateway::ClaimHeroSteps); its answer is then installed as the truth.
+// The way refreshes whenever the user's cups change (a battle paid out in the menu), so a step
+// is granted as the battle that reached it ends, and the player is told what it brought.
 
 #include <optional>
 #include <string>
@@ -42,6 +44,8 @@ public:
 
     void RefreshSteps();
     engine::Vector2 MapPosition(engine::Vector2 p) const;
+    // "Путь героя: получено 5000 серебра" for a granted step; empty for one that brings nothing.
+    static std::string GrantLine(const HeroStep& step);
 
 private:
     bool built_ = false;

@@ -39,6 +39,7 @@ TANKS_COMPONENT(LobbyManager) {
     fields.Add("winLoseText", &LobbyManager::winLoseText);
     fields.Add("rewardText", &LobbyManager::rewardText);
     fields.Add("rewardCupsText", &LobbyManager::rewardCupsText);
+    fields.Add("scoreText", &LobbyManager::scoreText);
     fields.Add("resultArray", &LobbyManager::resultArray);
     fields.Add("rejoinButton", &LobbyManager::rejoinButton);
 }
@@ -47,6 +48,8 @@ TANKS_COMPONENT(ResultArray) {
     fields.Add("Silver", &ResultArray::Silver);
     // "type" names the component itself in scene files.
     fields.Add("Type", &ResultArray::type);
+    fields.Add("Kills", &ResultArray::Kills);
+    fields.Add("Damage", &ResultArray::Damage);
 }
 TANKS_OPERATIONS(LobbyManager) {
     ops.Add("OnMainButtonClicked", &LobbyManager::OnMainButtonClicked);
@@ -89,6 +92,13 @@ bool LobbyManager::IsReadyToMatch() {
 std::string LobbyManager::BracketOf(int level, const std::vector<std::string>& balancing) {
     if (balancing.empty() || level < 0) return DEFAULT_LEVEL;
     return balancing[std::min(static_cast<size_t>(level), balancing.size() - 1)];
+}
+
+std::vector<int32_t> LobbyManager::LevelsOf(const std::string& bracket, const std::vector<std::string>& balancing) {
+    std::vector<int32_t> levels;
+    for (size_t i = 0; i < balancing.size(); ++i)
+        if (BracketOf(static_cast<int>(i), balancing) == bracket) levels.push_back(static_cast<int32_t>(i));
+    return levels;
 }
 
 std::string LobbyManager::MatchBracket() {
@@ -206,13 +216,13 @@ void LobbyManager::Start() {
         const RosterEntry* me = pending->Me();
         const int silver =
             me && std::isfinite(me->reward) ? static_cast<int>(std::floor(std::clamp(me->reward, 0.0f, 1.0e9f))) : 0;
-        const bool won = pending->MyTeamWon();
+        const BattleOutcome outcome = pending->Outcome();
         pending->Accept(engine());
         ClearPlayerProperties();
         // The service decides what is stored: the game's own service pays the battle as counted
         // here; a shared one has it from the room service and answers with what it paid.
         if (DatabaseGateway* gateway = scene().FindObjectOfType<DatabaseGateway>())
-            subs.Add(gateway->ReportBattle(silver, won).Subscribe([](bool) {}));
+            subs.Add(gateway->ReportBattle(silver, outcome).Subscribe([](bool) {}));
     }
     ShowSearchState(0);
     if (state.currentUser) state.NotifyUserChanged();
@@ -638,29 +648,41 @@ void LobbyManager::StartBattle() {
 void LobbyManager::ShowBattleResult() {
     const std::shared_ptr<TeamRoster> roster = TeamRoster::Last(engine());
     if (!roster) return;
-    const bool won = roster->MyTeamWon();
+    const BattleOutcome outcome = roster->Outcome();
     if (resultWindow) {
         resultWindow->SetActive(true);
+        // A draw is neither side's colour.
         if (auto* image = resultWindow->GetComponent<engine::Image>())
-            image->color = won ? TeamRoster::blueColor : TeamRoster::redColor;
+            image->color = outcome == BattleOutcome::Won    ? TeamRoster::blueColor
+                           : outcome == BattleOutcome::Lost ? TeamRoster::redColor
+                                                            : DRAW_COLOR;
     }
-    if (winLoseText) winLoseText->text = won ? VICTORY_TEXT : DEFEAT_TEXT;
+    if (winLoseText)
+        winLoseText->text = outcome == BattleOutcome::Won ? VICTORY_TEXT : outcome == BattleOutcome::Lost ? DEFEAT_TEXT : DRAW_TEXT;
+    if (scoreText) scoreText->text = std::to_string(roster->myTeamScore) + " : " + std::to_string(roster->otherTeamScore);
     const RosterEntry* me = roster->Me();
     if (rewardText) rewardText->text = std::to_string(me ? FlooredReward(me->reward) : 0);
     const Config* config = AppState::Of(engine()).RemoteConfig.get();
-    if (rewardCupsText) rewardCupsText->text = std::to_string(config ? (won ? config->winCupsCount : config->loseCupsCount) : 0);
+    if (rewardCupsText)
+        rewardCupsText->text =
+            std::to_string(config ? TeamRoster::CupsFor(outcome, config->winCupsCount, config->loseCupsCount) : 0);
 
     ResultArray* table = resultArray.Get();
     if (!table) return;
     const size_t rows = std::min({table->NameUser.size(), table->Silver.size(), table->type.size()});
     const size_t half = rows / 2;
     const std::vector<RosterEntry> mine = roster->MyTeam(), others = roster->OtherTeam();
+    auto cell = [](const std::vector<engine::Handle<engine::Text>>& column, size_t row) {
+        return row < column.size() ? column[row].Get() : nullptr;
+    };
     auto fill = [&](size_t row, const RosterEntry* entry, bool myTeam) {
         engine::Text* name = table->NameUser[row].Get();
         engine::Text* silver = table->Silver[row].Get();
         engine::Text* type = table->type[row].Get();
         if (name) name->text = entry ? entry->name + (entry->bot ? BOT_MARK : "") : " ";
         if (silver) silver->text = entry ? std::to_string(FlooredReward(entry->reward)) : " ";
+        if (engine::Text* kills = cell(table->Kills, row)) kills->text = entry ? std::to_string(entry->kills) : " ";
+        if (engine::Text* damage = cell(table->Damage, row)) damage->text = entry ? std::to_string(entry->damage) : " ";
         if (type) {
             type->text = entry ? TeamRoster::TankTypeLabel(entry->tankType) : " ";
             type->color = myTeam ? TeamRoster::blueColor : TeamRoster::redColor;
@@ -752,11 +774,8 @@ void LobbyManager::AskForBotsWhenWaitedLongEnough() {
     const std::string* level = bracket ? bracket->As<std::string>() : nullptr;
     const std::string wanted = level ? *level : DEFAULT_LEVEL;
     // The bots' tanks come from the room's bracket: the tank levels the balancing puts in it.
-    std::vector<int32_t> levels;
     const Config* config = AppState::Of(engine()).RemoteConfig.get();
-    if (config && config->tank_balancing)
-        for (size_t i = 0; i < config->tank_balancing->size(); ++i)
-            if ((*config->tank_balancing)[i] == wanted) levels.push_back(static_cast<int32_t>(i));
+    std::vector<int32_t> levels = config && config->tank_balancing ? LevelsOf(wanted, *config->tank_balancing) : std::vector<int32_t>{};
     if (c->RequestBots(static_cast<uint8_t>(std::min(missing, 255)), wanted, std::move(levels))) {
         engine::Log::Info("asked for " + std::to_string(missing) + " bots for room " + room.name);
         botsAskedFor_ = room.name;

@@ -43,13 +43,16 @@ class TeamRoster;
 
 enum class RoomState { IDLE = 0, JOIN_ATTEMPT = 1, JOIN_FAILED = 2, CREATING_ATTEMPT = 3 };
 
-// The rows of the result window: three equally long lists, one element per row; the first
-// half of the rows is for my team, the second half for the other team.
+// The rows of the result window: equally long lists, one element per row; the first half of
+// the rows is for my team, the second half for the other team. Kills and damage stand beside
+// the silver (a scene without those columns leaves them out).
 class ResultArray : public engine::Component {
 public:
     std::vector<engine::Handle<engine::Text>> NameUser;
     std::vector<engine::Handle<engine::Text>> Silver;
     std::vector<engine::Handle<engine::Text>> type;
+    std::vector<engine::Handle<engine::Text>> Kills;
+    std::vector<engine::Handle<engine::Text>> Damage;
 };
 
 class LobbyManager : public engine::Component {
@@ -71,6 +74,9 @@ public:
     static constexpr const char* LOADING_TEXT = "Загрузка карты";
     static constexpr const char* VICTORY_TEXT = "Победа";
     static constexpr const char* DEFEAT_TEXT = "Поражение";
+    static constexpr const char* DRAW_TEXT = "Ничья";
+    // The result window's tint after a draw (a victory is blue, a defeat red).
+    static constexpr engine::Color DRAW_COLOR{0.45f, 0.45f, 0.45f, 1};
     // Marks a bot's name in the result rows.
     static constexpr const char* BOT_MARK = " [бот]";
     static constexpr const char* REJOIN_BUTTON_TEXT = "Вернуться в бой";
@@ -98,6 +104,8 @@ public:
     engine::Handle<engine::Text> winLoseText;
     engine::Handle<engine::Text> rewardText;
     engine::Handle<engine::Text> rewardCupsText;
+    // The battle's final score, my side first ("2 : 1").
+    engine::Handle<engine::Text> scoreText;
     engine::Handle<ResultArray> resultArray;
     // Shown while a battle this device dropped out of can still be rejoined.
     engine::Handle<engine::GameObject> rejoinButton;
@@ -109,6 +117,9 @@ public:
     // The bracket of a tank level in a balancing list: the entry at the level, the last one
     // past the end, DEFAULT_LEVEL without a list.
     static std::string BracketOf(int level, const std::vector<std::string>& balancing);
+    // The tank levels whose bracket is `bracket` (BracketOf read backwards, levels up to the
+    // list's end): the levels of the tanks a room of that bracket may be given as bots.
+    static std::vector<int32_t> LevelsOf(const std::string& bracket, const std::vector<std::string>& balancing);
     // Seconds a room waits for people before bots fill it; 0: never.
     int BotsAfterSeconds();
 

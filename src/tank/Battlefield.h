@@ -36,6 +36,8 @@ public:
     virtual void HitRegistered(const std::string& srcName, const std::string& dstName, int damage, int64_t time) = 0;
     // A tank exploded.
     virtual void TankDestroyed(TankController* tank) = 0;
+    // Master only: a ram it decided took the rammed tank's last hit points.
+    virtual void RamKilled(TankController& /*rammer*/, TankController& /*rammed*/) {}
     // The tank of a player of this battle, by nick name; null when none.
     virtual TankController* FindTank(const std::string& nick) const = 0;
     // The player's team in this battle's roster; none for a player it does not list.

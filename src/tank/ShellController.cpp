@@ -231,7 +231,8 @@ ShotReport ShellController::Report() const {
     // A contact at or past 90 degrees to the plate's normal (a graze along it, or the plate's
     // back face) has no finite thickness along the path: it reads as the largest figure.
     const bool finiteArmor = std::isfinite(effectiveArmor) && effectiveArmor >= 0.0f;
-    report.effectiveArmor = finiteArmor ? static_cast<int>(std::min(effectiveArmor, 99999.0f)) : 99999;
+    report.effectiveArmor = finiteArmor ? static_cast<int>(std::min(effectiveArmor, static_cast<float>(ShotReport::ENDLESS_ARMOR)))
+                                        : ShotReport::ENDLESS_ARMOR;
     report.penetration = rngPen > 0 ? rngPen : Penetration;
     const bool hurt = lastOutcome == ShellOutcome::Penetrated || lastOutcome == ShellOutcome::ExplodedOnArmor;
     report.damage = hurt ? std::max(0, rngDmg) : 0;

@@ -20,9 +20,11 @@ std::string ShotReport::Describe(bool byMe) const {
     if (outcome == ShellOutcome::TrackHit) {
         line += OutcomeText(outcome);
     } else {
-        line += "угол " + std::to_string(angle) + "°, броня " + std::to_string(armor) + " мм, приведённая " +
-                std::to_string(effectiveArmor) + " мм, пробитие " + std::to_string(penetration) + " мм — " +
-                OutcomeText(outcome);
+        line += "угол " + std::to_string(angle) + "°";
+        if (armor > 0) line += ", броня " + std::to_string(armor) + " мм";
+        if (effectiveArmor > 0 && effectiveArmor < ENDLESS_ARMOR) line += ", приведённая " + std::to_string(effectiveArmor) + " мм";
+        if (penetration > 0) line += ", пробитие " + std::to_string(penetration) + " мм";
+        line += std::string(" — ") + OutcomeText(outcome);
     }
     if (damage > 0) line += ", урон " + std::to_string(damage);
     return line;

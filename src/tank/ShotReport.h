@@ -15,6 +15,9 @@ enum class ShellOutcome { None, Penetrated, ExplodedOnArmor, Bounced, Ricocheted
 struct ShotReport {
     // The largest figure a report may carry (degrees, millimetres, hit points).
     static constexpr int MAX_FIGURE = 100000;
+    // The thickness along the path of a contact that has none finite (a graze along the plate,
+    // its back face).
+    static constexpr int ENDLESS_ARMOR = 99999;
 
     std::string shooter;
     std::string target;
@@ -28,7 +31,9 @@ struct ShotReport {
     bool Penetrated() const { return outcome == ShellOutcome::Penetrated; }
 
     // "Вы → Цель 1: угол 32°, броня 45 мм, приведённая 53 мм, пробитие 98 мм — пробитие, урон 112"
-    // for the shooter; "Бот 2 → вы: …" for the struck player.
+    // for the shooter; "Бот 2 → вы: …" for the struck player. Only the figures the contact
+    // knows are listed: no thickness along the path of an endless one, no penetration the shell
+    // no longer had or never rolled.
     std::string Describe(bool byMe) const;
     static const char* OutcomeText(ShellOutcome outcome);
 

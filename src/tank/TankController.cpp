@@ -228,8 +228,8 @@ void TankController::Update() {
         if (tankInput_) tankInput_->ReadInput();
         UpdateReload();
     }
-    // The cool-down runs on every copy: ramming damage is reported by the clients that do not
-    // own the rammed tank, so their copies must open the next ram too.
+    // The cool-down runs on every copy: the master decides the rams of tanks it does not own,
+    // so its copies of them must open the next ram too.
     if (rammingTimeLimitRemaining > 0) rammingTimeLimitRemaining -= DeltaTime();
     if (Health <= 0 && !IsExploded) Explode();
     if (destroyed()) return;

@@ -204,8 +204,14 @@ void TankController::OnCollisionEnter2D(const engine::Collision2D& collision) {
             float ownMass = Rigidbody() ? Rigidbody()->Mass() : 0.0f;
             collisionForce = collisionVelocity * (ownMass + enemyMass) * 0.0001f;
             rammingDamage = collisionForce * enemyMass / (enemyMass + ownMass) * engine().RandomRange(0.8f, 1.2f);
-            // Every client that sees the crash and does not own this tank reports its share.
-            if (rammingDamage > 0) ApplyDamage(static_cast<int>(rammingDamage), IsLocallyOwned());
+            // The master's world alone decides a ram: every client sees the crash, and were each
+            // to report it, a room of six would take its damage five times over. The master
+            // applies each tank's share once, its own tank's too.
+            if (rammingDamage > 0 && IsMasterClient()) {
+                const bool wasAlive = Health > 0 && !IsExploded;
+                ApplyDamage(static_cast<int>(rammingDamage), false);
+                if (wasAlive && Health <= 0 && playground) playground->RamKilled(*enemy, *this);
+            }
         }
     }
     rammingTimeLimitRemaining = RAMMING_COOLDOWN;

@@ -444,6 +444,15 @@ TEST_P(EconomyServiceTest, BattleResultsArePaidOnlyByTheServiceThatTakesThemAndW
   EXPECT_EQ(Op("player", "battle-result", Json{{"silver", 100}, {"won", false}}, token).status, 429)
       << "a second battle a moment later";
   EXPECT_EQ(Record("player", token)["_cups"], 30);
+  // A draw: the silver of its hits and no cups, neither the victory's nor the defeat's; a draw
+  // that is also a victory is no report.
+  const std::string drawn = NewAccount("drawn");
+  EXPECT_EQ(Op("drawn", "battle-result", Json{{"silver", 5}, {"won", true}, {"draw", true}}, drawn).status, 400);
+  EXPECT_EQ(Op("drawn", "battle-result", Json{{"silver", 5}, {"won", false}, {"draw", "yes"}}, drawn).status, 400);
+  const Answer level = Op("drawn", "battle-result", Json{{"silver", 70}, {"won", false}, {"draw", true}}, drawn);
+  ASSERT_EQ(level.status, 200) << level.raw;
+  EXPECT_EQ(level.body["_silver"], 70);
+  EXPECT_EQ(level.body["_cups"], 0);
   EXPECT_EQ(Op("shared", "battle-result", Json{{"silver", 100}, {"won", true}}, token).status, 403)
       << "another player's record";
 }

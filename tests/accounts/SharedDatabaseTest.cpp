@@ -171,7 +171,7 @@ TEST_F(SharedDatabaseTest, PurchasesGrantsAndBattlePayRacingOnTwoServicesLoseNoU
 
   // The room service reports one battle to both services at once: it is paid once.
   int statuses[2] = {0, 0};
-  Race(2, [&](int i) { statuses[i] = servers_[static_cast<std::size_t>(i)]->PayBattle("buyer", 700, true); });
+  Race(2, [&](int i) { statuses[i] = servers_[static_cast<std::size_t>(i)]->PayBattle("buyer", 700, protocol::BattleOutcome::Won); });
   EXPECT_EQ((statuses[0] == 200) + (statuses[1] == 200), 1) << statuses[0] << " " << statuses[1];
   EXPECT_EQ((statuses[0] == 429) + (statuses[1] == 429), 1) << statuses[0] << " " << statuses[1];
 

@@ -58,22 +58,42 @@ TEST(BattleTimer, Format) {
     for (const Case& c : cases) EXPECT_EQ(Playground::FormatTime(c.value, c.limit, c.finished), c.shown) << c.value;
 }
 
-// Time-out gives both teams the round; whether the battle goes on is decided 3 s later
-// against the rounds of the configuration (3 without one).
-TEST_F(BattleRulesTest, TimeOutScoresBothAndDecidesNextRoundOrFinish) {
+// A round that runs out goes to the side that kept the larger share of its hit points (its
+// wrecks keep none); level shares, nobody scores it (never a point to both). Whether the battle goes on is decided 3 s later: first to the configured rounds (3
+// without a configuration), or at the most rounds such a battle can take (5), whoever leads.
+TEST_F(BattleRulesTest, TimeOutGoesToTheStrongerSideOrToNobodyAndTheBattleEndsByWinsOrRounds) {
     struct Case {
-        int red, blue;
+        const char* what;
+        int redHp, blueHp;     // of one T-50 each (480 hit points); 0 wrecks it
+        bool secondBlue;       // blue has a second, unhurt tank
+        int red, blue, played; // the room's figures before the round ends
+        int redAfter, blueAfter;
         bool finishes;
-    } cases[] = {{0, 0, false}, {1, 2, true}, {2, 2, true}};
+    } cases[] = {
+        {"level: nobody", 480, 480, false, 0, 0, 0, 0, 0, false},
+        {"red kept more", 480, 200, false, 0, 0, 0, 1, 0, false},
+        {"blue kept more, its third win", 100, 481, false, 1, 2, 3, 1, 3, true},
+        {"the share is of all the side's tanks", 480, 100, true, 0, 0, 0, 1, 0, false},
+        {"a wreck keeps nothing", 480, 0, true, 0, 0, 0, 1, 0, false},
+        {"level in the last round: a draw", 480, 480, false, 2, 2, 4, 2, 2, true},
+        {"ahead after the last round", 480, 480, false, 2, 1, 4, 2, 1, true},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         engine.LoadSceneNow("tank-test");
         playground = scene().FindObjectOfType<Playground>();
         TwoTeams();
+        if (c.secondBlue) Spawn("T-50", {-20, 10}, 0, "Blue 2").team = Team::blue;
+        red->Health = c.redHp;
+        blue->Health = c.blueHp;
         Scores(c.red, c.blue);
+        client.SetRoomProperties({{Playground::ROUNDS_PLAYED_KEY, protocol::Value(int32_t{c.played})}});
+        Frames(1);
         playground->timeLeft = 30;
         Frames(3);
-        EXPECT_EQ(Score("r"), c.red + 1);
-        EXPECT_EQ(Score("b"), c.blue + 1);
+        EXPECT_EQ(Score("r"), c.redAfter);
+        EXPECT_EQ(Score("b"), c.blueAfter);
+        EXPECT_EQ(Score(Playground::ROUNDS_PLAYED_KEY), c.played + 1);
         EXPECT_TRUE(playground->roundIsFinished);
         EXPECT_EQ(ResultText(), "Время вышло!");
         engine::Handle<Playground> round(playground);
@@ -81,7 +101,7 @@ TEST_F(BattleRulesTest, TimeOutScoresBothAndDecidesNextRoundOrFinish) {
         EXPECT_TRUE(round) << "the pause lasts 3 s";
         Run(1.5f);
         if (c.finishes) {
-            EXPECT_EQ(scene().name(), "MainMenu") << c.red << ":" << c.blue;
+            EXPECT_EQ(scene().name(), "MainMenu");
         } else {
             EXPECT_EQ(scene().name(), "tank-test");
             EXPECT_FALSE(round) << "the round reloads";
@@ -101,6 +121,17 @@ TEST_F(BattleRulesTest, WipedTeamGivesTheOtherTheRound) {
     // A second wreck in the finished round scores nothing more.
     blue->Health = 0;
     Frames(3);
+    EXPECT_EQ(Score("r"), 0);
+
+    // The last tanks of both sides gone in one frame: the round is nobody's.
+    engine.LoadSceneNow("tank-test");
+    playground = scene().FindObjectOfType<Playground>();
+    TwoTeams();
+    red->Health = 0;
+    blue->Health = 0;
+    Frames(3);
+    EXPECT_TRUE(playground->roundIsFinished);
+    EXPECT_EQ(Score("b"), 1);
     EXPECT_EQ(Score("r"), 0);
 }
 
@@ -126,8 +157,11 @@ TEST_F(BattleRulesTest, CaptureAfterThirtySecondsAloneResetByAnEnemy) {
     EXPECT_EQ(cap->capturingTeam, Team::blue);
     EXPECT_TRUE(cap->CapSound->isPlaying());
     const int64_t clockBefore = playground->timeLeft;
+    auto* timer = scene().Find("Canvas/HUD/Timer")->GetComponent<engine::Text>();
+    EXPECT_EQ(timer->text, "Захват базы: 30 с") << "the countdown says what it counts";
     Run(15);
     EXPECT_EQ(playground->timeLeft, clockBefore) << "the round clock stands still";
+    EXPECT_EQ(timer->text, "Захват базы: 15 с");
     // An enemy inside stops the capture; alone again, it starts from zero.
     red->transform().SetPosition({3, 20, 0});
     Run(0.2f);

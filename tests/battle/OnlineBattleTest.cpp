@@ -25,6 +25,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/physics/Collider2D.h"
+#include "platform/engine/physics/Collision2D.h"
+#include "platform/engine/physics/Rigidbody2D.h"
 #include "platform/engine/ui/Text.h"
 #include "platform/multiplayer/ClientListener.h"
 #include "platform/multiplayer/NetworkView.h"
@@ -140,6 +143,10 @@ protected:
 
     static int Score(const BattlePeer& p, const char* key) {
         const mp::Room* room = p.client->CurrentRoom();
+        if (room && std::string(key) == Playground::ROUNDS_PLAYED_KEY) {
+            const protocol::Value* v = room->customProperties.Find(key);
+            return v && v->As<int32_t>() ? *v->As<int32_t>() : -1;
+        }
         return room ? Playground::ReadScore(&room->customProperties, std::string(key) == "b") : -1;
     }
 
@@ -217,10 +224,11 @@ TEST_F(OnlineBattleTest, HitOfTheSecondPlayerIsAppliedByTheMasterAndPaidToTheSho
 // round) and its time-out event; 3 s later the master raises the next round, or the end of
 // the battle once a team has all the rounds.
 TEST_F(OnlineBattleTest, TimeOutScoresReachBothAndTheMasterEndsTheRound) {
+    // Both tanks unhurt: a round that runs out is nobody's; the fifth round played ends the battle.
     struct Case {
-        int red, blue;
+        int red, blue, played;
         uint8_t next;
-    } cases[] = {{0, 0, NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE}, {2, 2, NetworkHub::FINISH_BATTLE_EVENT_CODE}};
+    } cases[] = {{0, 0, 0, NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE}, {2, 2, 4, NetworkHub::FINISH_BATTLE_EVENT_CODE}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.red) + ":" + std::to_string(c.blue));
@@ -228,7 +236,8 @@ TEST_F(OnlineBattleTest, TimeOutScoresReachBothAndTheMasterEndsTheRound) {
         ASSERT_NO_FATAL_FAILURE(StartBattle("timeout-" + std::to_string(n++)));
         if (c.red || c.blue) {
             master->client->SetRoomProperties({{Playground::RED_SCORE_KEY, protocol::Value(int32_t{c.red})},
-                                               {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{c.blue})}});
+                                               {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{c.blue})},
+                                               {Playground::ROUNDS_PLAYED_KEY, protocol::Value(int32_t{c.played})}});
             ASSERT_TRUE(PumpUntil([&] { return Score(*other, "r") == c.red && Score(*other, "b") == c.blue; }));
         }
         // The master's clock is the round's: a due sync sets the other's.
@@ -246,20 +255,23 @@ TEST_F(OnlineBattleTest, TimeOutScoresReachBothAndTheMasterEndsTheRound) {
         EXPECT_EQ(Score(*master, "r"), c.red);
         master->playground->timeLeft = 30;
         other->playground->timeLeft = 60000;
+        auto played = [](const BattlePeer& p) {
+            const protocol::Value* v = p.client->CurrentRoom()->customProperties.Find(Playground::ROUNDS_PLAYED_KEY);
+            return v && v->As<int32_t>() ? *v->As<int32_t>() : -1;
+        };
         ASSERT_TRUE(PumpUntil([&] {
-            return other->events.Has(NetworkHub::TIME_IS_OVER_EVENT_CODE) && Score(*other, "r") == c.red + 1 &&
-                   Score(*other, "b") == c.blue + 1;
-        })) << "scores on the other " << Score(*other, "r") << ":" << Score(*other, "b");
+            return other->events.Has(NetworkHub::TIME_IS_OVER_EVENT_CODE) && played(*other) == c.played + 1;
+        })) << "rounds played on the other " << played(*other);
         for (BattlePeer* p : {master, other}) {
-            EXPECT_EQ(Score(*p, "r"), c.red + 1) << p->nick;
-            EXPECT_EQ(Score(*p, "b"), c.blue + 1) << p->nick;
+            EXPECT_EQ(Score(*p, "r"), c.red) << p->nick;
+            EXPECT_EQ(Score(*p, "b"), c.blue) << p->nick;
             EXPECT_TRUE(p->events.Has(NetworkHub::TIME_IS_OVER_EVENT_CODE)) << p->nick;
             EXPECT_TRUE(p->playground->roundIsFinished) << p->nick;
             EXPECT_FALSE(p->events.Has(c.next)) << "the pause lasts 3 s";
         }
         // Each roster counts its own team's rounds first.
-        EXPECT_EQ(master->playground->roster->myTeamScore, c.red + 1);
-        EXPECT_EQ(other->playground->roster->myTeamScore, c.blue + 1);
+        EXPECT_EQ(master->playground->roster->myTeamScore, c.red);
+        EXPECT_EQ(other->playground->roster->myTeamScore, c.blue);
 
         PumpSeconds(2.6f);
         for (BattlePeer* p : {master, other}) EXPECT_FALSE(p->events.Has(c.next)) << p->nick << " before 3 s";
@@ -395,8 +407,11 @@ TEST_F(OnlineBattleTest, TheMasterLeavingMidRoundHandsTheRoundToTheNextMaster) {
     ASSERT_TRUE(PumpUntil([&] { return other->playground->roundIsFinished && third->playground->roundIsFinished; }));
     PumpSeconds(Playground::ROUND_END_PAUSE + 1);
     for (BattlePeer* p : {other, third}) {
-        EXPECT_EQ(Score(*p, "r"), 1) << p->nick;
+        // The round that ran out goes to blue, scored once: the tank of red's player who left is
+        // a wreck, so red kept half its hit points and blue all of its.
+        EXPECT_EQ(Score(*p, "r"), 0) << p->nick;
         EXPECT_EQ(Score(*p, "b"), 1) << p->nick;
+        EXPECT_EQ(Score(*p, Playground::ROUNDS_PLAYED_KEY), 1) << p->nick;
         EXPECT_EQ(std::count(p->events.codes.begin(), p->events.codes.end(), NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE), 1)
             << p->nick;
     }
@@ -418,7 +433,7 @@ TEST_F(OnlineBattleTest, TheMasterLeavingDuringTheRoundEndPauseStillGetsOneNextR
     for (BattlePeer* p : {other, third}) {
         EXPECT_EQ(std::count(p->events.codes.begin(), p->events.codes.end(), NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE), 1)
             << p->nick;
-        EXPECT_EQ(Score(*p, "r"), 1) << p->nick;
+        EXPECT_EQ(Score(*p, Playground::ROUNDS_PLAYED_KEY), 1) << p->nick;
     }
 }
 
@@ -482,18 +497,19 @@ TEST_F(OnlineBattleTest, TheBattleIsPaidOnceToEachPlayerThroughTheRoomService) {
     server->Stop();
     rooms::RoomServerOptions roomOptions;
     int reports = 0;
-    roomOptions.payBattle = [&](const std::string& name, std::int64_t silver, bool won) {
+    roomOptions.payBattle = [&](const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
         ++reports;
-        accountsServer.PayBattle(name, silver, won);
+        accountsServer.PayBattle(name, silver, outcome);
     };
     server = std::make_unique<rooms::RoomServer>(roomOptions);
     ASSERT_TRUE(server->Start(&error)) << error;
     ASSERT_NO_FATAL_FAILURE(StartBattle("paid"));
     master->playground->roster->Find("A")->reward = 100.5f;
     master->playground->roster->Find("B")->reward = 40;
-    // Two rounds each, then the last one runs out: both score, red (A) takes the third.
+    // Red (A) leads 2 : 1 after four rounds; the fifth runs out level and the lead stands.
     master->client->SetRoomProperties({{Playground::RED_SCORE_KEY, protocol::Value(int32_t{2})},
-                                       {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{1})}});
+                                       {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{1})},
+                                       {Playground::ROUNDS_PLAYED_KEY, protocol::Value(int32_t{4})}});
     ASSERT_TRUE(PumpUntil([&] { return Score(*other, "r") == 2; }));
     master->playground->timeLeft = 10;
     ASSERT_TRUE(PumpUntil([&] { return reports == 2; }, 8));
@@ -514,6 +530,137 @@ TEST_F(OnlineBattleTest, TheBattleIsPaidOnceToEachPlayerThroughTheRoomService) {
     EXPECT_EQ(stored("A", "_silver"), silverBefore + 300);
     server->Stop();
     accountsServer.Stop();
+}
+
+// A battle that ends level is a draw for both: the room service passes the outcome on, and the
+// accounts service pays each player the silver of its hits, not tripled, and no cups.
+TEST_F(OnlineBattleTest, ALevelBattleIsPaidAsADrawToBothThroughTheRoomService) {
+    accounts::testing::TempDir dir;
+    accounts::AccountServer accountsServer(accounts::testing::FastOptions(dir.Path()));
+    std::string error;
+    ASSERT_TRUE(accountsServer.Start(&error)) << error;
+    accounts::testing::Client admin(accountsServer.Port());
+    nlohmann::ordered_json config = admin.Get("/v1/config").body;
+    config["winCupsCount"] = 25;
+    config["loseCupsCount"] = 5;  // a defeat that brings cups, so that it would show
+    ASSERT_EQ(admin.Put("/v1/admin/config", config, accounts::testing::ADMIN_TOKEN).status, 200);
+    for (const char* name : {"A", "B"}) ASSERT_EQ(admin.Signup(name, "secret-pw").status, 201) << name;
+    auto stored = [&](const char* name, const char* key) {
+        return admin.Get(std::string("/v1/admin/users/") + name, accounts::testing::ADMIN_TOKEN).body.value(key, -1);
+    };
+    const int silverBefore = stored("A", "_silver"), cupsBefore = stored("A", "_cups");
+
+    server->Stop();
+    rooms::RoomServerOptions roomOptions;
+    std::vector<protocol::BattleOutcome> outcomes;
+    roomOptions.payBattle = [&](const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
+        outcomes.push_back(outcome);
+        accountsServer.PayBattle(name, silver, outcome);
+    };
+    server = std::make_unique<rooms::RoomServer>(roomOptions);
+    ASSERT_TRUE(server->Start(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartBattle("level"));
+    master->playground->roster->Find("A")->reward = 100.5f;
+    master->playground->roster->Find("B")->reward = 40;
+    master->client->SetRoomProperties({{Playground::RED_SCORE_KEY, protocol::Value(int32_t{2})},
+                                       {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{2})},
+                                       {Playground::ROUNDS_PLAYED_KEY, protocol::Value(int32_t{4})}});
+    ASSERT_TRUE(PumpUntil([&] { return Score(*other, "b") == 2; }));
+    master->playground->timeLeft = 10;
+    ASSERT_TRUE(PumpUntil([&] { return outcomes.size() == 2; }, 8));
+    EXPECT_EQ(outcomes, (std::vector<protocol::BattleOutcome>{protocol::BattleOutcome::Draw, protocol::BattleOutcome::Draw}));
+    EXPECT_EQ(stored("A", "_silver"), silverBefore + 100);
+    EXPECT_EQ(stored("B", "_silver"), silverBefore + 40);
+    EXPECT_EQ(stored("A", "_cups"), cupsBefore);
+    EXPECT_EQ(stored("B", "_cups"), cupsBefore);
+    // Each client's roster calls it a draw too, and keeps its reward as it was.
+    for (BattlePeer* p : {master, other}) {
+        ASSERT_TRUE(p->playground) << p->nick;
+        EXPECT_EQ(p->playground->roster->Outcome(), protocol::BattleOutcome::Draw) << p->nick;
+    }
+    EXPECT_FLOAT_EQ(master->playground->roster->Find("A")->reward, 100.5f);
+    server->Stop();
+    accountsServer.Stop();
+}
+
+// Three clients see one crash between A's and B's tanks; each calls the crash in on its own
+// copies, as the physics does. The master alone decides it: each tank loses its share once,
+// the same on every client, not once for every client that saw it.
+TEST_F(OnlineBattleTest, ARamSeenByEveryClientCostsEachTankItsShareOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartBattle("ram"));
+    BattlePeer& third = JoinThird("ram");
+    TankController* a = master->playground->FindTank("A");
+    TankController* b = master->playground->FindTank("B");
+    const int full = a->MaxHealth;
+    ASSERT_EQ(b->MaxHealth, full) << "two tanks of one model";
+    auto crash = [&](BattlePeer& p, float speed) {
+        TankController* mine = p.playground->FindTank("A");
+        TankController* theirs = p.playground->FindTank("B");
+        for (auto [self, other] : {std::pair{mine, theirs}, std::pair{theirs, mine}}) {
+            engine::Collision2D hit;
+            hit.otherCollider = self->gameObject().GetComponent<engine::Collider2D>();
+            hit.collider = other->gameObject().GetComponent<engine::Collider2D>();
+            hit.gameObject = &other->gameObject();
+            hit.rigidbody = other->Rigidbody();
+            hit.relativeVelocity = {0, speed};
+            self->OnCollisionEnter2D(hit);
+        }
+    };
+    const float mass = a->Rigidbody()->Mass();
+    ASSERT_GT(mass, 0);
+    // Equal masses share the force evenly: speed x 2 m x 0.0001 / 2, times 0.8 to 1.2.
+    const float speed = 40;
+    const float share = speed * mass * 0.0001f;
+    ASSERT_GE(static_cast<int>(share * 0.8f), 4) << "a share large enough to tell once from thrice";
+    for (auto& p : peers) crash(*p, speed);
+    PumpSeconds(0.5f);
+    for (auto& p : peers) {
+        for (const char* nick : {"A", "B"}) {
+            const int lost = full - p->playground->FindTank(nick)->Health;
+            EXPECT_GE(lost, static_cast<int>(share * 0.8f)) << p->nick << " sees " << nick;
+            EXPECT_LE(lost, static_cast<int>(share * 1.2f)) << p->nick << " sees " << nick;
+        }
+        EXPECT_EQ(p->playground->FindTank("A")->Health, a->Health) << p->nick << ": the master's figure";
+        EXPECT_EQ(p->playground->FindTank("C")->Health, full) << p->nick;
+    }
+
+    // A ram that takes the last hit points is a death, listed once under the rammer.
+    PumpSeconds(2.1f);  // the pair's cool-down
+    b->SendSetHpFromMaster(1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return third.playground->FindTank("B")->Health == 1; }));
+    for (auto& p : peers) crash(*p, speed);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto& p : peers)
+            if (!p->playground->KillFeed() || p->playground->KillFeed()->MsgList.empty()) return false;
+        return true;
+    }));
+    PumpSeconds(0.5f);
+    for (auto& p : peers) EXPECT_EQ(p->playground->KillFeed()->MsgList.size(), 1u) << p->nick;
+}
+
+// Two shells of B strike A; the first takes its last hit points, the second arrives at the wreck.
+// Every client lists the one death once, under B, and counts B one kill and the damage dealt.
+TEST_F(OnlineBattleTest, ADeathIsListedOnceAndCountsOnceForTheKiller) {
+    ASSERT_NO_FATAL_FAILURE(StartBattle("death"));
+    TankController* victimOnOther = other->playground->FindTank("A");
+    const int full = victimOnOther->MaxHealth;
+    victimOnOther->ReportHit(200, false, Team::blue, "B");
+    victimOnOther->ReportHit(full, false, Team::blue, "B");
+    victimOnOther->ReportHit(100, false, Team::blue, "B");
+    ASSERT_TRUE(PumpUntil([&] {
+        for (BattlePeer* p : {master, other})
+            if (!p->playground->KillFeed() || p->playground->KillFeed()->MsgList.empty()) return false;
+        return true;
+    }));
+    PumpSeconds(0.5f);
+    for (BattlePeer* p : {master, other}) {
+        EXPECT_EQ(p->playground->KillFeed()->MsgList.size(), 1u) << p->nick;
+        const RosterEntry* b = p->playground->roster->Find("B");
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->kills, 1) << p->nick;
+        EXPECT_EQ(b->damage, full) << p->nick << ": the hit points A had, no more";
+        EXPECT_EQ(p->playground->roster->Find("A")->kills, 0) << p->nick;
+    }
 }
 
 // Both players on red: the master ends the battle at its start for want of opponents, and

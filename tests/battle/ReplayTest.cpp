@@ -149,8 +149,11 @@ protected:
     // sides take that round, 3 : 1); the battle ends and both players leave, which ends the
     // room and its recording. The scores both players saw at the end are returned.
     std::pair<int, int> FinishBattle() {
+        // Red leads 2 : 0 after four rounds; the fifth, the last a battle of three wins takes,
+        // runs out.
         master->client->SetRoomProperties({{Playground::RED_SCORE_KEY, protocol::Value(int32_t{2})},
-                                           {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{0})}});
+                                           {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{0})},
+                                           {Playground::ROUNDS_PLAYED_KEY, protocol::Value(int32_t{4})}});
         EXPECT_TRUE(PumpUntil([&] { return Score(*other->client, false) == 2; }));
         master->Battle()->timeLeft = 10;
         EXPECT_TRUE(PumpUntil([&] {
@@ -236,7 +239,7 @@ TEST_F(ReplayTest, ARecordedBattleReplaysToTheSameFinalScores) {
     PumpSeconds(0.5f);
 
     const std::pair<int, int> live = FinishBattle();
-    EXPECT_EQ(live, std::pair(3, 1));
+    EXPECT_EQ(live, std::pair(2, 1)) << "the last round goes to blue, whose tank kept all its hit points";
     const engine::Vector3 drivenTo = bSeenAtTheEnd;
 
     const std::vector<fs::path> files = Recordings();

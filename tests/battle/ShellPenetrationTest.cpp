@@ -247,4 +247,32 @@ TEST_F(ShellPenetrationTest, ShellFromTheHullOnlyBecomesHullLevelTwoUnitsOut) {
     EXPECT_EQ(o->layer, engine.physicsSettings().LayerByName("Shell"));
 }
 
+// The line that explains a shot names only what the contact knows: no thickness along the path
+// of a contact that has none, no penetration the shell no longer had or never rolled.
+TEST(ShotLine, ListsOnlyTheFiguresTheContactKnows) {
+    struct Case {
+        ShellOutcome outcome;
+        int angle, armor, effective, penetration, damage;
+        const char* line;
+    } cases[] = {
+        {ShellOutcome::Penetrated, 32, 45, 53, 98, 112,
+         "Вы → Цель: угол 32°, броня 45 мм, приведённая 53 мм, пробитие 98 мм — пробитие, урон 112"},
+        {ShellOutcome::Bounced, 89, 45, ShotReport::ENDLESS_ARMOR, 98, 0, "Вы → Цель: угол 89°, броня 45 мм, пробитие 98 мм — не пробил"},
+        {ShellOutcome::Bounced, 10, 60, 61, 0, 0, "Вы → Цель: угол 10°, броня 60 мм, приведённая 61 мм — не пробил"},
+        {ShellOutcome::TrackHit, 0, 20, 20, 90, 0, "Вы → Цель: попадание в гусеницу"},
+    };
+    for (const Case& c : cases) {
+        ShotReport r;
+        r.shooter = "Я";
+        r.target = "Цель";
+        r.outcome = c.outcome;
+        r.angle = c.angle;
+        r.armor = c.armor;
+        r.effectiveArmor = c.effective;
+        r.penetration = c.penetration;
+        r.damage = c.damage;
+        EXPECT_EQ(r.Describe(true), c.line);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "HangarFixture.h"
+#include "account/Config.h"
+#include "battle/TeamRoster.h"
 #include "hangar/HeroManager.h"
 #include "hangar/HeroPanel.h"
 #include "hangar/HeroWaySteps.h"
@@ -107,7 +109,9 @@ TEST_F(HangarTest, ADefaultTankCannotBeSold) {
     EXPECT_EQ(hangar().OwnedTanks().size(), 5u);
 }
 
-TEST_F(HangarTest, NextAndPreviousWrapAndOnlyANewSelectionWaitsForTheLobbysSearch) {
+// While the lobby searches, the tank it searches with stays selected whatever the player
+// presses: a room of that tank's bracket must not get a tank of another.
+TEST_F(HangarTest, NextAndPreviousWrapAndTheSearchKeepsItsTank) {
     Open(0, 0, {"T-34"});  // T-34, T-50, Panzer III, M24, AMX_40; T-50 selected
     engine::ScrollRect& scroll = *list().scrollRect;
     hangar().PickPrev();
@@ -123,11 +127,22 @@ TEST_F(HangarTest, NextAndPreviousWrapAndOnlyANewSelectionWaitsForTheLobbysSearc
 
     LobbyManager& lobby = *scene().FindObjectOfType<LobbyManager>();
     lobby.searching = true;
+    user().AddSilver(100000);
+    const int silver = user().Silver();
+    messages.clear();
     hangar().SelectTank("M24");
     list().ActiveTank("M24");
-    EXPECT_EQ(user().SelectedTank(), "T-34");
     hangar().PickNext();
-    EXPECT_EQ(user().SelectedTank(), "T-50");
+    hangar().PickPrev();
+    hangar().BuyTank("KV-1");
+    hangar().SellTank("T-34");
+    EXPECT_EQ(user().SelectedTank(), "T-34");
+    EXPECT_EQ(user().Silver(), silver);
+    EXPECT_EQ(hangar().OwnedTanks().size(), 5u);
+    std::vector<std::string> told = Names(4, HangarManager::TANK_KEPT_WHILE_SEARCHING);
+    told.push_back(HangarManager::GARAGE_KEPT_WHILE_SEARCHING);
+    told.push_back(HangarManager::GARAGE_KEPT_WHILE_SEARCHING);
+    EXPECT_EQ(messages, told);
     lobby.searching = false;
     list().ActiveTank("M24");
     EXPECT_EQ(user().SelectedTank(), "M24");
@@ -268,6 +283,33 @@ TEST_F(HangarTest, HeroWayGrantsEachStepOnceWhenTheCupsFirstReachIt) {
     hangar().RefreshProgress();
     EXPECT_EQ(user().tanks, Names{"SU-76M"});
     EXPECT_EQ(way.claimsSent, 2);
+}
+
+// The menu a won battle comes back to pays its cups; a hero-way step they reach is granted at
+// once, with a line that says what it brought, not later at the next purchase.
+TEST_F(HangarTest, AStepTheBattleReachedIsPaidAsTheMenuComesBackAndSaysSo) {
+    auto config = std::make_shared<Config>();
+    config->winCupsCount = 30;
+    AppState::Of(engine()).RemoteConfig = config;
+    auto roster = std::make_shared<TeamRoster>();
+    roster->localNickName = "Игрок";
+    roster->players = {{Team::red, TankClass::MT, "Игрок", 0, 0, false}, {Team::blue, TankClass::MT, "Враг", 0, 0, false}};
+    roster->myTeamScore = 3;
+    roster->otherTeamScore = 1;
+    TeamRoster::Last(engine()) = roster;
+    Open(0, 0, {}, 180, 180);  // every step up to 180 cups granted before
+    const WayFigures before = GrantsUpTo(engine().resources(), 180), after = GrantsUpTo(engine().resources(), 210);
+    ASSERT_GT(after.gold + after.silver, before.gold + before.silver) << "a paying step between 180 and 210 cups";
+    EXPECT_EQ(user().Cups(), 210);
+    EXPECT_EQ(user().Gold(), after.gold - before.gold);
+    EXPECT_EQ(user().Silver(), after.silver - before.silver);
+    EXPECT_EQ(user().MaxCupsCount(), 210);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Путь героя: получено ", 0), 0u) << messages[0];
+    // Nothing more at the next refresh.
+    hangar().RefreshProgress();
+    EXPECT_EQ(user().Gold(), after.gold - before.gold);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(HangarTest, TheConfirmationRunsItsActionOnceAndTheFiguresAreTheTanks) {

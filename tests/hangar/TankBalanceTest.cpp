@@ -16,6 +16,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/ObjectTemplate.h"
 #include "platform/engine/Resources.h"
+#include "account/DefaultTanks.h"
+#include "lobby/LobbyManager.h"
 
 namespace {
 
@@ -115,6 +117,40 @@ TEST_F(TankBalanceTest, HitPointsStayInABandAndClimbWithPricesByTier) {
         EXPECT_GT(minSilver, previousMaxSilver) << "tier " << level;
         previousMinHp = minHp;
         previousMaxSilver = maxSilver;
+    }
+}
+
+// The lobby matches players by the bracket of their tank's level in the shipped balancing: a
+// tank meets tanks at most one tier from its own, and a new player's tanks (the defaults) are
+// in the lowest bracket that holds any tank.
+TEST_F(TankBalanceTest, BracketsHoldNeighbouringTiersAndTheDefaultTanksStartInTheLowest) {
+    std::ifstream in(std::string(TANKS_DEFAULT_ASSET_DIR) + "/config.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto balancing = nlohmann::json::parse(text.str()).at("tank_balancing").get<std::vector<std::string>>();
+    std::map<std::string, std::set<int>> tiersOf;
+    std::map<std::string, std::string> bracketOf;
+    for (const auto& t : tanks) {
+        bracketOf[t.name] = LobbyManager::BracketOf(t.level, balancing);
+        tiersOf[bracketOf[t.name]].insert(t.level);
+    }
+    for (const auto& [bracket, tiers] : tiersOf)
+        EXPECT_LE(*tiers.rbegin() - *tiers.begin(), 1) << "bracket " << bracket << " mixes tiers " << *tiers.begin()
+                                                       << " to " << *tiers.rbegin();
+    // The lowest bracket with tanks: the one of the lowest tier.
+    const int lowestTier = std::min_element(tanks.begin(), tanks.end(), [](const Tank& a, const Tank& b) {
+                               return a.level < b.level;
+                           })->level;
+    const std::string lowest = LobbyManager::BracketOf(lowestTier, balancing);
+    for (const std::string& name : DefaultTanks()) {
+        ASSERT_TRUE(bracketOf.count(name)) << name;
+        EXPECT_EQ(bracketOf[name], lowest) << name;
+    }
+    // A room of a bracket calls bots of exactly its tiers.
+    for (const auto& [bracket, tiers] : tiersOf) {
+        const std::vector<int32_t> levels = LobbyManager::LevelsOf(bracket, balancing);
+        for (int tier : tiers)
+            EXPECT_NE(std::find(levels.begin(), levels.end(), tier), levels.end()) << bracket << " tier " << tier;
     }
 }
 

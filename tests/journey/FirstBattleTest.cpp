@@ -31,7 +31,7 @@ using account_testing::Json;
 
 constexpr float FRAME = 0.02f;
 constexpr int64_t ROUND_MS = 3000;
-constexpr int LOSE_CUPS = 7;  // positive here, so that a draw visibly pays
+constexpr int LOSE_CUPS = 7;  // positive here, so that a defeat would show beside a draw's none
 
 class FirstBattleTest : public GameAccountTest {
 protected:
@@ -121,32 +121,34 @@ TEST_F(FirstBattleTest, SignUpPlayTheTrainingBattleToItsEndAndGetPaid) {
     ASSERT_TRUE(playground->roster);
     std::shared_ptr<TeamRoster> roster = playground->roster;
 
-    // Three rounds run out of time (each scores for both sides): 3 : 3, a draw, and the
-    // battle is over. Every round reloads the map; the roster stays.
+    // Nobody fires: every round runs out with both sides unhurt and scores for nobody, until the
+    // most rounds a battle of three wins can take (five) are played: 0 : 0, a draw. Every round
+    // reloads the map; the roster stays.
     ASSERT_TRUE(FramesUntil([&] { return engine().scene().name() == "MainMenu"; },
-                            3 * (ROUND_MS / 1000.0f + Playground::ROUND_END_PAUSE) + 10));
-    EXPECT_EQ(roster->myTeamScore, 3);
-    EXPECT_EQ(roster->otherTeamScore, 3);
+                            5 * (ROUND_MS / 1000.0f + Playground::ROUND_END_PAUSE) + 10));
+    EXPECT_EQ(roster->myTeamScore, 0);
+    EXPECT_EQ(roster->otherTeamScore, 0);
 
-    // The menu paid the battle once: a draw counts as lost.
+    // The menu paid the battle once: a draw brings no cups (a defeat here would bring some).
     Frame();
     EXPECT_TRUE(roster->accepted);
     EXPECT_FALSE(TeamRoster::Last(engine()));
-    EXPECT_EQ(AppState::Of(engine()).currentUser->Cups(), cupsBefore + LOSE_CUPS);
+    EXPECT_EQ(AppState::Of(engine()).currentUser->Cups(), cupsBefore);
     LobbyManager* lobby = engine().scene().FindObjectOfType<LobbyManager>();
     ASSERT_TRUE(lobby);
     ASSERT_TRUE(lobby->resultWindow->activeSelf());
-    EXPECT_EQ(lobby->winLoseText->text, "Поражение");
+    EXPECT_EQ(lobby->winLoseText->text, "Ничья");
     EXPECT_EQ(lobby->rewardText->text, "0");
-    EXPECT_EQ(lobby->rewardCupsText->text, "7");
+    EXPECT_EQ(lobby->rewardCupsText->text, "0");
 
-    // The game's own service paid the battle the menu reported, once: the stored cups and the
-    // player's agree, and leaving the menu (which saves the profile) changes neither.
-    ASSERT_TRUE(PumpUntil([&] { return StoredUser("Новичок").value("_cups", -1) == cupsBefore + LOSE_CUPS; }, 10, FRAME));
+    // The game's own service paid the battle the menu reported, once, as a draw: the stored
+    // cups and the player's agree, and leaving the menu (which saves the profile) changes neither.
+    for (int i = 0; i < 50; ++i) Frame();
+    EXPECT_EQ(StoredUser("Новичок").value("_cups", -1), cupsBefore);
     engine().UnloadScene();
     for (int i = 0; i < 25; ++i) Frame();
-    EXPECT_EQ(AppState::Of(engine()).currentUser->Cups(), cupsBefore + LOSE_CUPS);
-    EXPECT_EQ(StoredUser("Новичок").value("_cups", -1), cupsBefore + LOSE_CUPS);
+    EXPECT_EQ(AppState::Of(engine()).currentUser->Cups(), cupsBefore);
+    EXPECT_EQ(StoredUser("Новичок").value("_cups", -1), cupsBefore);
 
     // A second battle starts afresh: a new roster at 0 : 0.
     ASSERT_TRUE(engine().LoadSceneNow("MainMenu"));

@@ -23,6 +23,7 @@
 #include "battle/chatMsg.h"
 #include "lobby/LobbyLink.h"
 #include "lobby/LobbyManager.h"
+#include "platform/engine/ui/Image.h"
 #include "net/NetworkHub.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
@@ -456,8 +457,8 @@ TEST_F(LobbyTest, TheResultOfABattleIsShownAndPaidOnce) {
     Window& w = Open("Anna");
     auto roster = std::make_shared<TeamRoster>();
     roster->localNickName = "Anna";
-    roster->players = {{Team::red, TankClass::MT, "Anna", 0, 57.9f, false},
-                       {Team::blue, TankClass::HT, "Boris", 0, 12, false},
+    roster->players = {{Team::red, TankClass::MT, "Anna", 0, 57.9f, false, 2, 1130},
+                       {Team::blue, TankClass::HT, "Boris", 0, 12, false, 0, 240},
                        {Team::red, TankClass::LT, "Бот 1", 0, -3, true}};
     roster->myTeamScore = 3;
     roster->otherTeamScore = 1;
@@ -469,10 +470,17 @@ TEST_F(LobbyTest, TheResultOfABattleIsShownAndPaidOnce) {
     EXPECT_EQ(lobby->winLoseText->text, "Победа");
     EXPECT_EQ(lobby->rewardText->text, "57");
     EXPECT_EQ(lobby->rewardCupsText->text, "30");
+    EXPECT_EQ(lobby->scoreText->text, "3 : 1");
     ResultArray* rows = lobby->resultArray.Get();
     ASSERT_TRUE(rows);
     const size_t half = rows->NameUser.size() / 2;
+    ASSERT_EQ(rows->Kills.size(), rows->NameUser.size());
+    ASSERT_EQ(rows->Damage.size(), rows->NameUser.size());
     EXPECT_EQ(rows->NameUser[0]->text, "Anna");
+    EXPECT_EQ(rows->Kills[0]->text, "2");
+    EXPECT_EQ(rows->Damage[0]->text, "1130");
+    EXPECT_EQ(rows->Kills[2]->text, " ");
+    EXPECT_EQ(rows->Damage[half]->text, "240");
     EXPECT_EQ(rows->NameUser[1]->text, std::string("Бот 1") + LobbyManager::BOT_MARK);
     EXPECT_EQ(rows->Silver[1]->text, "0");
     EXPECT_EQ(rows->type[0]->text, "◆");
@@ -493,6 +501,31 @@ TEST_F(LobbyTest, TheResultOfABattleIsShownAndPaidOnce) {
     EXPECT_FALSE(w.lobby()->resultWindow->activeSelf());
     EXPECT_EQ(user->Silver(), 157);
     EXPECT_EQ(user->Cups(), 150);
+}
+
+// A battle that ends level is a draw for both sides: its own word and colour, the silver of its
+// hits and no cups, neither the victory's nor the defeat's.
+TEST_F(LobbyTest, ALevelBattleIsShownAsADrawAndBringsNoCups) {
+    Window& w = Open("Anna");
+    const auto& user = AppState::Of(*w.engine).currentUser;
+    const int cups = user->Cups(), silver = user->Silver();
+    auto roster = std::make_shared<TeamRoster>();
+    roster->localNickName = "Anna";
+    roster->players = {{Team::red, TankClass::MT, "Anna", 0, 80, false, 1, 600}, {Team::blue, TankClass::HT, "Boris", 0, 70, false, 1, 480}};
+    roster->myTeamScore = 2;
+    roster->otherTeamScore = 2;
+    TeamRoster::Last(*w.engine) = roster;
+    ASSERT_TRUE(w.engine->LoadSceneNow("MainMenu"));
+    Pump();
+    LobbyManager* lobby = w.lobby();
+    ASSERT_TRUE(lobby->resultWindow->activeSelf());
+    EXPECT_EQ(lobby->winLoseText->text, "Ничья");
+    EXPECT_EQ(lobby->scoreText->text, "2 : 2");
+    EXPECT_EQ(lobby->rewardText->text, "80");
+    EXPECT_EQ(lobby->rewardCupsText->text, "0");
+    EXPECT_EQ(lobby->resultWindow->GetComponent<engine::Image>()->color, LobbyManager::DRAW_COLOR);
+    EXPECT_EQ(user->Cups(), cups);
+    EXPECT_EQ(user->Silver(), silver + 80);
 }
 
 // ---- what the player sees ---------------------------------------------------------------------

@@ -103,14 +103,16 @@ TEST_F(RosterPayout, AWinPaysWinCupsAndTheFlooredReward) {
   EXPECT_EQ(nullptr, last);
 }
 
-TEST_F(RosterPayout, EqualScoresLoseAndANegativeRewardPaysNothing) {
+// Equal scores are a draw: no cups either way (a defeat would take 10 here).
+TEST_F(RosterPayout, EqualScoresAreADrawAndANegativeRewardPaysNothing) {
   last = Roster({{"A", Team::red}}, "A");
   last->myTeamScore = 3;
   last->otherTeamScore = 3;
   last->AddReward(-20);
   EXPECT_FALSE(last->MyTeamWon());
+  EXPECT_EQ(last->Outcome(), BattleOutcome::Draw);
   last->Accept(engine_);  // `last` is the only owner here
-  EXPECT_EQ(90, state.currentUser->Cups());
+  EXPECT_EQ(100, state.currentUser->Cups());
   EXPECT_EQ(0, state.currentUser->Silver());
 }
 

@@ -679,12 +679,12 @@ TEST_F(RoomServerFixture, OnlyTheMastersFirstReportOfItsRoomsPlayersIsPaid) {
   struct Pay {
     std::string name;
     std::int64_t silver;
-    bool won;
+    protocol::BattleOutcome outcome;
   };
   std::vector<Pay> paid;
   rooms::RoomServerOptions options;
-  options.payBattle = [&paid](const std::string& name, std::int64_t silver, bool won) {
-    paid.push_back({name, silver, won});
+  options.payBattle = [&paid](const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
+    paid.push_back({name, silver, outcome});
   };
   StartServer(options);
   TestClient& a = NewClient("alice");
@@ -694,6 +694,7 @@ TEST_F(RoomServerFixture, OnlyTheMastersFirstReportOfItsRoomsPlayersIsPaid) {
   a.Fence();
 
   const Table honest{{"alice", Value(IntArray{300, 1})}, {"boris", Value(IntArray{40, 0})}};
+  const Table level{{"alice", Value(IntArray{120, 2})}, {"boris", Value(IntArray{40, 2})}};
   b.Send(BattleReport{honest});
   EXPECT_EQ(b.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotMaster);
   a.Send(BattleReport{{{"alice", Value(IntArray{300, 1})}, {"mallory", Value(IntArray{900, 1})}}});
@@ -701,6 +702,8 @@ TEST_F(RoomServerFixture, OnlyTheMastersFirstReportOfItsRoomsPlayersIsPaid) {
   a.Send(BattleReport{{{"alice", Value(IntArray{-5, 1})}}});
   EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotAllowed);
   a.Send(BattleReport{{{"alice", Value(std::string("lots"))}}});
+  EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotAllowed);
+  a.Send(BattleReport{{{"alice", Value(IntArray{300, 3})}}});  // an outcome that is none of the three
   EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotAllowed);
   a.Fence();
   EXPECT_TRUE(paid.empty());
@@ -710,10 +713,12 @@ TEST_F(RoomServerFixture, OnlyTheMastersFirstReportOfItsRoomsPlayersIsPaid) {
   ASSERT_EQ(paid.size(), 2u);
   EXPECT_EQ(paid[0].name, "alice");
   EXPECT_EQ(paid[0].silver, 300);
-  EXPECT_TRUE(paid[0].won);
+  EXPECT_EQ(paid[0].outcome, protocol::BattleOutcome::Won);
   EXPECT_EQ(paid[1].name, "boris");
-  EXPECT_FALSE(paid[1].won);
+  EXPECT_EQ(paid[1].outcome, protocol::BattleOutcome::Lost);
   a.Send(BattleReport{honest});  // replayed
+  EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotAllowed);
+  a.Send(BattleReport{level});  // another outcome of the same battle: still paid once
   EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotAllowed);
   EXPECT_EQ(paid.size(), 2u);
 }

@@ -111,7 +111,7 @@ TEST_F(TankHealthTest, TrackDestroyedSuppressesMovementAndRepairsByTimer) {
 
 TEST_F(TankHealthTest, RammingDealsEachTankItsShareOnceIn2Seconds) {
     Duel();
-    MakeRemote(*target);  // rammed tank owned elsewhere: this client reports its damage
+    MakeRemote(*target);  // rammed tank owned elsewhere: this client, the master, decides its damage
     target->Rigidbody()->mass = 30000;
     shooter->Rigidbody()->mass = 20000;
     // Drive masses through the real bodies (mass is applied on change of the body).
@@ -142,15 +142,16 @@ TEST_F(TankHealthTest, RammingDealsEachTankItsShareOnceIn2Seconds) {
     hit.relativeVelocity = {0, 2};
     target->OnCollisionEnter2D(hit);
     EXPECT_EQ(target->Health, now);
-    // The own tank never reports its own ramming damage.
+    // The master decides the ram for its own tank too: the 20000 tank's share of 25 is 15.
     int own = shooter->Health;
     hit.otherCollider = shooter->gameObject().GetComponent<engine::Collider2D>();
     hit.collider = target->gameObject().GetComponent<engine::Collider2D>();
     hit.gameObject = &target->gameObject();
     hit.rigidbody = target->Rigidbody();
-    hit.relativeVelocity = {0, 6};
+    hit.relativeVelocity = {0, 5};
     shooter->OnCollisionEnter2D(hit);
-    EXPECT_EQ(shooter->Health, own);
+    EXPECT_GE(own - shooter->Health, 12);
+    EXPECT_LE(own - shooter->Health, 18);
 }
 
 TEST_F(TankHealthTest, BonusesHealCappedOrNotAndShield) {

@@ -176,9 +176,10 @@ rx::Observable<HttpResponse> AccountsClient::ClaimAdReward(const std::string& na
 }
 
 rx::Observable<HttpResponse> AccountsClient::ReportBattle(const std::string& name, const std::string& token,
-                                                        int silver, bool won) const {
-    const std::string body =
-        std::string("{\"silver\":") + std::to_string(silver) + ",\"won\":" + (won ? "true" : "false") + "}";
+                                                        int silver, protocol::BattleOutcome outcome) const {
+    const bool won = outcome == protocol::BattleOutcome::Won, draw = outcome == protocol::BattleOutcome::Draw;
+    const std::string body = std::string("{\"silver\":") + std::to_string(silver) + ",\"won\":" + (won ? "true" : "false") +
+                             ",\"draw\":" + (draw ? "true" : "false") + "}";
     return Send({"POST", UserOperationPath(name, "battle-result"), body, token});
 }
 

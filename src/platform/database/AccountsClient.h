@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/BattleOutcome.h"
 #include "platform/database/HttpExchange.h"
 #include "platform/rx/Observable.h"
 
@@ -70,7 +71,7 @@ public:
     rx::Observable<HttpResponse> ClaimAdReward(const std::string& name, const std::string& token) const;
     // The player's own report of a battle's pay (paid only by a service that takes them).
     rx::Observable<HttpResponse> ReportBattle(const std::string& name, const std::string& token, int silver,
-                                              bool won) const;
+                                              protocol::BattleOutcome outcome) const;
     // {"ticket", "name", "expiresAt"}: a room ticket for the session's player.
     rx::Observable<HttpResponse> RequestTicket(const std::string& token) const;
 
