@@ -41,13 +41,14 @@ mp::Client* NetworkSession::LobbyClient() {
     if (!options_.server.empty()) {
         if (!mp::ParseServerAddress(options_.server, lobbySettings_)) return nullptr;
     } else {
+        // The service a duel window started for its room serves its menu's searches too.
         std::string error;
-        const std::string token = rooms::RoomServer::NewBotHostToken();
-        if (!service_.Start(&error, 0, token)) {
+        if (service_.Port() == 0 && !service_.Start(&error, 0, botHostToken_)) {
             engine::Log::Error("cannot start the room service: " + error);
             return nullptr;
         }
         lobbySettings_ = service_.Settings(options_.gameVersion);
+        const std::string& token = botHostToken_;
         botHost_ = std::make_unique<BotHost>(lobbySettings_, botSetup_);
         botHost_->pumpsProcess = false;  // the game's engine pumps it every frame
         botHost_->ServeRequests(token);
@@ -101,7 +102,7 @@ bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
         settings.gameVersion = options.gameVersion;
         settings.ticket = options.ticket;
     } else {
-        if (!service_.Start(&error)) return false;
+        if (!service_.Start(&error, 0, botHostToken_)) return false;
         settings = service_.Settings(options.gameVersion);
         engine::Log::Info("room service on 127.0.0.1:" + std::to_string(service_.Port()));
     }
