@@ -4,6 +4,7 @@
 
 #include "app/BotHost.h"
 #include "lobby/LobbyLink.h"
+#include "net/RejoinRecord.h"
 #include "platform/engine/Log.h"
 #include "platform/multiplayer/OfflineClient.h"
 #include "platform/multiplayer/OnlineClient.h"
@@ -121,6 +122,9 @@ bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
 }
 
 void NetworkSession::OnConnectedToMaster() {
+    // The battle whose link dropped goes back into its held seat itself (not as a newcomer).
+    if (std::optional<RejoinRecord> seat = RejoinRecord::Load(engine_); seat && seat->automatic && !options_.spectate)
+        return;
     if (options_.spectate) {
         client_->SpectateRoom(options_.room);
         return;

@@ -294,6 +294,12 @@ void LobbyManager::Update() {
     }
     AskForBotsWhenWaitedLongEnough();
     RejoinStep();
+    // Why a battle ended early (its link was lost), once the menu's canvas is up.
+    std::string& notice = link_loss::MenuNotice::Of(engine()).text;
+    if (!notice.empty()) {
+        Dialogs::Of(engine()).ShowMessage(notice);
+        notice.clear();
+    }
 }
 
 std::string LobbyManager::OnlineText(int players, int rooms) {

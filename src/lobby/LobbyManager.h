@@ -30,6 +30,7 @@
 #include "platform/engine/Handle.h"
 #include "platform/multiplayer/Client.h"
 #include "platform/rx/DisposableGroup.h"
+#include "net/LinkLoss.h"
 #include "net/RejoinRecord.h"
 #include "protocol/Value.h"
 
@@ -74,7 +75,7 @@ public:
     static constexpr const char* BOT_MARK = " [бот]";
     static constexpr const char* REJOIN_BUTTON_TEXT = "Вернуться в бой";
     // The seat is no longer held (the hold ran out, the battle is over).
-    static constexpr const char* REJOIN_GONE_TEXT = "Бой уже закончился";
+    static constexpr const char* REJOIN_GONE_TEXT = link_loss::SEAT_GONE_TEXT;
 
     // ---- state ----
     bool searching = false;  // read by the hangar: no tank change while it is set

@@ -16,6 +16,8 @@ namespace link_loss {
 inline constexpr const char* LOST_TEXT = "Нет связи с сервером…";
 // A battle whose seat's hold ran out before the service could be reached again.
 inline constexpr const char* BATTLE_LOST_TEXT = "Нет связи с сервером: бой покинут";
+// The seat's room no longer holds it (the battle is over, the service started afresh).
+inline constexpr const char* SEAT_GONE_TEXT = "Бой уже закончился";
 // The longest pause between two reconnection attempts, in seconds.
 inline constexpr float MAX_RETRY_SECONDS = 8.0f;
 // The battle screen says the link is down after this long without a word from the service
