@@ -15,7 +15,6 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "server/metrics/LogLine.h"
 #include "server/nodes/BackgroundNodeDirectory.h"
 #include "server/nodes/PostgresNodeDirectory.h"
+#include "server/ChildProcess.h"
 #include "server/RoomsJson.h"
 #include "protocol/Recording.h"
 #include "server/rooms/RoomServer.h"
@@ -53,8 +53,9 @@ void PrintHelp() {
         "Runs the room relay (UDP) and the accounts service (HTTP) of the tank game.\n\n"
         "  --bind ADDRESS          address both services listen on (default 127.0.0.1;\n"
         "                          give 0.0.0.0 or the host's address for a public server)\n"
-        "  --rooms-port PORT       UDP port of the room relay (default %u)\n"
-        "  --http-port PORT        TCP port of the accounts service (default %d)\n"
+        "  --rooms-port PORT       UDP port of the room relay (default %u; 0: any free port,\n"
+        "                          named in the start line)\n"
+        "  --http-port PORT        TCP port of the accounts service (default %d; 0 as above)\n"
         "  --max-peers N           simultaneous relay connections (default 512)\n"
         "  --peers-per-address N   connected players from one IP address (default 16); a bot\n"
         "                          host runs all its bots from one address: allow them here\n"
@@ -170,15 +171,16 @@ int CheckConfiguration(const rooms::RoomServerOptions& rooms, const accounts::Ac
     if (!rooms.recordDir.empty() &&
         (!std::filesystem::is_directory(rooms.recordDir) || access(rooms.recordDir.c_str(), W_OK | X_OK) != 0))
         problem("the recording folder " + rooms.recordDir + " is not a writable folder");
-    if (rooms.port == accounts.port) problem("the relay and the accounts service cannot share port " + std::to_string(rooms.port));
+    if (rooms.port != 0 && rooms.port == accounts.port) problem("the relay and the accounts service cannot share port " + std::to_string(rooms.port));
     if (problems == 0) std::printf("tanks-server: configuration ok\n");
     return problems == 0 ? 0 : 1;
 }
 
+// A port number; 0 asks for any free port (the start line says which).
 bool ParsePort(const char* text, int& out) {
     char* end = nullptr;
     long v = std::strtol(text, &end, 10);
-    if (!end || *end || v < 1 || v > 65535) return false;
+    if (!end || *end || v < 0 || v > 65535) return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -198,24 +200,14 @@ int BadCount(const char* flag, long most) {
 }
 
 // The bot host beside the relay: `tanks --bot-host` with the token in its environment (not on
-// its command line, where every user of the machine could read it).
-pid_t SpawnBotHost(const std::string& tanks, uint16_t port, const std::string& token) {
+// its command line, where every user of the machine could read it). It dies with the server.
+pid_t SpawnBotHost(const std::string& tanks, uint16_t port, const std::string& token, std::string* error) {
   const std::string server = "127.0.0.1:" + std::to_string(port);
-  const std::string tokenVariable = "TANKS_BOT_TOKEN=" + token;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::string_view(*e).rfind("TANKS_BOT_TOKEN=", 0) != 0) env.emplace_back(*e);
-  env.push_back(tokenVariable);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args{tanks, "--bot-host", "--server", server};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, tanks.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return 0;
-  return pid;
+  env.push_back("TANKS_BOT_TOKEN=" + token);
+  return server::SpawnChild(tanks, {tanks, "--bot-host", "--server", server}, env, error);
 }
 
 std::string BesideThisProgram(const char* name) {
@@ -436,11 +428,14 @@ int main(int argc, char** argv) {
     payer = &accountServer;
     roomServer.RunInThread();
     pid_t botHost = 0;
-    if (botsMode == "here") {
-        botHost = SpawnBotHost(tanksProgram, roomServer.Port(), roomOptions.botHostToken);
+    auto startBotHost = [&] {
+        std::string why;
+        botHost = SpawnBotHost(tanksProgram, roomServer.Port(), roomOptions.botHostToken, &why);
         if (botHost == 0)
-            std::fprintf(stderr, "tanks-server: cannot run the bot host %s: rooms get no bots\n", tanksProgram.c_str());
-    }
+            std::fprintf(stderr, "tanks-server: cannot run the bot host %s (%s): rooms get no bots\n", tanksProgram.c_str(),
+                         why.c_str());
+    };
+    if (botsMode == "here") startBotHost();
     std::printf("tanks-server: rooms on udp://%s:%u%s, accounts on %s://%s:%d%s\n", roomOptions.bind.c_str(),
                 roomServer.Port(), roomOptions.ticketKey ? "" : " (no tickets: any name joins)",
                 accountOptions.tlsCertFile.empty() ? "http" : "https", accountOptions.bind.c_str(),
@@ -449,12 +444,23 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::printf("tanks-server: stopping\n");
-    if (botHost > 0) {
-        kill(botHost, SIGTERM);
-        waitpid(botHost, nullptr, 0);
+    // A bot host that ended by itself is reaped and started again, unless it keeps ending at
+    // once (a broken program: then rooms go without bots).
+    auto botHostStarted = std::chrono::steady_clock::now();
+    while (!stopRequested) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::string how;
+        if (botHost <= 0 || !server::ReapIfEnded(botHost, &how)) continue;
+        const bool quickly = std::chrono::steady_clock::now() - botHostStarted < std::chrono::seconds(10);
+        WriteLogLine("rooms", metrics::LogLine("bot_host_ended").Add("how", how).Add("restarted", !quickly).Text());
+        botHost = 0;
+        if (!quickly) {
+            startBotHost();
+            botHostStarted = std::chrono::steady_clock::now();
+        }
     }
+    std::printf("tanks-server: stopping\n");
+    if (botHost > 0) server::StopChild(botHost);
     accountServer.Stop();
     roomServer.Stop();
     return 0;

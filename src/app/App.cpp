@@ -168,7 +168,12 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     }
     // The lobby matchmakes online; bots brought in for waiting rooms run in this process.
     network.SetBotSetup(setup);
-    if (!refused && !network.LoadsSceneItself()) network.LinkLobby();
+    // Every game that can reach the menu searches from it: a duel window or a spectator too,
+    // once its battle is over. Without an account it plays there as a guest.
+    if (!replaying) {
+        network.LinkLobby();
+        PlayAsGuestWithoutAccount(e, netOptions.nickName);
+    }
     auto* replay = dynamic_cast<mp::ReplayClient*>(network.client());
 
     std::unique_ptr<engine::Window> window;

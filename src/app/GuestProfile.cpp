@@ -25,9 +25,13 @@
 
 namespace app {
 
-void InstallGuestProfile(engine::Engine& engine) {
+namespace {
+constexpr const char* MAIN_MENU_SCENE = "MainMenu";
+}  // namespace
+
+void InstallGuestProfile(engine::Engine& engine, const std::string& name) {
     UserFB guest;
-    guest.name = GUEST_NAME;
+    guest.name = name.empty() ? GUEST_NAME : name;
     guest._gold = 500;
     guest._silver = 12500;
     guest._cups = 340;
@@ -47,6 +51,16 @@ void InstallGuestProfile(engine::Engine& engine) {
         state.RemoteConfig = std::make_shared<Config>(*config);
     else
         engine::Log::Warning("guest: no configuration in the assets; the shop shows no offers");
+}
+
+void PlayAsGuestWithoutAccount(engine::Engine& engine, const std::string& name) {
+    engine::Engine* e = &engine;
+    engine.AddSceneLoadedListener([e, name](engine::Scene& scene) {
+        // Before the menu's components start: the lobby shows and searches as this player.
+        if (scene.name() != MAIN_MENU_SCENE || AppState::Of(*e).currentUser) return;
+        engine::Log::Info("no account: " + name + " plays as a guest (nothing is saved)");
+        InstallGuestProfile(*e, name);
+    });
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
-// For looking at the menu without an account (`--guest`, `--panel`): a local guest profile
-// that is never saved (it has no session with the accounts service), and a panel of the menu
-// canvas opened as the first scene loads.
+// Playing without an account (`--guest`, or a game started past the login that reaches the
+// menu): a local guest profile that is never saved (it has no session with the accounts
+// service); and, for looking at the menu (`--panel`), a panel of the menu canvas opened as the
+// first scene loads.
 
 #include <string>
 
@@ -13,8 +14,12 @@ namespace app {
 
 inline constexpr const char* GUEST_NAME = "Гость";
 
-// Installs the guest as the engine's current user, with the configuration of the assets.
-void InstallGuestProfile(engine::Engine& engine);
+// Installs a guest as the engine's current user, with the configuration of the assets.
+void InstallGuestProfile(engine::Engine& engine, const std::string& name = GUEST_NAME);
+// A game without an account (started into a map, a duel window, a spectator) that reaches the
+// main menu plays on there as a guest under its session's name: the menu has a name, the
+// configuration's maps and a working search, and nothing of it is saved.
+void PlayAsGuestWithoutAccount(engine::Engine& engine, const std::string& name);
 // The panels --panel opens: "menu" (the pop-up menu), "settings", "shop", "advertisement" (the
 // shop with its advertisement button pressed), "hangar" (the menu as it starts), "tree" (the
 // tank trees on the USSR's; "tree-ussr", "tree-germany", "tree-usa", "tree-france" on that

@@ -4,6 +4,7 @@
 
 #include "app/BotHost.h"
 #include "lobby/LobbyLink.h"
+#include "net/RejoinRecord.h"
 #include "platform/engine/Log.h"
 #include "platform/multiplayer/OfflineClient.h"
 #include "platform/multiplayer/OnlineClient.h"
@@ -41,13 +42,14 @@ mp::Client* NetworkSession::LobbyClient() {
     if (!options_.server.empty()) {
         if (!mp::ParseServerAddress(options_.server, lobbySettings_)) return nullptr;
     } else {
+        // The service a duel window started for its room serves its menu's searches too.
         std::string error;
-        const std::string token = rooms::RoomServer::NewBotHostToken();
-        if (!service_.Start(&error, 0, token)) {
+        if (service_.Port() == 0 && !service_.Start(&error, 0, botHostToken_)) {
             engine::Log::Error("cannot start the room service: " + error);
             return nullptr;
         }
         lobbySettings_ = service_.Settings(options_.gameVersion);
+        const std::string& token = botHostToken_;
         botHost_ = std::make_unique<BotHost>(lobbySettings_, botSetup_);
         botHost_->pumpsProcess = false;  // the game's engine pumps it every frame
         botHost_->ServeRequests(token);
@@ -101,7 +103,7 @@ bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
         settings.gameVersion = options.gameVersion;
         settings.ticket = options.ticket;
     } else {
-        if (!service_.Start(&error)) return false;
+        if (!service_.Start(&error, 0, botHostToken_)) return false;
         settings = service_.Settings(options.gameVersion);
         engine::Log::Info("room service on 127.0.0.1:" + std::to_string(service_.Port()));
     }
@@ -120,6 +122,9 @@ bool NetworkSession::Start(const NetworkOptions& options, std::string& error) {
 }
 
 void NetworkSession::OnConnectedToMaster() {
+    // The battle whose link dropped goes back into its held seat itself (not as a newcomer).
+    if (std::optional<RejoinRecord> seat = RejoinRecord::Load(engine_); seat && seat->automatic && !options_.spectate)
+        return;
     if (options_.spectate) {
         client_->SpectateRoom(options_.room);
         return;

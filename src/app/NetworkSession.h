@@ -93,6 +93,8 @@ private:
     engine::Engine& engine_;
     NetworkOptions options_;
     mp::EmbeddedRoomService service_;
+    // The in-process service's bot-host token (its menu's searches may call bots).
+    std::string botHostToken_ = rooms::RoomServer::NewBotHostToken();
     std::unique_ptr<mp::Client> client_;
     std::unique_ptr<mp::Client> lobbyClient_;
     mp::ConnectSettings lobbySettings_;

@@ -466,6 +466,9 @@ void Playground::OnLeftRoom() {
         record->seenAtMs = engine().UnixMillis();
         record->Save(engine());
         TeamRoster::Last(engine()).reset();
+        // The battle screen stays and goes back into the seat itself (a game closed meanwhile
+        // finds the record and goes back from its menu).
+        if (lost && !lost->IsOffline()) return StartReconnecting();
     } else if (sentAway) {
         RejoinRecord::Clear(engine());
     }

@@ -77,7 +77,7 @@ public:
     std::string tankPrefab;
     engine::Handle<engine::GameObject> camera, desktopUI, androidUI, scoreText, timerText, teammatesAliveText,
         enemyAliveText, roundResult, settingPanel, roundResultScore, capController, pingIcon, killBar, ChatUI,
-        ChatButton, shotInfo;
+        ChatButton, shotInfo, linkLostText;
     // Spawn the local player's tank a second after the start (a map whose builder places the
     // tanks itself, like the training range, leaves it off).
     bool spawnMyTank = false;
@@ -180,6 +180,20 @@ private:
     // The master gives a player back in its seat (or a stand-in) the tank's hit points and
     // everybody the battle's rewards so far.
     void OnSeatTaken(const mp::Player& player, bool byBot) override;
+    void OnJoinRoomFailed(int16_t returnCode, const std::string& message) override;
+    // --- a lost link (PlaygroundLink.cpp) ---
+    // The battle screen says when the service has gone silent; once the link has dropped it
+    // reconnects with growing pauses, counting the attempts on screen, and asks for the held
+    // seat. The seat's hold running out, or its room refusing, ends the battle here: the menu
+    // says why.
+    void KeepLink(int64_t now);
+    void StartReconnecting();
+    void GiveUpBattle(const char* why);
+    void ShowLinkText(const std::string& text);
+    bool reconnecting_ = false;
+    int reconnectAttempts_ = 0;
+    double nextReconnectAt_ = 0;
+    bool seatAsked_ = false;
     // The master's rewards so far (ROSTER_REWARDS_EVENT_CODE) replace this roster's.
     void TakeRewards(const protocol::Value& payload);
 

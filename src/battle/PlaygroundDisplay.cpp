@@ -40,6 +40,7 @@ void Playground::FindInterface() {
         {ChatUI, "Canvas/Chat"},
         {ChatButton, "Canvas/ChatInput"},
         {shotInfo, "Canvas/ShotInfo"},
+        {linkLostText, "Canvas/LinkLost"},
         {settingPanel, "Canvas/Settings"},
         {desktopUI, "Canvas/DesktopUI"},
         {androidUI, "Canvas/AndroidUI"},

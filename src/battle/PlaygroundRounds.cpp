@@ -83,6 +83,7 @@ void Playground::Update() {
         return;
     }
     RunTimer(now);
+    KeepLink(now);
     KeepRejoinRecord(now);
     UpdateTimerDisplay(now);
     // Sides can settle after a tank registered (a team that arrives later, a drill that picks

@@ -11,6 +11,7 @@
 #include "battle/chatMsg.h"
 #include "lobby/LobbyLink.h"
 #include "net/NetworkCallbacks.h"
+#include "net/LinkLoss.h"
 #include "net/NetworkHub.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/DelayedCalls.h"
@@ -166,6 +167,8 @@ void LobbyManager::Start() {
         };
     };
     subs.Add(hub.onConnectedToMasterSubject.Subscribe(with([](LobbyManager& l, bool) { l.connectedToMaster = true; })));
+    subs.Add(hub.OnDisconnectedSubject.Subscribe(
+        with([](LobbyManager& l, const mp::DisconnectCause& cause) { l.OnLinkDropped(cause); })));
     subs.Add(hub.OnJoinRoomFailedSubject.Subscribe(with([](LobbyManager& l, const OperationFailure&) {
         if (l.rejoining_) return l.RejoinRefused();
         l.roomState = RoomState::JOIN_FAILED;
@@ -245,6 +248,7 @@ void LobbyManager::OnRejoinClicked() {
     if (!c) return;
     rejoining_ = true;
     rejoinSent_ = false;
+    rejoinAttempts_ = 0;
     rejoinStartedAt_ = rejoinRetryAt_ = time().time;
     c->automaticallySyncScene = true;
     if (shopButton) shopButton->SetActive(false);
@@ -257,11 +261,14 @@ void LobbyManager::RejoinStep() {
     if (c && c->InRoom()) return;  // back in; the battle's scene follows
     // The link may still be down: the service is tried again while the seat may be held.
     if (time().time - rejoinStartedAt_ > REJOIN_PATIENCE_SECONDS && !rejoinOffer_->Valid(engine().UnixMillis()))
-        return RejoinRefused();
+        return RejoinRefused(c && c->IsConnected() ? REJOIN_GONE_TEXT : link_loss::BATTLE_LOST_TEXT);
     if (rejoinSent_) return;
     if (c && c->State() == mp::ClientState::Disconnected && time().time >= rejoinRetryAt_) {
-        rejoinRetryAt_ = time().time + REJOIN_RETRY_SECONDS;
+        ++rejoinAttempts_;
+        rejoinRetryAt_ = time().time + std::max(REJOIN_RETRY_SECONDS, static_cast<double>(link_loss::RetryDelaySeconds(rejoinAttempts_ + 1)));
         c->ConnectUsingSettings(LobbyConnectSettings());
+        // The first attempt is the way back; from the second on the service is away.
+        if (rejoinAttempts_ > 1 && connectionStateText) connectionStateText->text = link_loss::Text(rejoinAttempts_);
     }
     if (!c || c->State() != mp::ClientState::ConnectedToMaster) return;
     if (!c->RejoinRoom(rejoinOffer_->room, rejoinOffer_->token)) return;
@@ -269,14 +276,15 @@ void LobbyManager::RejoinStep() {
     engine::Log::Info("asking for the seat in room " + rejoinOffer_->room);
 }
 
-void LobbyManager::RejoinRefused() {
+void LobbyManager::RejoinRefused(const char* why) {
     const bool asked = rejoining_;
+    if (asked && connectionStateText) connectionStateText->text = " ";
     rejoining_ = rejoinSent_ = false;
     rejoinOffer_.reset();
     RejoinRecord::Clear(engine());
     if (rejoinButton) rejoinButton->SetActive(false);
     if (shopButton) shopButton->SetActive(true);
-    if (asked) Dialogs::Of(engine()).ShowMessage(REJOIN_GONE_TEXT);
+    if (asked) Dialogs::Of(engine()).ShowMessage(why);
 }
 
 void LobbyManager::OnDestroy() {
@@ -287,12 +295,21 @@ void LobbyManager::OnDestroy() {
 
 void LobbyManager::Update() {
     if (onlineInfo) {
+        // The player is online too: counted by the service once connected, and alone known
+        // before (the figures of an ended connection are no longer true).
         mp::Client* c = bound_.Get();
-        std::string line = OnlineText(c ? c->CountOfPlayers() : 0, c ? c->CountOfRooms() : 0);
+        const bool connected = c && c->IsConnected();
+        std::string line = OnlineText(connected ? std::max(1, c->CountOfPlayers()) : 1, connected ? c->CountOfRooms() : 0);
         if (line != onlineInfo->text) onlineInfo->text = std::move(line);
     }
     AskForBotsWhenWaitedLongEnough();
     RejoinStep();
+    // Why a battle ended early (its link was lost), once the menu's canvas is up.
+    std::string& notice = link_loss::MenuNotice::Of(engine()).text;
+    if (!notice.empty()) {
+        Dialogs::Of(engine()).ShowMessage(notice);
+        notice.clear();
+    }
 }
 
 std::string LobbyManager::OnlineText(int players, int rooms) {
@@ -320,6 +337,9 @@ void LobbyManager::OnMainButtonClicked() {
         }
         if (shopButton) shopButton->SetActive(false);
         searchStartedAt = time().time;
+        connectAttempts_ = 0;
+        linkLost_ = false;
+        nextConnectAt_ = 0;
         StartSearch();
     }
 }
@@ -350,6 +370,9 @@ void LobbyManager::CancelSearch() {
     if (mp::Client* c = client()) c->Disconnect();
     StopRoutines();
     ++teamGeneration_;
+    connectAttempts_ = 0;
+    linkLost_ = false;
+    nextConnectAt_ = 0;
     ShowSearchState(0);
     if (startButton) startButton->text = SEARCH_BUTTON_TEXT;
     searching = false;
@@ -388,6 +411,10 @@ void LobbyManager::ConnectStep(uint64_t generation, int attempt) {
     mp::Client* c = client();
     if (!c) return end();
     if (IsReadyToMatch()) {
+        const bool wasLost = linkLost_;
+        connectAttempts_ = 0;
+        linkLost_ = false;
+        if (wasLost) ShowSearchState(0);
         roomState = RoomState::IDLE;
         const mp::Room* room = c->CurrentRoom();
         const mp::Player* me = c->LocalPlayer();
@@ -405,16 +432,13 @@ void LobbyManager::ConnectStep(uint64_t generation, int attempt) {
         return;
     }
     // Only a client with no connection starts one; a connection on its way (or a room being
-    // left) is waited for.
-    if (c->State() == mp::ClientState::Disconnected) {
+    // left) is waited for. The search goes on until the service answers or the player cancels;
+    // the attempts come further apart the longer the service is away, and the player sees them.
+    if (c->State() == mp::ClientState::Disconnected && time().time >= nextConnectAt_) {
+        ++connectAttempts_;
+        if (connectAttempts_ > 1) linkLost_ = true;
         c->ConnectUsingSettings(LobbyConnectSettings());
-    }
-    if (attempt >= CONNECT_ATTEMPTS) {
-        // Out of attempts: the search stays shown as running (cancel still works).
-        engine::DelayedCalls::DelayedCall(gameObject(), CONNECT_RETRY_SECONDS, [self = engine::Handle<LobbyManager>(this), generation] {
-            if (LobbyManager* l = self.Get(); l && generation == l->connectGeneration_) l->connectRunning_ = false;
-        });
-        return;
+        if (linkLost_) ShowSearchState(0);
     }
     engine::Handle<LobbyManager> self(this);
     engine::DelayedCalls::DelayedCall(gameObject(), CONNECT_RETRY_SECONDS, [self, generation, attempt] {
@@ -731,11 +755,32 @@ void LobbyManager::PublishRank(int rankNumber) {
         c->SetLocalPlayerProperties(protocol::Table{{mp::RANK_PROPERTY_KEY, protocol::Value(static_cast<int32_t>(rankNumber))}});
 }
 
+void LobbyManager::OnLinkDropped(mp::DisconnectCause cause) {
+    connectedToMaster = false;
+    // The lobby's own goodbye (a cancel, leaving for the next room's node) is no loss; a bot
+    // whose room is gone has nothing to look for.
+    if (!searching || botOfRoom_ || rejoining_ || cause == mp::DisconnectCause::DisconnectByClientLogic) return;
+    engine::Log::Info(std::string("the room service's link ended (") + mp::DisconnectCauseName(cause) +
+                      "): the search connects again");
+    linkLost_ = true;
+    levelLoading = false;
+    roomState = RoomState::IDLE;
+    nextConnectAt_ = time().time + link_loss::RetryDelaySeconds(connectAttempts_ + 1);
+    // The room sat in is gone with the link: the search starts over once the service answers.
+    StopRoutines();
+    ++teamGeneration_;
+    Connect();
+    ShowSearchState(0);
+}
+
 void LobbyManager::ShowSearchState(int n) {
     if (!searching) n = 0;
     const int perRoom = PlayersPerRoom();
     std::string text;
-    if (n == 0)
+    mp::Client* c = bound_.Get();
+    if (searching && linkLost_ && !(c && c->IsConnectedAndReady()))
+        text = link_loss::Text(connectAttempts_);
+    else if (n == 0)
         text = " ";
     else if (n == 1)
         text = SEARCHING_TEXT;

@@ -30,6 +30,7 @@
 #include "platform/engine/Handle.h"
 #include "platform/multiplayer/Client.h"
 #include "platform/rx/DisposableGroup.h"
+#include "net/LinkLoss.h"
 #include "net/RejoinRecord.h"
 #include "protocol/Value.h"
 
@@ -60,7 +61,6 @@ public:
     static inline const std::string MAP_PROP_KEY = "level";
     static inline const std::string DEFAULT_LEVEL = "default";
     static constexpr int DEFAULT_PLAYERS_PER_ROOM = 6;
-    static constexpr int CONNECT_ATTEMPTS = 10;
     static constexpr int JOIN_STEPS = 20;
     static constexpr int TEAM_STEPS = 20;
     static constexpr float TEAM_STEP_SECONDS = 0.5f;
@@ -81,7 +81,7 @@ public:
     static constexpr const char* BOT_MARK = " [бот]";
     static constexpr const char* REJOIN_BUTTON_TEXT = "Вернуться в бой";
     // The seat is no longer held (the hold ran out, the battle is over).
-    static constexpr const char* REJOIN_GONE_TEXT = "Бой уже закончился";
+    static constexpr const char* REJOIN_GONE_TEXT = link_loss::SEAT_GONE_TEXT;
 
     // ---- state ----
     bool searching = false;  // read by the hangar: no tank change while it is set
@@ -178,6 +178,8 @@ public:
 private:
     void DefineTeamsThen(std::function<void()> then);
     void ConnectStep(uint64_t generation, int attempt);
+    // The link to the room service ended: a search running connects again by itself.
+    void OnLinkDropped(mp::DisconnectCause cause);
     void StartJoinRoutine();
     void JoinStep(uint64_t generation, int step);
     mp::ConnectSettings LobbyConnectSettings();
@@ -197,6 +199,11 @@ private:
     uint64_t joinGeneration_ = 0;
     uint64_t teamGeneration_ = 0;
     bool connectRunning_ = false;
+    // Connection attempts since the service last answered; the link was lost (or never came)
+    // and the player is being told; when the next attempt may go.
+    int connectAttempts_ = 0;
+    bool linkLost_ = false;
+    double nextConnectAt_ = 0;
     bool joinRunning_ = false;
     engine::Handle<mp::Client> bound_;
     engine::Handle<NetworkCallbacks> callbacks_;
@@ -216,5 +223,7 @@ private:
     double rejoinRetryAt_ = 0;
     bool rejoinSent_ = false;
     void RejoinStep();
-    void RejoinRefused();
+    // Gives the offer up; a rejoin that was asked for says why.
+    void RejoinRefused(const char* why = REJOIN_GONE_TEXT);
+    int rejoinAttempts_ = 0;
 };

@@ -2,18 +2,24 @@
 // up the room service inside the game with a bot host of its own; the room that waits too long
 // is filled with bots, and the battle plays through the game's own client.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "account/AppState.h"
 #include "account/UserFB.h"
+#include "app/GuestProfile.h"
 #include "app/NetworkSession.h"
 #include "battle/BattleScenes.h"
+#include "battle/Playground.h"
 #include "lobby/LobbyManager.h"
+#include "platform/engine/ui/Text.h"
+#include "ui/Dialogs.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "platform/multiplayer/Client.h"
@@ -72,6 +78,68 @@ TEST(AloneWithBots, TheGamesOwnRoomServiceBringsBotsToALonePlayer) {
         if (const protocol::Value* mark = p->customProperties.Find(protocol::BOT_PROPERTY); mark && mark->Is<bool>())
             bots += *mark->As<bool>();
     EXPECT_EQ(bots, 2);
+    e.UnloadScene();
+    network.Stop();
+}
+
+// `tanks --scene training` without an account: the player leaves the training ground for the
+// menu, which has his session's name and the game's maps, and "В БОЙ!" gives a battle with bots
+// through the game's own room service, never a map load without a map.
+TEST(AloneWithBots, AGameWithoutAnAccountPlaysOnAsAGuestFromTheTrainingGround) {
+    engine::EngineOptions options;
+    options.headless = true;
+    options.randomSeed = 7;
+    engine::Engine e(options);
+    RegisterBattleScenes(e);
+    app::NetworkSession network(e);
+    app::NetworkOptions offline;
+    offline.nickName = "Игрок 4242";
+    offline.gameVersion = "test";
+    offline.scene = "training";
+    std::string error;
+    ASSERT_TRUE(network.Start(offline, error)) << error;
+    network.SetBotSetup([](engine::Engine& bot) { RegisterBattleScenes(bot); });
+    network.LinkLobby();
+    app::PlayAsGuestWithoutAccount(e, offline.nickName);
+    std::vector<std::string> shown;
+    auto watch = Dialogs::Of(e).Shown().Subscribe([&](const std::string& text) { shown.push_back(text); });
+
+    ASSERT_TRUE(e.LoadSceneNow("training"));
+    e.RunFrames(5, FRAME);
+    ASSERT_FALSE(AppState::Of(e).currentUser) << "the training ground needs no account";
+    Playground* range = e.scene().FindObjectOfType<Playground>();
+    ASSERT_TRUE(range);
+    range->LeaveBattle();
+    for (int n = 0; n < 10 && e.scene().name() != "MainMenu"; ++n) e.RunFrame(FRAME);
+    ASSERT_EQ(e.scene().name(), "MainMenu");
+    e.RunFrame(FRAME);
+
+    AppState& state = AppState::Of(e);
+    ASSERT_TRUE(state.currentUser);
+    EXPECT_EQ(state.currentUser->name, "Игрок 4242");
+    ASSERT_TRUE(state.RemoteConfig);
+    EXPECT_FALSE(state.RemoteConfig->maps.empty()) << "the game's own maps";
+    LobbyManager* lobby = e.scene().FindObjectOfType<LobbyManager>();
+    ASSERT_TRUE(lobby && lobby->NickName);
+    EXPECT_EQ(lobby->NickName->text, "Игрок 4242");
+    // A short wait for bots, so the test stays brief; the rest is the configuration of the game.
+    state.RemoteConfig->playersInRoom = 2;
+    state.RemoteConfig->botsAfterSeconds = 2;
+    lobby->OnMainButtonClicked();
+
+    const std::vector<std::string> maps = state.RemoteConfig->maps;
+    auto inBattle = [&] { return std::find(maps.begin(), maps.end(), e.scene().name()) != maps.end(); };
+    for (int n = 0; n < static_cast<int>(15 / FRAME) && !inBattle(); ++n) {
+        e.RunFrame(FRAME);
+        network.RunBots(FRAME);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(inBattle()) << e.scene().name();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    mp::Client* c = mp::Client::Of(e);
+    ASSERT_TRUE(c->InRoom());
+    EXPECT_EQ(c->CurrentRoom()->PlayerCount(), 2);
+    watch.Dispose();
     e.UnloadScene();
     network.Stop();
 }

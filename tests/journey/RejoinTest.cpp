@@ -22,11 +22,13 @@
 #include "battle/TeamRoster.h"
 #include "lobby/LobbyLink.h"
 #include "lobby/LobbyManager.h"
+#include "net/LinkLoss.h"
 #include "net/RejoinRecord.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/ui/Text.h"
 #include "platform/multiplayer/NetworkView.h"
 #include "platform/multiplayer/OnlineClient.h"
 #include "platform/multiplayer/Player.h"
@@ -74,7 +76,7 @@ protected:
     void TearDown() override {
         games_.clear();
         bots_.reset();
-        server_->Stop();
+        if (server_) server_->Stop();
     }
 
     std::unique_ptr<engine::Engine> MakeEngine(const std::string& nick) {
@@ -130,11 +132,19 @@ protected:
 
     void Pump() {
         clock_->Advance(static_cast<int64_t>(FRAME * 1000));
-        server_->Service(0);
+        if (server_) server_->Service(0);
         for (auto& g : games_)
             if (g) g->engine->RunFrame(FRAME);
         bots_->RunRound(FRAME);
-        server_->Service(0);
+        if (server_) server_->Service(0);
+    }
+    // What the battle screen says about the link ("" when it says nothing).
+    static std::string LinkLine(Game& g) {
+        Playground* p = g.playground();
+        engine::GameObject* banner = p ? p->linkLostText.Get() : nullptr;
+        if (!banner || !banner->activeInHierarchy()) return {};
+        auto* text = banner->transform().children().front()->gameObject().GetComponent<engine::Text>();
+        return text ? text->text : std::string();
     }
     bool PumpUntil(const std::function<bool()>& done, float maxSeconds = 10) {
         for (int frame = 0; frame < static_cast<int>(maxSeconds / FRAME); ++frame) {
@@ -231,6 +241,66 @@ TEST_F(RejoinTest, ADroppedPlayerComesBackToItsTankAndRewardWhileABotDroveIt) {
     ASSERT_TRUE(PumpUntil([&] { return paid_.count("Anna") > 0; }, 40));
     EXPECT_GE(paid_["Anna"], 19);
     EXPECT_EQ(paid_.size(), 2u) << "Anna and Ivan; never the stand-in";
+}
+
+TEST_F(RejoinTest, TheBattleScreenSaysTheLinkIsLostAndGoesBackIntoTheSeatByItself) {
+    Game& ivan = Start("Ivan");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.network->client()->InRoom(); }));
+    Game& anna = Start("Anna");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.myTank() && anna.myTank() && ivan.playground()->FindTank("Anna"); }));
+    ASSERT_TRUE(PumpUntil([&] { return RejoinRecord::Load(*anna.engine).has_value(); }));
+    EXPECT_EQ(LinkLine(anna), "");
+    const int32_t seat = anna.network->client()->LocalActor();
+    const int32_t view = anna.myTank()->networkView()->viewID;
+    auto loads = std::make_shared<int>(0);
+    anna.engine->AddSceneLoadedListener([loads](engine::Scene&) { ++*loads; });
+
+    // Her link drops: the battle screen stays, says so and counts its way back.
+    anna.network->client()->Disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return LinkLine(anna) == link_loss::Text(1); }, 2));
+    EXPECT_EQ(*loads, 0) << "still the battle, not the menu";
+    // The service still holds her seat: she is back in it, in her own tank, the line gone.
+    ASSERT_TRUE(PumpUntil([&] { return *loads == 1 && anna.myTank(); }, 10)) << *loads;
+    EXPECT_EQ(anna.network->client()->LocalActor(), seat);
+    EXPECT_EQ(anna.myTank()->networkView()->viewID, view);
+    EXPECT_EQ(LinkLine(anna), "");
+    EXPECT_EQ(anna.engine->scene().name(), "training");
+}
+
+TEST_F(RejoinTest, WithTheServiceGoneTheBattleCountsItsAttemptsAndTheMenuSaysWhyItEnded) {
+    Game& ivan = Start("Ivan");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.network->client()->InRoom(); }));
+    Game& anna = Start("Anna");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.myTank() && anna.myTank() && ivan.playground()->FindTank("Anna"); }));
+    ASSERT_TRUE(PumpUntil([&] { return RejoinRecord::Load(*anna.engine).has_value(); }));
+    std::vector<std::string> shown;
+    auto watch = Dialogs::Of(*anna.engine).Shown().Subscribe([&](const std::string& text) { shown.push_back(text); });
+
+    // The service stops under the battle (its rooms and seats go with it).
+    const uint16_t port = server_->Port();
+    bots_.reset();
+    server_->Stop();
+    server_.reset();
+    bots_ = std::make_unique<app::BotHost>(settings_, [](engine::Engine& e) { RegisterBattleScenes(e); });
+    bots_->clock = clock_;
+    bots_->pumpsProcess = false;
+    ASSERT_TRUE(PumpUntil([&] { return LinkLine(anna) == link_loss::Text(1); }, 2));
+    ASSERT_TRUE(PumpUntil([&] { return LinkLine(anna) == link_loss::Text(3); }, 30));
+    EXPECT_EQ(anna.engine->scene().name(), "training");
+
+    // Back on its port, the service answers; the battle it held is over, and the menu says so.
+    rooms::RoomServerOptions options;
+    options.port = port;
+    options.rejoinGraceMs = 60000;
+    options.clock = [clock = clock_] { return static_cast<uint64_t>(clock->UnixMillis()); };
+    server_ = std::make_unique<rooms::RoomServer>(options);
+    std::string error;
+    ASSERT_TRUE(server_->Start(&error)) << error;
+    ASSERT_TRUE(PumpUntil([&] { return anna.engine->scene().name() == "MainMenu"; }, 30)) << LinkLine(anna);
+    ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }, 2));
+    EXPECT_EQ(shown, std::vector<std::string>{link_loss::SEAT_GONE_TEXT});
+    EXPECT_FALSE(RejoinRecord::Load(*anna.engine)) << "nothing to offer";
+    watch.Dispose();
 }
 
 TEST_F(RejoinTest, PastTheHoldTheSeatIsGoneAndTheOfferSaysSo) {

@@ -23,7 +23,7 @@
 #include "battle/chatMsg.h"
 #include "lobby/LobbyLink.h"
 #include "lobby/LobbyManager.h"
-#include "platform/engine/ui/Image.h"
+#include "net/LinkLoss.h"
 #include "net/NetworkHub.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
@@ -31,6 +31,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/render/Window.h"
+#include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/Text.h"
 #include "platform/multiplayer/OnlineClient.h"
 #include "platform/multiplayer/Player.h"
@@ -85,8 +86,10 @@ protected:
         if (server_) server_->Stop();
     }
 
-    void StartServer() {
+    // On `port`, or any free one (the first start).
+    void StartServer(uint16_t port = 0) {
         rooms::RoomServerOptions options;
+        options.port = port;
         options.maxPeersPerAddress = 128;
         options.connectAttemptsPerAddress = 256;
         options.botHostToken = BOT_TOKEN;
@@ -407,7 +410,10 @@ TEST_F(LobbyTest, WithTheServiceGoneTheSearchKeepsTryingAndCancelStillWorks) {
     ASSERT_TRUE(PumpUntil([&] { return w.client->InRoom(); }, 10));
     server_->Stop();
     server_.reset();
-    PumpSeconds(8);
+    // The player is told, with each attempt counted, long past the ten tries it once gave up at.
+    ASSERT_TRUE(PumpUntil([&] { return w.State() == link_loss::Text(1); }, 2));
+    ASSERT_TRUE(PumpUntil([&] { return w.State() == link_loss::Text(2); }, 10));
+    ASSERT_TRUE(PumpUntil([&] { return w.State() == link_loss::Text(11); }, 160));
     EXPECT_TRUE(w.lobby()->searching);
     EXPECT_FALSE(w.client->InRoom());
     EXPECT_EQ(w.lobby()->startButton->text, LobbyManager::CANCEL_BUTTON_TEXT);
@@ -417,6 +423,33 @@ TEST_F(LobbyTest, WithTheServiceGoneTheSearchKeepsTryingAndCancelStillWorks) {
     EXPECT_EQ(w.State(), " ");
     PumpSeconds(2);
     EXPECT_EQ(w.client->State(), mp::ClientState::Disconnected);
+}
+
+TEST_F(LobbyTest, ASearchGoesOnByItselfWhenTheServiceIsBackOnItsPort) {
+    Options pair;
+    pair.playersInRoom = 2;
+    Window& anna = Open("Anna", pair);
+    // Not connected yet, the menu still counts the one player it knows is online.
+    ASSERT_TRUE(anna.lobby()->onlineInfo);
+    EXPECT_EQ(anna.lobby()->onlineInfo->text, LobbyManager::OnlineText(1, 0));
+    anna.lobby()->OnMainButtonClicked();
+    ASSERT_TRUE(PumpUntil([&] { return anna.client->InRoom(); }, 10));
+    const uint16_t port = port_;
+    server_->Stop();
+    server_.reset();
+    ASSERT_TRUE(PumpUntil([&] { return anna.State() == link_loss::Text(4); }, 60));
+    // The pauses between attempts grow but stay bounded: more attempts keep coming.
+    ASSERT_TRUE(PumpUntil([&] { return anna.State() == link_loss::Text(8); }, 60));
+
+    StartServer(port);
+    ASSERT_EQ(port_, port);
+    ASSERT_TRUE(PumpUntil([&] { return anna.client->InRoom(); }, 20)) << anna.State();
+    EXPECT_EQ(anna.State(), LobbyManager::SEARCHING_TEXT);
+    // The search runs for real: the next player meets her and both go into the battle.
+    Window& boris = Open("Boris", pair);
+    boris.lobby()->OnMainButtonClicked();
+    ASSERT_TRUE(PumpUntil([&] { return AllIn({&anna, &boris}, "training"); }, 60));
+    EXPECT_EQ(anna.RoomName(), boris.RoomName());
 }
 
 // Presses the main button in the frame the master starts loading the map (after the lobby's

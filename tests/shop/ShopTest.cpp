@@ -181,8 +181,9 @@ TEST_F(ShopTest, ARefusedExchangeShowsTheServicesBalances) {
     Click("Canvas/Shop/Exchange/Offer2/Button");
     Click("ConfirmDialog/Panel/YesButton");
     EXPECT_EQ(user->Silver(), 5000) << "the purse answers the press at once";
-    // The refusal, then the record read back from the service: each answer lands on a frame.
-    FramesUntil([&] { return user->Silver() == 0; }, 50);
+    // The refusal puts the purse back (10 gold), then the record read back from the service
+    // (no gold): each answer lands on a frame of its own.
+    FramesUntil([&] { return user->Gold() == 0 && user->Silver() == 0; }, 50);
     EXPECT_EQ(user->Gold(), 0);
     EXPECT_EQ(user->Silver(), 0);
     EXPECT_EQ(StoredUser("stale").value("_silver", -1), 0);

@@ -1,6 +1,7 @@
 #include "platform/multiplayer/Client.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "platform/engine/ComponentType.h"
@@ -895,7 +896,8 @@ bool Client::OnJoinedRoom(const protocol::JoinedRoom& m) {
   nextViewNumber_ = 1;
   if (m.created) Notify([](ClientListener& l) { l.OnCreatedRoom(); });
   Notify([](ClientListener& l) { l.OnJoinedRoom(); });
-  if (room_ && automaticallySyncScene && !m.sceneName.empty() && m.sceneName != engine_.scene().name())
+  const bool reload = std::exchange(reloadSceneOnJoin, false);
+  if (room_ && automaticallySyncScene && !m.sceneName.empty() && (reload || m.sceneName != engine_.scene().name()))
     HoldForSceneLoad(m.sceneName);
   return queueRunning_;
 }

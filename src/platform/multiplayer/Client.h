@@ -72,6 +72,11 @@ class Client : public engine::EngineSystem {
   // ---- connection ----
   // Starts connecting; OnConnected + OnConnectedToMaster (or OnDisconnected) follow.
   virtual bool ConnectUsingSettings(const ConnectSettings& settings) = 0;
+  // Connects again with the settings of the last connection (after a drop).
+  bool Reconnect() {
+    const ConnectSettings last = settings_;
+    return ConnectUsingSettings(last);
+  }
   // Ends the connection; OnLeftRoom (when in a room) and OnDisconnected follow.
   void Disconnect() { CloseTransport(DisconnectCause::DisconnectByClientLogic); }
   ClientState State() const { return state_; }
@@ -185,6 +190,9 @@ class Client : public engine::EngineSystem {
   // When set, the client loads the scene the room's master loads (and a joiner the room's
   // current scene).
   bool automaticallySyncScene = false;
+  // Once: the next room joined loads its scene even when it is the one shown (a battle going
+  // back into its seat from its own screen starts its scene afresh).
+  bool reloadSceneOnJoin = false;
   // The master loads the scene here and for the whole room. In a synced room a non-master
   // leaves it to the master (and logs); outside a room the scene loads locally.
   void LoadLevel(const std::string& sceneName);
