@@ -37,7 +37,7 @@ void Playground::FindInterface() {
         {pingIcon, "Canvas/PingIcon"},
         {killBar, "Canvas/KillBar"},
         {ChatUI, "Canvas/Chat"},
-        {ChatButton, "Canvas/ChatInput"},
+        {ChatButton, "Canvas/ChatButton"},
         {shotInfo, "Canvas/ShotInfo"},
         {settingPanel, "Canvas/Settings"},
         {desktopUI, "Canvas/DesktopUI"},
