@@ -32,7 +32,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(cl.panel)) return std::nullopt;
             if (!IsMenuPanelName(cl.panel)) {
                 error = "--panel needs menu, settings, shop, advertisement, rejoin, result, hangar, tree (or"
-                        " tree-ussr, tree-germany, tree-usa, tree-france), hero or spec, not \"" +
+                        " tree-ussr, tree-germany, tree-usa, tree-france), hero, spec, quit, leave or"
+                        " chat, not \"" +
                         cl.panel + "\"";
                 return std::nullopt;
             }
@@ -186,7 +187,10 @@ std::string UsageText() {
            "                      advertisement opens the shop and presses its advertisement\n"
            "                      button (with --touch the advertisement screen shows once it\n"
            "                      has loaded); rejoin shows the offer of a battle to go back\n"
-           "                      into; result the result window of a sample battle\n"
+           "                      into; result the result window of a sample battle; quit asks\n"
+           "                      \"Выйти из игры?\" as Escape in the menu does; in a battle\n"
+           "                      (--scene training) leave asks \"Покинуть бой?\" and chat opens\n"
+           "                      the battle chat\n"
            "  --size WxH          window or picture size in pixels (default 1280x720; 720x1280\n"
            "                      is a phone held upright)\n"
            "  --server HOST:PORT  play through this room service (default: one started inside\n"

@@ -9,8 +9,11 @@
 #include "account/Config.h"
 #include "account/ConfigFB.h"
 #include "account/GameVersion.h"
+#include "account/User.h"
 #include "account/UserFB.h"
+#include "battle/Playground.h"
 #include "battle/TeamRoster.h"
+#include "battle/chatMsg.h"
 #include "hangar/NationTabs.h"
 #include "hangar/UIscript.h"
 #include "hangar/specifications.h"
@@ -21,6 +24,7 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
 #include "platform/rx/MainThread.h"
+#include "shop/GameExit.h"
 #include "shop/ShopManager.h"
 
 namespace app {
@@ -104,7 +108,7 @@ void OpenConfirmation(engine::Scene& scene) {
 bool IsMenuPanelName(const std::string& panel) {
     return panel == "menu" || panel == "settings" || panel == "shop" || panel == "advertisement" || panel == "exchange" ||
            panel == "rejoin" || panel == "result" || panel == "hangar" || panel == "hero" || panel == "spec" ||
-           TreeNationOf(panel) >= 0;
+           panel == "quit" || panel == "leave" || panel == "chat" || TreeNationOf(panel) >= 0;
 }
 
 void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
@@ -138,6 +142,8 @@ void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
         offer.Save(engine);
         return;
     }
+    if (panel == "chat")
+        if (const auto& user = AppState::Of(engine).currentUser) user->SetChatOn(true);
     auto done = std::make_shared<bool>(false);
     engine.AddSceneLoadedListener([panel, done](engine::Scene& scene) {
         if (*done) return;
@@ -145,6 +151,22 @@ void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
         UIscript* canvas = scene.FindObjectOfType<UIscript>();
         if (!canvas) {
             engine::Log::Warning("--panel " + panel + ": the scene has no menu canvas");
+            return;
+        }
+        // Questions and the chat open once the scene has started (its canvas is the one
+        // that asks), as the player's Escape or Enter would.
+        engine::Engine* e = &scene.engine();
+        if (panel == "quit" || panel == "leave" || panel == "chat") {
+            e->mainThread().Post([e, panel] {
+                engine::Scene& now = e->scene();
+                if (panel == "quit") {
+                    if (GameExit* exit = now.FindObjectOfType<GameExit>()) exit->AskToQuit();
+                } else if (panel == "leave") {
+                    if (Playground* battle = now.FindObjectOfType<Playground>()) battle->AskToLeave();
+                } else if (chatMsg* chat = now.FindObjectOfType<chatMsg>()) {
+                    chat->Open();
+                }
+            });
             return;
         }
         if (panel == "menu") {

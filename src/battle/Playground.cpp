@@ -30,7 +30,9 @@
 #include "tank/Joysticks.h"
 #include "tank/TankController.h"
 #include "tank/TouchStick.h"
+#include "ui/Dialogs.h"
 #include "ui/MenuStreams.h"
+#include "ui/PanelStack.h"
 #include "tank/cameras/CameraController.h"
 
 TANKS_COMPONENT(Playground) {
@@ -60,6 +62,7 @@ TANKS_COMPONENT(Playground) {
 TANKS_OPERATIONS(Playground) {
     ops.Add("LeaveBattle", &Playground::LeaveBattle);
     ops.Add("OnExitClicked", &Playground::OnExitClicked);
+    ops.Add("AskToLeave", &Playground::AskToLeave);
 }
 
 int64_t Playground::TIME_LEFT_MS() const {
@@ -157,8 +160,12 @@ void Playground::Start() {
     // build aims with the sticks, so there the pointer (the mouse standing in for a finger on
     // the desktop) always shows.
     MenuStreams& menu = MenuStreams::Of(engine());
-    subs.Add(rx::CombineLatest(myTankAliveSubject.AsObservable(), menu.menuVisibleSubject.AsObservable(),
-                               [android](bool alive, bool menuVisible) { return android || menuVisible || !alive; })
+    // A panel or dialog over the battle (the settings, "Покинуть бой?") needs it too.
+    auto menuOrPanel = rx::CombineLatest(menu.menuVisibleSubject.AsObservable(),
+                                         PanelStack::Of(engine()).AnyOpenSubject().AsObservable(),
+                                         [](bool menuVisible, bool panelOpen) { return menuVisible || panelOpen; });
+    subs.Add(rx::CombineLatest(myTankAliveSubject.AsObservable(), menuOrPanel,
+                               [android](bool alive, bool overlaid) { return android || overlaid || !alive; })
                  .Subscribe([self](const bool& visible) {
                      if (Playground* p = self.Get()) p->engine().cursorVisible = visible;
                  }));
@@ -448,6 +455,18 @@ void Playground::LeaveBattle() {
 }
 
 void Playground::OnExitClicked() { engine().Quit(); }
+
+void Playground::AskToLeave() {
+    mp::Client* c = client();
+    if (c && c->IsSpectator()) {
+        LeaveBattle();
+        return;
+    }
+    engine::Handle<Playground> self(this);
+    Dialogs::Of(engine()).Confirm(LEAVE_QUESTION, [self] {
+        if (Playground* p = self.Get()) p->LeaveBattle();
+    });
+}
 
 // ---- room callbacks --------------------------------------------------------------------------
 

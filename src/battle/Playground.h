@@ -156,6 +156,10 @@ public:
     // Buttons.
     void LeaveBattle();
     void OnExitClicked();
+    // Escape and the menu's "Покинуть бой": a player asks "Покинуть бой?" first (leaving gives
+    // up the battle and its pay); a spectator or a replay's viewer leaves at once.
+    void AskToLeave();
+    static constexpr const char* LEAVE_QUESTION = "Покинуть бой?";
 
     void ShowShot(const std::string& line);
     CapController* Zone() const;

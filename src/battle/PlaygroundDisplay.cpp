@@ -38,7 +38,7 @@ void Playground::FindInterface() {
         {pingIcon, "Canvas/PingIcon"},
         {killBar, "Canvas/KillBar"},
         {ChatUI, "Canvas/Chat"},
-        {ChatButton, "Canvas/ChatInput"},
+        {ChatButton, "Canvas/ChatButton"},
         {shotInfo, "Canvas/ShotInfo"},
         {linkLostText, "Canvas/LinkLost"},
         {settingPanel, "Canvas/Settings"},

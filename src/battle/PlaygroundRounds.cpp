@@ -21,6 +21,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/multiplayer/Client.h"
 #include "tank/TankController.h"
+#include "ui/PanelStack.h"
 
 namespace {
 
@@ -77,11 +78,8 @@ bool Playground::IsTeamBattle() const {
 
 void Playground::Update() {
     const int64_t now = engine().UnixMillis();
-    // Escape leaves the battle for the menu (and the battle's pay with it).
-    if (input().GetKeyDown(engine::Key::Escape)) {
-        LeaveBattle();
-        return;
-    }
+    // Escape, once the chat, a panel or a dialog has not taken it, asks to leave the battle.
+    if (PanelStack::EscapeLeftToScene(engine())) AskToLeave();
     RunTimer(now);
     KeepLink(now);
     KeepRejoinRecord(now);

@@ -9,16 +9,26 @@
 #include "battle/StackedLines.h"
 #include "battle/TeamRoster.h"
 #include "net/NetworkHub.h"
+#include "ui/PanelStack.h"
 #include "platform/engine/ComponentType.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/Operations.h"
 #include "platform/engine/ui/RichText.h"
 #include "platform/engine/ui/Text.h"
 
 TANKS_COMPONENT(chatMsg) {
     fields.Add("prefMessage", &chatMsg::prefMessage);
     fields.Add("inputFieldText", &chatMsg::inputFieldText);
+    fields.Add("opensOnEnter", &chatMsg::opensOnEnter);
+    fields.Add("openButton", &chatMsg::openButton);
+}
+TANKS_OPERATIONS(chatMsg) {
+    ops.Add("Open", &chatMsg::Open);
+    ops.Add("CloseInput", &chatMsg::CloseInput);
 }
 
 namespace {
@@ -53,6 +63,50 @@ void chatMsg::Start() {
             if (chatMsg* box = self.Get()) box->SendInput();
         });
     }
+    if (opensOnEnter) ShowInput(false);
+}
+
+void chatMsg::Update() {
+    if (!opensOnEnter) return;
+    engine::InputField* field = inputFieldText.Get();
+    if (open_) {
+        // Escape or a click elsewhere took the focus: the keys are the tank's again.
+        if (!field || !field->isFocused()) CloseInput();
+        return;
+    }
+    // Enter opens the chat, unless it just sent a line, another field is being typed into, or
+    // a panel or dialog is on top.
+    if (!input().GetKeyDown(engine::Key::Return) || sentFrame_ == time().frameCount) return;
+    if (engine::FocusedInputField(engine()) || PanelStack::Of(engine()).Topmost()) return;
+    Open();
+}
+
+void chatMsg::Open() {
+    engine::InputField* field = inputFieldText.Get();
+    if (!field) return;
+    ShowInput(true);
+    // Only what is typed from now on: the Enter that opened it stays out of it.
+    field->Select();
+}
+
+void chatMsg::CloseInput() {
+    if (!opensOnEnter) return;
+    if (engine::InputField* field = inputFieldText.Get()) {
+        field->text.clear();
+        field->Deselect();
+    }
+    ShowInput(false);
+}
+
+void chatMsg::ShowInput(bool open) {
+    open_ = open;
+    if (engine::InputField* field = inputFieldText.Get()) field->gameObject().SetActive(open);
+    if (engine::GameObject* button = openButton.Get()) button->SetActive(!open);
+}
+
+void chatMsg::OnDisable() {
+    // The chat switched off (or the battle over) while typing: nothing stays open for later.
+    if (open_) CloseInput();
 }
 
 void chatMsg::OnDestroy() {
@@ -76,5 +130,10 @@ void chatMsg::SendInput() {
     if (!field) return;
     const std::string text = field->text;
     field->text.clear();
-    NetworkHub::SendChat(engine(), text);
+    // A line of spaces is not a message.
+    if (!engine::utf8::TrimSpace(text).empty()) NetworkHub::SendChat(engine(), text);
+    if (opensOnEnter) {
+        sentFrame_ = time().frameCount;
+        CloseInput();
+    }
 }

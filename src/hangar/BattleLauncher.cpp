@@ -10,7 +10,6 @@
 #include "lobby/LobbyManager.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Input.h"
 #include "platform/engine/ui/Operations.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/Text.h"
@@ -38,10 +37,6 @@ void BattleLauncher::Start() {
 }
 
 void BattleLauncher::OnDestroy() { subs_.Dispose(); }
-
-void BattleLauncher::Update() {
-    if (input().GetKeyDown(engine::Key::Escape)) Quit();
-}
 
 void BattleLauncher::ShowPurse() {
     // A menu with a lobby shows the purse and the rank through it.

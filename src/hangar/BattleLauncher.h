@@ -2,7 +2,7 @@
 // The main menu's purse and the offline training battle on the map "training" (the lobby's
 // "В БОЙ!" matchmakes online). In a menu without a lobby it also pays out a battle that has
 // just ended (cups and silver to the profile, which the gateway saves) and shows the outcome.
-// Escape or the exit button quits the game.
+// Leaving the game (the button "Выход", Escape) is the menu's GameExit.
 
 #include <string>
 
@@ -32,7 +32,6 @@ public:
     engine::Handle<engine::Image> RankImage;
 
     void Start() override;
-    void Update() override;
     void OnDestroy() override;
     void StartTraining();
     void Quit();

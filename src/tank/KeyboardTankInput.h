@@ -1,5 +1,7 @@
 #pragma once
 // Keyboard and mouse: W/S throttle, A/D steering, the turret follows the pointer, fire button.
+// The keys are the player's typing while a text field has the focus (the chat), and a mouse
+// press that went down on the interface is not a shot.
 
 #include <string>
 
@@ -26,4 +28,7 @@ public:
     bool IsTurning() const override { return horizontalInput != 0; }
     void Release() override {}
     bool ShowsAimLine() const override { return true; }
+
+private:
+    bool PressedOnInterface() const;
 };

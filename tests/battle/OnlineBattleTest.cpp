@@ -38,6 +38,8 @@
 #include "tank/ScriptedTankInput.h"
 #include "tank/TankController.h"
 #include "tests/battle/BattleEngines.h"
+#include "ui/ConfirmBox.h"
+#include "ui/Dialogs.h"
 
 namespace {
 
@@ -692,6 +694,38 @@ TEST_F(OnlineBattleTest, BattleWithoutOpponentsSaysSoBeforeItEnds) {
         EXPECT_EQ(text->text, Playground::NO_OPPONENTS_TEXT) << p->nick;
     }
     EXPECT_TRUE(PumpUntil([&] { return other->engine->scene().name() == Playground::MAIN_MENU_SCENE; }));
+}
+
+// Escape in an online battle asks first: the player stays in the room and the battle runs on
+// for as long as the question is open or answered no; "Да" leaves the room for the menu, and
+// the other player sees it.
+TEST_F(OnlineBattleTest, EscapeAsksBeforeLeavingTheRoom) {
+    ASSERT_NO_FATAL_FAILURE(StartBattle("escape"));
+    engine::Engine& e = *other->engine;
+    auto escape = [&] {
+        e.input().SetKey(engine::Key::Escape, true);
+        e.input().SetKey(engine::Key::Escape, false);
+        PumpSeconds(0.1f);
+    };
+    auto question = [&]() -> ConfirmBox* { return Dialogs::Of(e).OpenConfirm(); };
+    escape();
+    ASSERT_NE(question(), nullptr);
+    EXPECT_EQ(question()->Text(), "Покинуть бой?");
+    PumpSeconds(2);
+    EXPECT_TRUE(other->client->InRoom()) << "nothing left before the answer";
+    EXPECT_EQ(e.scene().name(), BATTLE_SCENE);
+    escape();  // Escape on the question answers no
+    EXPECT_EQ(question(), nullptr);
+    PumpSeconds(1);
+    EXPECT_TRUE(other->client->InRoom());
+    EXPECT_EQ(master->client->PlayerList().size(), 2u);
+
+    escape();
+    ASSERT_NE(question(), nullptr);
+    question()->Yes();
+    ASSERT_TRUE(PumpUntil([&] { return e.scene().name() == Playground::MAIN_MENU_SCENE; }));
+    EXPECT_FALSE(other->client->InRoom());
+    EXPECT_TRUE(PumpUntil([&] { return master->client->PlayerList().size() == 1; }));
 }
 
 }  // namespace

@@ -144,13 +144,15 @@ TEST_F(TouchBattleTest, ChatSwitchShowsAndHidesTheBattleChat) {
     Click("Canvas/MenuPanel/Panel/SettingsButton");
     Frames(1);
     EXPECT_FALSE(Shown("Canvas/MenuPanel"));
+    EXPECT_TRUE(engine().cursorVisible) << "and while the settings are open";
     Click("Canvas/Settings/Panel/Chat/On");
     EXPECT_TRUE(Shown("Canvas/Chat"));
-    EXPECT_TRUE(Shown("Canvas/ChatInput"));
+    EXPECT_TRUE(Shown("Canvas/ChatButton"));
+    EXPECT_FALSE(Shown("Canvas/ChatInput")) << "the input waits until the chat is opened";
     EXPECT_TRUE(AppState::Of(engine()).currentUser->ChatOn());
     Click("Canvas/Settings/Panel/Chat/Off");
     EXPECT_FALSE(Shown("Canvas/Chat"));
-    EXPECT_FALSE(Shown("Canvas/ChatInput"));
+    EXPECT_FALSE(Shown("Canvas/ChatButton"));
     EXPECT_FALSE(AppState::Of(engine()).currentUser->ChatOn());
 }
 

@@ -108,6 +108,11 @@ protected:
     }
     engine::GameObject* AdScreen() { return engine().scene().Find("AdScreen"); }
     ConfirmBox* Question() { return Dialogs::Of(engine()).OpenConfirm(); }
+    void PressEscape() {
+        engine().input().SetKey(engine::Key::Escape, true);
+        engine().input().SetKey(engine::Key::Escape, false);
+        Frames(1);
+    }
 
     // A mouse click at the centre of an element: press and release within one frame.
     void Click(const std::string& path) {
@@ -128,6 +133,43 @@ protected:
 class TouchShopTest : public ShopTest {
 protected:
     TouchShopTest() { engineOptions.touch = true; }
+
+    // Leaves the menu by the button "Выход" with the shop never opened (the menu asks for
+    // the interstitial itself), or by Escape, which first closes the open shop and then asks:
+    // after "Да" the interstitial shows, and the game quits when it closes.
+    void LeaveThroughTheInterstitial(bool escape) {
+        ads::ScriptedAdOptions scripted;
+        scripted.loadSeconds = 0.5;
+        scripted.showSeconds = 1;
+        ScriptedAds(scripted);
+        LogIn("leaver", 500);
+        if (escape) {
+            OpenShop();
+        } else {
+            ASSERT_TRUE(engine().LoadSceneNow("MainMenu"));
+            Frames(2);
+        }
+        Frames(40);  // the advertisements have loaded
+        if (escape) {
+            PressEscape();
+            EXPECT_FALSE(At("Canvas/Shop").activeSelf()) << "Escape closes the shop first";
+            EXPECT_EQ(Question(), nullptr);
+            PressEscape();
+        } else {
+            Click("Canvas/ExitButton");
+        }
+        ASSERT_NE(Question(), nullptr);
+        EXPECT_EQ(Question()->Text(), "Выйти из игры?");
+        EXPECT_EQ(AdScreen(), nullptr) << "nothing before the answer";
+        Click("ConfirmDialog/Panel/YesButton");
+        Frames(1);
+        ASSERT_NE(AdScreen(), nullptr);
+        EXPECT_EQ(TextAt("AdScreen/Panel/Countdown"), "Закроется через 1 с");
+        EXPECT_FALSE(engine().quitRequested()) << "not while the interstitial is on screen";
+        ASSERT_TRUE(FramesUntil([&] { return engine().quitRequested(); }, 100));
+        EXPECT_EQ(AdScreen(), nullptr);
+        EXPECT_EQ(state().currentUser->Gold(), 500) << "an interstitial pays nothing";
+    }
 };
 
 TEST_F(ShopTest, ExchangeAsksFirstThenPaysAtExactlyThePriceAndRefusesOneGoldShort) {
@@ -262,14 +304,18 @@ TEST_F(ShopTest, OnTheDesktopTheAdButtonIsNotShownAndTheExitQuitsAtOnce) {
     EXPECT_EQ(answers, std::vector<bool>{false});
 
     EXPECT_FALSE(engine().quitRequested());
-    engine::GameObject& exit = At("Canvas/ExitButton");
-    engine::Canvas* canvas = engine::ui::CanvasOf(exit);
-    const engine::UiRect r = engine::ui::RectOf(exit);
+    Click("Canvas/ExitButton");
+    EXPECT_FALSE(engine().quitRequested()) << "the exit button asks first";
+    ASSERT_NE(Question(), nullptr);
+    EXPECT_EQ(Question()->Text(), "Выйти из игры?");
+    engine::GameObject& yes = At("ConfirmDialog/Panel/YesButton");
+    engine::Canvas* canvas = engine::ui::CanvasOf(yes);
+    const engine::UiRect r = engine::ui::RectOf(yes);
     engine().input().SetPointer(canvas->CanvasToScreen({r.x + r.w / 2, r.y + r.h / 2}));
     engine().input().SetKey(engine::Key::MouseLeft, true);
     engine().input().SetKey(engine::Key::MouseLeft, false);
     engine().RunFrame(DT);
-    EXPECT_TRUE(engine().quitRequested()) << "the exit button's frame quits";
+    EXPECT_TRUE(engine().quitRequested()) << "the frame of \"Да\" quits";
     EXPECT_TRUE(messages.empty());
 }
 
@@ -312,22 +358,12 @@ TEST_F(TouchShopTest, AdPressedBeforeOneLoadedShowsOnArrivalAndIsPaidOnce) {
     EXPECT_EQ(StoredUser("viewer").value("_gold", -1), 510);
 }
 
-TEST_F(TouchShopTest, ExitShowsTheLoadedInterstitialAndQuitsWhenItCloses) {
-    ads::ScriptedAdOptions scripted;
-    scripted.loadSeconds = 0.5;
-    scripted.showSeconds = 1;
-    ScriptedAds(scripted);
-    LogIn("leaver", 500);
-    OpenShop();
-    Frames(40);  // both advertisements have loaded
-    Click("Canvas/ExitButton");
-    Frames(1);
-    ASSERT_NE(AdScreen(), nullptr);
-    EXPECT_EQ(TextAt("AdScreen/Panel/Countdown"), "Закроется через 1 с");
-    EXPECT_FALSE(engine().quitRequested()) << "not while the interstitial is on screen";
-    ASSERT_TRUE(FramesUntil([&] { return engine().quitRequested(); }, 100));
-    EXPECT_EQ(AdScreen(), nullptr);
-    EXPECT_EQ(state().currentUser->Gold(), 500) << "an interstitial pays nothing";
+TEST_F(TouchShopTest, TheExitButtonAsksThenShowsTheInterstitialThoughTheShopNeverOpened) {
+    LeaveThroughTheInterstitial(/*escape=*/false);
+}
+
+TEST_F(TouchShopTest, EscapeClosesTheShopThenAsksThenShowsTheInterstitial) {
+    LeaveThroughTheInterstitial(/*escape=*/true);
 }
 
 TEST_F(TouchShopTest, AdThatFailsOrIsClosedEarlyPaysNothing) {

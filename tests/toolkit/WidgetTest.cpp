@@ -255,6 +255,47 @@ TEST_F(OneFrameInputTest, TextAndKeysGoToTheFieldFocusedWhenTheyArrive) {
     EXPECT_TRUE(F(1).isFocused()) << "past the last field, over the locked first one";
 }
 
+// Focuses a field from code in answer to Enter, as the battle's chat opens.
+class EnterFocuses : public Component {
+public:
+    Handle<InputField> field;
+    void Update() override {
+        if (input().GetKeyDown(Key::Return) && !field->isFocused()) field->Select();
+    }
+};
+TANKS_COMPONENT(EnterFocuses) {}
+
+TEST_F(OneFrameInputTest, AFieldFocusedFromCodeTakesOnlyWhatCameAfterTheFocus) {
+    // Whether the code runs before the interface in the frame or after it, the Enter that
+    // opened the field does not also end its edit, and what was typed before stays out.
+    for (const bool codeFirst : {false, true}) {
+        SCOPED_TRACE(codeFirst ? "the code runs first" : "the interface runs first");
+        InputField& f = F(codeFirst ? 1 : 0);
+        int ended = 0;
+        f.onEndEdit.AddListener([&](const Json&) { ++ended; });
+        GameObject& host = scene().CreateObject(codeFirst ? "OpenerFirst" : "OpenerLast");
+        host.AddComponent<EnterFocuses>().field = &f;
+        if (codeFirst) {
+            // The interface's own turn comes after the opener's.
+            scene().Destroy(&scene().FindObjectOfType<EventSystem>()->gameObject());
+            Frame();
+            EventSystem::Ensure(scene());
+        }
+        input().AddText("x");
+        Press(Key::Return);
+        Frame();
+        EXPECT_TRUE(f.isFocused());
+        EXPECT_EQ(ended, 0) << "the opening Enter is not the field's";
+        EXPECT_EQ(f.text, "");
+        input().AddText("y");
+        Frame();
+        EXPECT_EQ(f.text, "y") << "what comes after the focus is the field's";
+        f.Deselect();
+        scene().Destroy(&host);
+        Frame();
+    }
+}
+
 TEST_F(WidgetTest, SliderPublishesItsValueWhenDraggedOrSet) {
     GameObject& o = Widget("Slider", 640, 360, 200, 20);
     auto& s = o.AddComponent<Slider>();

@@ -1,12 +1,16 @@
 // The game window on a real X server without hardware OpenGL (the test runs under Xvfb): it
-// must draw with SDL's software renderer, as screenshots do, and show the scene.
+// must draw with SDL's software renderer, as screenshots do, and show the scene; and its
+// close (the window manager's) quits the game without a question, while Escape asks.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "account/AppState.h"
+#include "account/UserFB.h"
 #include "platform/engine/Camera.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/render/SpriteRenderer.h"
@@ -54,4 +58,41 @@ TEST(WindowTest, TheTitleReachesTheWindowSystemInUtf8) {
     std::string error;
     ASSERT_TRUE(window.Open("Танковый бой", 320, 240, error)) << error;
     EXPECT_EQ(window.title(), "Танковый бой");
+}
+
+TEST(WindowTest, ClosingTheWindowQuitsAtOnceWhileEscapeAsksFirst) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display";
+    EngineOptions o;
+    o.headless = true;
+    Engine engine(o);
+    UserFB record;
+    record.name = "Игрок";
+    AppState::Of(engine).SetCurrentUser(record);
+    Window window;
+    std::string error;
+    ASSERT_TRUE(window.Open("window test", 640, 360, error)) << error;
+    engine.AddSystem(&window);
+    ASSERT_TRUE(engine.LoadSceneNow("MainMenu"));
+    engine.RunFrames(3, 1.0f / 60);
+
+    // Escape, as the keyboard gives it to the window: the game's own question, no quitting.
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event key{};
+        key.type = type;
+        key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        ASSERT_EQ(SDL_PushEvent(&key), 1) << SDL_GetError();
+    }
+    engine.RunFrames(2, 1.0f / 60);
+    EXPECT_NE(engine.scene().Find("ConfirmDialog"), nullptr);
+    EXPECT_FALSE(engine.quitRequested());
+
+    // The window's close: quitting, without waiting for an answer.
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&close), 1) << SDL_GetError();
+    engine.RunFrame(1.0f / 60);
+    EXPECT_TRUE(engine.quitRequested());
+    engine.UnloadScene();
+    engine.RemoveSystem(&window);
 }

@@ -32,6 +32,7 @@ void Input::Queue(InputEvent e) {
         }
     }
     if (pendingEvents_.size() >= MAX_EVENTS_PER_FRAME) return;
+    e.sequence = ++sequence_;
     pendingEvents_.push_back(std::move(e));
 }
 

@@ -12,6 +12,7 @@
 // the opposite key takes over, so values between 0 and 1 do occur.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ struct InputEvent {
     int fingerId = 0;      // touch events
     std::string text;      // Text
     bool shift = false;    // key events: a Shift key was held
+    // Rises with every event fed (merged ones keep the first's): what came before or after a
+    // moment, say the focus of a text field.
+    uint64_t sequence = 0;
 };
 
 class Input {
@@ -102,6 +106,8 @@ public:
     const std::string& textThisFrame() const { return text_; }
     // This frame's events in the order they were fed.
     const std::vector<InputEvent>& events() const { return events_; }
+    // The sequence of the last event fed so far (0: none yet).
+    uint64_t fedSequence() const { return sequence_; }
 
     void DefineAxis(const AxisDefinition& axis);
 
@@ -126,6 +132,7 @@ private:
     std::map<std::string, AxisState> axes_;
     std::map<std::string, float> overrides_;
     Vector2 pointer_;
+    uint64_t sequence_ = 0;
     float pendingScroll_ = 0, scroll_ = 0;
     std::string pendingText_, text_;
     struct PendingTouch { int id; Vector2 pos; bool down; };

@@ -62,15 +62,33 @@ GameObject* EventSystem::Raycast(Vector2 screen) {
     return nullptr;
 }
 
+bool EventSystem::MousePressedOnUi() {
+    const std::vector<InputEvent>& events = input().events();
+    for (auto e = events.rbegin(); e != events.rend(); ++e) {
+        if (e->type != InputEvent::Type::KeyDown || e->key != Key::MouseLeft) continue;
+        // Once this frame's presses were handled, what they went down on may be gone already
+        // (a dialog that the click closed): their own answer counts.
+        if (mousePressFrame_ == time().frameCount) return mousePressOnUi_;
+        return Raycast(e->position) != nullptr;
+    }
+    const Press* held = FindPress(MOUSE_POINTER);
+    return held && held->onUi;
+}
+
 EventSystem::Press* EventSystem::FindPress(int id) {
     for (auto& p : presses_)
         if (p.pointer == id) return &p;
     return nullptr;
 }
 
-void EventSystem::PointerDown(int id, Vector2 pos) {
+void EventSystem::PointerDown(int id, Vector2 pos, uint64_t sequence) {
     Press press{id, nullptr, nullptr, nullptr, pos, pos};
     GameObject* hit = Raycast(pos);
+    press.onUi = hit != nullptr;
+    if (id == MOUSE_POINTER) {
+        mousePressFrame_ = time().frameCount;
+        mousePressOnUi_ = press.onUi;
+    }
     for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) {
         GameObject& o = t->gameObject();
         if (!press.stick && !press.selectable) {
@@ -87,7 +105,8 @@ void EventSystem::PointerDown(int id, Vector2 pos) {
         if (s->IsInteractable()) {
             s->pressed = true;
             engine().selectedUiElement = &s->gameObject();
-            if (auto* f = dynamic_cast<InputField*>(s)) f->Select();
+            // What is typed after the click goes to the field it focused.
+            if (auto* f = dynamic_cast<InputField*>(s)) f->Select(sequence);
             if (auto* sl = dynamic_cast<Slider*>(s)) sl->DragTo(pos);
         }
     } else {
@@ -148,21 +167,20 @@ void EventSystem::Release(int id, Vector2 pos) {
     PointerUp(copy, pos);
 }
 
-InputField* EventSystem::FocusedField() {
-    GameObject* o = engine().selectedUiElement.Get();
-    InputField* f = o ? o->GetComponent<InputField>() : nullptr;
-    return f && f->isActiveAndEnabled() && f->IsInteractable() ? f : nullptr;
+InputField* EventSystem::FieldFor(const InputEvent& e) {
+    InputField* f = FocusedInputField(engine());
+    return f && f->TakesEvent(e) ? f : nullptr;
 }
 
 void EventSystem::KeyForFocusedField(const InputEvent& e) {
-    InputField* f = FocusedField();
+    InputField* f = FieldFor(e);
     if (!f) return;
     switch (e.key) {
         case Key::Backspace: f->Backspace(); break;
         case Key::Return:
             if (e.type == InputEvent::Type::KeyDown) f->Submit();
             break;
-        case Key::Tab: f->MoveFocus(e.shift ? -1 : 1); break;
+        case Key::Tab: f->MoveFocus(e.shift ? -1 : 1, e.sequence); break;
         default: break;
     }
 }
@@ -175,7 +193,7 @@ void EventSystem::Dispatch(const InputEvent& e) {
             break;
         case Type::KeyDown:
             if (e.key == Key::MouseLeft) {
-                if (!FindPress(MOUSE_POINTER)) PointerDown(MOUSE_POINTER, e.position);
+                if (!FindPress(MOUSE_POINTER)) PointerDown(MOUSE_POINTER, e.position, e.sequence);
             } else {
                 KeyForFocusedField(e);
             }
@@ -185,10 +203,10 @@ void EventSystem::Dispatch(const InputEvent& e) {
             if (e.key == Key::MouseLeft) Release(MOUSE_POINTER, e.position);
             break;
         case Type::Text:
-            if (InputField* f = FocusedField()) f->Append(e.text);
+            if (InputField* f = FieldFor(e)) f->Append(e.text);
             break;
         case Type::TouchDown:
-            if (!FindPress(e.fingerId)) PointerDown(e.fingerId, e.position);
+            if (!FindPress(e.fingerId)) PointerDown(e.fingerId, e.position, e.sequence);
             break;
         case Type::TouchMove:
             if (Press* p = FindPress(e.fingerId); p && e.position != p->last) PointerMove(*p, e.position);

@@ -11,8 +11,14 @@
 // interactable button. A drag starting on a button inside a scroll view scrolls it instead.
 //
 // Keys for the focused input field: typed text, Backspace (also repeated), Return (ends the
-// edit), Tab and Shift+Tab (the next or previous field of its form).
+// edit), Tab and Shift+Tab (the next or previous field of its form); only what came after the
+// field took the focus (InputField.h).
+//
+// The game's controls stand aside for the interface: while a field has the focus the keys are
+// typing (FocusedInputField), and a mouse press over an element is not a press on the game's
+// world (PressedOnUi).
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -56,6 +62,11 @@ public:
     GameObject* Raycast(Vector2 screen);
     // Whether the pointer is over any interface element (a click there is not a shot).
     bool IsPointerOverUi(Vector2 screen) { return Raycast(screen) != nullptr; }
+    // Whether the mouse's left button went down over an interface element: its press of this
+    // frame, else the press it holds from before. A press that began on a button, a dialog or
+    // a panel is the interface's, not the game world's (the gun does not fire). Answers the
+    // same before and after this EventSystem's own Update of the frame.
+    bool MousePressedOnUi();
 
     void Update() override;
 
@@ -67,19 +78,23 @@ private:
         Handle<ScrollRect> scroll;
         Vector2 start, last;
         bool dragging = false;
+        bool onUi = false;  // went down over an interface element
     };
     void Dispatch(const InputEvent& e);
-    void PointerDown(int id, Vector2 pos);
+    void PointerDown(int id, Vector2 pos, uint64_t sequence);
     void PointerMove(Press& p, Vector2 pos);
     void PointerUp(Press& p, Vector2 pos);
     // Ends the press of a pointer (moved to `pos` first), if it has one.
     void Release(int id, Vector2 pos);
     void KeyForFocusedField(const InputEvent& e);
-    // The input field with keyboard focus, when it can take input.
-    InputField* FocusedField();
+    // The input field with keyboard focus, when it takes this event (it came after the focus).
+    InputField* FieldFor(const InputEvent& e);
     Press* FindPress(int id);
     std::vector<Press> presses_;
     Handle<Selectable> hovered_;
+    // The frame of the mouse's last press and whether it went down on the interface.
+    int64_t mousePressFrame_ = -1;
+    bool mousePressOnUi_ = false;
 };
 
 }  // namespace engine

@@ -5,6 +5,8 @@
 
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/ui/Text.h"
 
 namespace engine {
@@ -95,13 +97,26 @@ bool InputField::isFocused() const {
     return const_cast<InputField*>(this)->engine().selectedUiElement == &gameObject();
 }
 
-void InputField::Select() {
+void InputField::Select() { Select(input().fedSequence()); }
+
+void InputField::Select(uint64_t afterSequence) {
     if (!IsInteractable()) return;
     engine().selectedUiElement = &gameObject();
     focusTime_ = time().time;
+    focusAfter_ = afterSequence;
 }
 
-void InputField::MoveFocus(int step) {
+bool InputField::TakesEvent(const InputEvent& e) const { return e.sequence > focusAfter_; }
+
+InputField* FocusedInputField(Engine& engine) {
+    GameObject* o = engine.selectedUiElement.Get();
+    InputField* f = o ? o->GetComponent<InputField>() : nullptr;
+    return f && f->isActiveAndEnabled() && f->IsInteractable() ? f : nullptr;
+}
+
+void InputField::MoveFocus(int step) { MoveFocus(step, input().fedSequence()); }
+
+void InputField::MoveFocus(int step, uint64_t afterSequence) {
     const Transform* parent = transform().parent();
     if (!parent || step == 0) return;
     std::vector<InputField*> ring;
@@ -111,7 +126,7 @@ void InputField::MoveFocus(int step) {
     if (ring.size() < 2 || it == ring.end()) return;
     const long n = static_cast<long>(ring.size());
     const long next = ((it - ring.begin() + step) % n + n) % n;
-    ring[static_cast<size_t>(next)]->Select();
+    ring[static_cast<size_t>(next)]->Select(afterSequence);
 }
 
 void InputField::Deselect() {

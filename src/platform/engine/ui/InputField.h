@@ -13,7 +13,12 @@
 // The limit counts characters (UTF-8 code points), not bytes: 20 Cyrillic letters fit where 20
 // Latin ones do. Typing cut at the limit is shown: the text takes `cutColor` for
 // CUT_SHOWN_SECONDS, so the player sees why the last letters did not appear.
+//
+// A field takes only what was typed after it took the focus: a field that code focuses in
+// answer to a key (Enter opens the battle chat) does not also take that key, whichever runs
+// first in the frame, the code or the EventSystem.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,6 +29,8 @@
 
 namespace engine {
 
+class Engine;
+struct InputEvent;
 
 class InputField : public Selectable {
 public:
@@ -40,7 +47,12 @@ public:
 
     bool password() const { return contentType == "Password"; }
     bool isFocused() const;
+    // Takes the focus; the input events fed up to `afterSequence` (default: every one fed so
+    // far) stay out of the field.
     void Select();
+    void Select(uint64_t afterSequence);
+    // Whether the event came after the field took the focus.
+    bool TakesEvent(const InputEvent& e) const;
     void Deselect();
     // What the text component shows: the text, or one mask character per character.
     std::string DisplayText() const;
@@ -49,8 +61,10 @@ public:
     void Backspace();
     void Submit();
     // Selects the field `step` places on among the interactable fields of the same parent, in
-    // hierarchy order, wrapping round (Tab: 1, Shift+Tab: -1).
+    // hierarchy order, wrapping round (Tab: 1, Shift+Tab: -1); the field focused takes what
+    // came after `afterSequence` (default: after every event fed so far).
     void MoveFocus(int step);
+    void MoveFocus(int step, uint64_t afterSequence);
     // Whether the caret is in its visible half of the blink (renderer).
     bool caretVisible() const;
     // Whether the text shows that typing was cut at the limit just now.
@@ -65,7 +79,12 @@ private:
     double focusTime_ = 0;
     double cutTime_ = -1;
     std::optional<Color> textColor_;  // the text component's own colour, while a cut is shown
+    uint64_t focusAfter_ = 0;
 };
+
+// The input field that has the keyboard focus and can take typing, or null: while there is
+// one, the keys are the player's typing, not the game's controls.
+InputField* FocusedInputField(Engine& engine);
 
 namespace utf8 {
 // Number of code points.
