@@ -703,6 +703,8 @@ void LobbyManager::ShowBattleResult() {
         engine::Text* name = table->NameUser[row].Get();
         engine::Text* silver = table->Silver[row].Get();
         engine::Text* type = table->type[row].Get();
+        // A row without a player takes no room: upright, the other team's rows follow mine.
+        if (name && name->transform().parent()) name->transform().parent()->gameObject().SetActive(entry != nullptr);
         if (name) name->text = entry ? entry->name + (entry->bot ? BOT_MARK : "") : " ";
         if (silver) silver->text = entry ? std::to_string(FlooredReward(entry->reward)) : " ";
         if (engine::Text* kills = cell(table->Kills, row)) kills->text = entry ? std::to_string(entry->kills) : " ";
