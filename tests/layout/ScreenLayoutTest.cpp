@@ -14,10 +14,12 @@
 #include "account/AppState.h"
 #include "app/GuestProfile.h"
 #include "battle/BattleScenes.h"
+#include "battle/TeamRoster.h"
 #include "battle/chatMsg.h"
 #include "battle/killBarController.h"
 #include "hangar/HangarManager.h"
 #include "hangar/TankPanel.h"
+#include "lobby/LobbyManager.h"
 #include "battle/TrainingRange.h"
 #include "platform/ads/Advertising.h"
 #include "platform/ads/ScriptedAdProvider.h"
@@ -179,7 +181,7 @@ protected:
 
 TEST_F(ScreenLayoutTest, EveryPanelOfTheMenuIsReadableAndFitsAFinger) {
     const char* panels[] = {"hangar", "menu",     "settings",     "shop",      "tree",   "tree-germany",
-                            "tree-usa", "tree-france", "hero", "spec", "rejoin"};
+                            "tree-usa", "tree-france", "hero", "spec", "rejoin", "result"};
     for (Screen s : SCREENS)
         for (bool touch : {true, false})
             for (const char* panel : panels) {
@@ -292,6 +294,109 @@ TEST_F(ScreenLayoutTest, TheResultWindowIsReadableAndFitsAFinger) {
             window->SetActive(true);
             engine_->RunFrames(2, 0.02f);
             ExpectFitsFingers("the result window", s, touch);
+        }
+}
+
+// The lines of text of a window as they are drawn: the width of its rectangle, one line high
+// (font size × 1.2) where its alignment puts the line. Two such lines that cross are texts
+// drawn over each other.
+engine::UiRect LineOf(const engine::Text& text) {
+    engine::UiRect box = text.Rect();
+    const float h = std::min(box.h, text.fontSize * 1.2f);
+    const int v = text.VerticalAlign();
+    const float y = v > 0 ? box.y + box.h - h : v < 0 ? box.y : box.y + (box.h - h) * 0.5f;
+    return {box.x, y, box.w, h};
+}
+bool Cross(const engine::UiRect& a, const engine::UiRect& b) {
+    constexpr float TOUCH = 0.5f;
+    return a.x + TOUCH < b.x + b.w && b.x + TOUCH < a.x + a.w && a.y + TOUCH < b.y + b.h && b.y + TOUCH < a.y + a.h;
+}
+
+// The shown texts under `root`, in the order of the tree.
+void ShownTexts(engine::GameObject& o, std::vector<engine::Text*>& out) {
+    if (!o.activeSelf()) return;
+    if (auto* t = o.GetComponent<engine::Text>(); t && t->enabled() && !Blank(t->text)) out.push_back(t);
+    for (engine::Transform* child : o.transform().children()) ShownTexts(child->gameObject(), out);
+}
+
+// The result window after battles of several kinds, on every screen and across turning the
+// screen: readable, inside the screen, no two texts over each other, and held upright one
+// column from the top: title, pay line, my team's head and rows, then the other team's.
+TEST_F(ScreenLayoutTest, TheResultWindowOfEachOutcomeKeepsItsTextsApart) {
+    struct Battle {
+        const char* what;
+        int mine, others;  // players of each team (the local player is one of mine)
+        int myScore, otherScore;
+        const char* title;
+    };
+    const Battle battles[] = {
+        {"a won battle of three a side", 3, 3, 2, 1, LobbyManager::VICTORY_TEXT},
+        {"a lost battle a player left", 3, 2, 0, 3, LobbyManager::DEFEAT_TEXT},
+        {"a drawn battle of six a side", 6, 6, 1, 1, LobbyManager::DRAW_TEXT},
+        {"a battle alone on one side", 1, 2, 0, 1, LobbyManager::DEFEAT_TEXT},
+    };
+    for (const Battle& b : battles)
+        for (Screen s : SCREENS) {
+            Boot(s, /*touch=*/true);
+            app::InstallGuestProfile(*engine_);
+            auto roster = std::make_shared<TeamRoster>();
+            roster->localNickName = "Гость";
+            for (int i = 0; i < b.mine + b.others; ++i) {
+                const bool mine = i < b.mine;
+                RosterEntry e{mine ? Team::red : Team::blue, TankClass::MT, i == 0 ? "Гость" : "Бот " + std::to_string(100 + i),
+                              0, 412.0f - i, i > 0, i % 3, 1130 - i * 90};
+                roster->players.push_back(e);
+            }
+            roster->myTeamScore = b.myScore;
+            roster->otherTeamScore = b.otherScore;
+            TeamRoster::Last(*engine_) = roster;
+            ASSERT_TRUE(engine_->LoadSceneNow("MainMenu"));
+            engine_->RunFrames(3, 0.02f);
+            engine::GameObject* window = engine_->scene().Find("Canvas/Lobby/ResultWindow");
+            ASSERT_TRUE(window && window->activeInHierarchy()) << b.what;
+            ASSERT_EQ(engine_->scene().Find("Canvas/Lobby/ResultWindow/WinLose")->GetComponent<engine::Text>()->text,
+                      b.title);
+            // Upright, then turned to the other shape and back.
+            const Screen turned{s.height, s.width};
+            for (Screen now : {s, turned, s}) {
+                engine_->SetScreenSize(now.width, now.height);
+                engine_->RunFrames(2, 0.02f);
+                const std::string where = std::string(b.what) + " on a " + now.name() + " " +
+                                          std::to_string(now.width) + "x" + std::to_string(now.height);
+                ExpectFitsFingers("the result window after " + std::string(b.what), now, true);
+
+                std::vector<engine::Text*> texts;
+                ShownTexts(*window, texts);
+                const engine::UiRect frame = engine::ui::RectOf(*window);
+                for (size_t i = 0; i < texts.size(); ++i) {
+                    const engine::UiRect a = LineOf(*texts[i]);
+                    EXPECT_TRUE(a.x >= frame.x - 0.5f && a.x + a.w <= frame.x + frame.w + 0.5f && a.y >= frame.y - 0.5f &&
+                                a.y + a.h <= frame.y + frame.h + 0.5f)
+                        << where << ": " << texts[i]->gameObject().Path() << " outside the window";
+                    for (size_t j = i + 1; j < texts.size(); ++j)
+                        EXPECT_FALSE(Cross(a, LineOf(*texts[j])))
+                            << where << ": " << texts[i]->gameObject().Path() << " " << Quote(texts[i]->text)
+                            << " over " << texts[j]->gameObject().Path() << " " << Quote(texts[j]->text);
+                }
+                if (now.width > now.height) continue;
+                // One column, top down, each head straight above its rows.
+                std::vector<std::string> order = {"RewardLabel", "Rows/HeadMine"};
+                for (int r = 0; r < b.mine; ++r) order.push_back("Rows/Row" + std::to_string(r));
+                order.push_back("Rows/HeadOther");
+                for (int r = 0; r < b.others; ++r) order.push_back("Rows/Row" + std::to_string(6 + r));
+                order.push_back("CloseButton");
+                float above = frame.y + frame.h;
+                for (const std::string& name : order) {
+                    engine::GameObject* o = engine_->scene().Find("Canvas/Lobby/ResultWindow/" + name);
+                    ASSERT_NE(o, nullptr) << name;
+                    const engine::UiRect r = engine::ui::RectOf(*o);
+                    EXPECT_LE(r.y + r.h, above + 0.5f) << where << ": " << name << " not below what comes before it";
+                    // Straight under: no room for a row between (an empty row leaves none).
+                    if (name.rfind("Rows/Row", 0) == 0 || name == "Rows/HeadOther")
+                        EXPECT_GE(r.y + r.h, above - 20) << where << ": a gap above " << name;
+                    above = r.y;
+                }
+            }
         }
 }
 
