@@ -228,6 +228,11 @@ TEST_F(ScreenLayoutTest, TheCarouselShowsWholeCardsAndTheTreesStayInsideTheirPan
                 engine::UiRect c = engine::ui::RectOf(card->gameObject());
                 EXPECT_GE(c.y, p.y + 8) << nation << " " << s.name() << ": " << card->gameObject().name;
                 EXPECT_LE(c.y + c.h, p.y + p.h - 8) << nation << " " << s.name() << ": " << card->gameObject().name;
+                // Upright the tree is drawn larger than in landscape: it scrolls sideways, and the
+                // height would otherwise stand empty above and below small cards.
+                if (s.width < s.height)
+                    EXPECT_GE(c.w * engine::ui::CanvasOf(card->gameObject())->PixelsPerCanvasUnit(), 176)
+                        << nation << ": " << card->gameObject().name;
             }
             EXPECT_GE(cards, 8) << nation;
         }
