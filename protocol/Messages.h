@@ -240,6 +240,13 @@ inline constexpr const char* BOT_PROPERTY = "bot";
     FIELD(std::string, roomName, NONEMPTY_NAME)                                              \
     FIELD(std::string, token, NAME)                                                          \
   END(RejoinRoom)                                                                            \
+  /* Whether the service holds a seat of this player in the room (the menu offers to go */   \
+  /* back only then): the nick name and the seat's token must both match, so nobody learns */ \
+  /* of another player's seat. Answered by SeatHeldAnswer; nothing changes. */                \
+  MESSAGE(0x1A, SeatHeldQuery, ToServer)                                                     \
+    FIELD(std::string, roomName, NONEMPTY_NAME)                                              \
+    FIELD(std::string, token, NAME)                                                          \
+  END(SeatHeldQuery)                                                                         \
   /* Master only: fill the room's empty places with `count` bots. levels: the tank levels */ \
   /* of the room's bracket (an int array), so the bots' tanks match the players'. The */      \
   /* service hands the request to a bot host; without one it is dropped (logged). */          \
@@ -383,6 +390,11 @@ inline constexpr const char* BOT_PROPERTY = "bot";
     FIELD(int32_t, actor, POSITIVE)                                                          \
     FIELD(bool, byBot, ANY)                                                                  \
   END(SeatTaken)                                                                             \
+  /* The answer to SeatHeldQuery: held, a RejoinRoom with the same token would take it. */    \
+  MESSAGE(0x55, SeatHeldAnswer, ToClient)                                                    \
+    FIELD(std::string, roomName, NONEMPTY_NAME)                                              \
+    FIELD(bool, held, ANY)                                                                   \
+  END(SeatHeldAnswer)                                                                        \
   /* To a bot host: bring one bot per ticket into the room (JoinAsBot with the ticket). */    \
   MESSAGE(0x52, BotsWanted, ToClient)                                                        \
     FIELD(std::string, roomName, NONEMPTY_NAME)                                              \

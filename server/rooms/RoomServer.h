@@ -189,6 +189,12 @@ class RoomServer {
   // The connection is gone; the seat stays in its room and a stand-in bot is called for it.
   void HoldSeat(Player& p);
   void OnRejoin(Player& p, const protocol::RejoinRoom& m);
+  // The seat of room `name` that connection p may take back with `token`, or null. A seat held
+  // since its drop, or in the battle one whose old connection is not yet found dead; always
+  // the player's own name; the token must match unless room tickets vouch for the player and
+  // tokenAlways is false.
+  Player* SeatFor(const Player& p, const std::string& name, const std::string& token, bool tokenAlways);
+  void OnSeatHeldQuery(Player& p, const protocol::SeatHeldQuery& m);
   // Moves the connection `from` (greeted, in no room) into the held seat and tells the room;
   // `from` is gone after this.
   void TakeSeat(Player& seat, Player& from, bool byBot);

@@ -96,6 +96,8 @@ void RoomServer::Handle(Player& p, const Message& message, bool reliable) {
           OnJoinAsBot(p, m);
         } else if constexpr (std::is_same_v<T, RejoinRoom>) {
           OnRejoin(p, m);
+        } else if constexpr (std::is_same_v<T, SeatHeldQuery>) {
+          OnSeatHeldQuery(p, m);
         } else if constexpr (std::is_same_v<T, EnterRedirected>) {
           OnEnterRedirected(p, m);
         }

@@ -140,25 +140,40 @@ void RoomServer::TakeSeat(Player& seat, Player& from, bool byBot) {
                 (byBot ? "a stand-in bot" : "its player"));
 }
 
-void RoomServer::OnRejoin(Player& p, const RejoinRoom& m) {
-  if (p.room) return Refuse(p, REJOIN_ROOM, ReturnCode::AlreadyInRoom, "already in a room", 0);
-  Room* room = FindRoom(m.roomName);
-  if (!room || room->gameVersion != p.gameVersion)
-    return Refuse(p, REJOIN_ROOM, ReturnCode::RoomNotFound, "no such room", 0);
+Player* RoomServer::SeatFor(const Player& p, const std::string& name, const std::string& token, bool tokenAlways) {
+  Room* room = FindRoom(name);
+  if (!room || room->gameVersion != p.gameVersion || p.isBot) return nullptr;
   Player* seat = nullptr;
   for (Player* other : room->players) {
     // A seat held since its drop; or, in the battle, one whose old connection the service
     // has not yet found dead (a player back quicker than the link's timeout).
     const bool stale = other->peer && !other->standIn && !other->closing && !room->sceneName.empty();
-    if (!(other->held || stale) || other->isBot || other->nickName != p.nickName || p.isBot) continue;
+    if (!(other->held || stale) || other->isBot || other->nickName != p.nickName) continue;
     // With room tickets the name is the accounts service's word; without, the seat's token
     // proves the seat is this player's.
-    if (options.ticketKey || SameSecret(m.token, other->rejoinToken)) seat = other;
+    if ((options.ticketKey && !tokenAlways) || SameSecret(token, other->rejoinToken)) seat = other;
   }
+  return seat;
+}
+
+void RoomServer::OnRejoin(Player& p, const RejoinRoom& m) {
+  if (p.room) return Refuse(p, REJOIN_ROOM, ReturnCode::AlreadyInRoom, "already in a room", 0);
+  Room* room = FindRoom(m.roomName);
+  if (!room || room->gameVersion != p.gameVersion)
+    return Refuse(p, REJOIN_ROOM, ReturnCode::RoomNotFound, "no such room", 0);
+  Player* seat = SeatFor(p, m.roomName, m.token, false);
   if (!seat) return Refuse(p, REJOIN_ROOM, ReturnCode::NotAllowed, "no seat of yours is held in the room", PENALTY_REFUSED);
   // The new connection proved the seat is its player's: the old one is let go.
   if (seat->peer) DropStandIn(*seat);
   TakeSeat(*seat, p, false);
+}
+
+void RoomServer::OnSeatHeldQuery(Player& p, const SeatHeldQuery& m) {
+  // The token is asked for even with room tickets: the answer is only for the seat's own
+  // device, which keeps it. A wrong guess costs as a refusal does.
+  const bool held = SeatFor(p, m.roomName, m.token, true) != nullptr;
+  if (!held) Offence(p, PENALTY_REFUSED);
+  Send(p, SeatHeldAnswer{m.roomName, held});
 }
 
 void RoomServer::ReleaseSeat(Player& seat) {

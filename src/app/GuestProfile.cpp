@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "account/AppState.h"
 #include "account/Config.h"
@@ -17,6 +18,7 @@
 #include "hangar/NationTabs.h"
 #include "hangar/UIscript.h"
 #include "hangar/specifications.h"
+#include "lobby/LobbyManager.h"
 #include "net/RejoinRecord.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -140,6 +142,15 @@ void OpenPanelOnLoad(engine::Engine& engine, const std::string& panel) {
         offer.seenAtMs = engine.UnixMillis();
         offer.graceMs = 60000;
         offer.Save(engine);
+        // No service to ask in a picture: the offer shows as the service's "held" shows it.
+        auto done = std::make_shared<bool>(false);
+        engine.AddSceneLoadedListener([done](engine::Scene& scene) {
+            if (std::exchange(*done, true)) return;
+            engine::Engine* e = &scene.engine();
+            e->mainThread().Post([e] {
+                if (LobbyManager* lobby = e->scene().FindObjectOfType<LobbyManager>()) lobby->ShowRejoinOffer();
+            });
+        });
         return;
     }
     if (panel == "chat")

@@ -230,11 +230,14 @@ void LobbyManager::Start() {
     ShowSearchState(0);
     if (state.currentUser) state.NotifyUserChanged();
 
-    // A battle this device dropped out of, its seat still held: offered, or (the link dropped
-    // in the battle) gone back into at once.
+    // A battle this device dropped out of: gone back into at once when the link dropped in the
+    // battle (the way back itself finds whether the seat is held), else offered once the
+    // service says it still holds the seat.
+    subs.Add(hub.OnSeatHeldSubject.Subscribe(with([](LobbyManager& l, const mp::SeatHeld& a) { l.OnSeatAnswer(a); })));
     rejoinOffer_ = RejoinRecord::Load(engine());
-    if (rejoinButton) rejoinButton->SetActive(rejoinOffer_.has_value());
-    if (rejoinOffer_ && rejoinOffer_->automatic) OnRejoinClicked();
+    const bool automatic = rejoinOffer_ && rejoinOffer_->automatic;
+    if (rejoinButton) rejoinButton->SetActive(automatic);
+    if (automatic) OnRejoinClicked();
 }
 
 // ---- rejoin ----------------------------------------------------------------------------------
@@ -276,13 +279,55 @@ void LobbyManager::RejoinStep() {
     engine::Log::Info("asking for the seat in room " + rejoinOffer_->room);
 }
 
+void LobbyManager::SeatCheckStep() {
+    if (!rejoinOffer_ || rejoining_ || searching || seatHeld_) return;
+    if (!rejoinOffer_->Valid(engine().UnixMillis())) return ForgetOffer();
+    mp::Client* c = client();
+    if (!c) return;
+    // The question goes with a link that drops; the service is asked again, further apart,
+    // while the record lasts (an unreachable service shows no offer but keeps the record).
+    if (c->State() == mp::ClientState::Disconnected) {
+        seatAsked_ = false;
+        if (time().time < seatCheckAt_) return;
+        ++seatCheckAttempts_;
+        seatCheckAt_ = time().time + std::max(REJOIN_RETRY_SECONDS, static_cast<double>(link_loss::RetryDelaySeconds(seatCheckAttempts_ + 1)));
+        c->ConnectUsingSettings(LobbyConnectSettings());
+        return;
+    }
+    if (!seatAsked_ && c->State() == mp::ClientState::ConnectedToMaster)
+        seatAsked_ = c->AskSeatHeld(rejoinOffer_->room, rejoinOffer_->token);
+}
+
+void LobbyManager::OnSeatAnswer(const mp::SeatHeld& answer) {
+    if (!rejoinOffer_ || rejoining_ || searching || !seatAsked_ || answer.room != rejoinOffer_->room) return;
+    seatAsked_ = false;
+    if (answer.held) {
+        // The connection stays: going back asks for the seat on it.
+        return ShowRejoinOffer();
+    }
+    engine::Log::Info("no seat is held in room " + rejoinOffer_->room + ": nothing to go back to");
+    ForgetOffer();
+    if (mp::Client* c = client(); c && c->IsConnected()) c->Disconnect();
+}
+
+void LobbyManager::ShowRejoinOffer() {
+    if (!rejoinOffer_) return;
+    seatHeld_ = true;
+    if (rejoinButton) rejoinButton->SetActive(true);
+}
+
+void LobbyManager::ForgetOffer() {
+    rejoinOffer_.reset();
+    seatHeld_ = seatAsked_ = false;
+    RejoinRecord::Clear(engine());
+    if (rejoinButton) rejoinButton->SetActive(false);
+}
+
 void LobbyManager::RejoinRefused(const char* why) {
     const bool asked = rejoining_;
     if (asked && connectionStateText) connectionStateText->text = " ";
     rejoining_ = rejoinSent_ = false;
-    rejoinOffer_.reset();
-    RejoinRecord::Clear(engine());
-    if (rejoinButton) rejoinButton->SetActive(false);
+    ForgetOffer();
     if (shopButton) shopButton->SetActive(true);
     if (asked) Dialogs::Of(engine()).ShowMessage(why);
 }
@@ -303,6 +348,7 @@ void LobbyManager::Update() {
         if (line != onlineInfo->text) onlineInfo->text = std::move(line);
     }
     AskForBotsWhenWaitedLongEnough();
+    SeatCheckStep();
     RejoinStep();
     // Why a battle ended early (its link was lost), once the menu's canvas is up.
     std::string& notice = link_loss::MenuNotice::Of(engine()).text;
@@ -330,11 +376,7 @@ void LobbyManager::OnMainButtonClicked() {
         CancelSearch();
     } else {
         // A new battle gives up the old one's seat.
-        if (rejoinOffer_) {
-            rejoinOffer_.reset();
-            RejoinRecord::Clear(engine());
-            if (rejoinButton) rejoinButton->SetActive(false);
-        }
+        if (rejoinOffer_) ForgetOffer();
         if (shopButton) shopButton->SetActive(false);
         searchStartedAt = time().time;
         connectAttempts_ = 0;

@@ -130,6 +130,8 @@ public:
     void OnRejoinClicked();
     // The battle the menu offers to go back into, if any.
     const std::optional<RejoinRecord>& RejoinOffer() const { return rejoinOffer_; }
+    // The service holds the offer's seat: "Вернуться в бой" shows.
+    void ShowRejoinOffer();
     bool Rejoining() const { return rejoining_; }
     void OnExitClicked();
     void CloseResult();
@@ -223,6 +225,16 @@ private:
     double rejoinRetryAt_ = 0;
     bool rejoinSent_ = false;
     void RejoinStep();
+    // The offer shows only once the service says it holds the seat: asked when the menu opens
+    // with a record (ConnectUsingSettings, then AskSeatHeld), again further apart while the
+    // service cannot be reached. "Not held" drops the record.
+    void SeatCheckStep();
+    void OnSeatAnswer(const mp::SeatHeld& answer);
+    void ForgetOffer();
+    bool seatAsked_ = false;
+    bool seatHeld_ = false;
+    int seatCheckAttempts_ = 0;
+    double seatCheckAt_ = 0;
     // Gives the offer up; a rejoin that was asked for says why.
     void RejoinRefused(const char* why = REJOIN_GONE_TEXT);
     int rejoinAttempts_ = 0;

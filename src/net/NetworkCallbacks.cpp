@@ -67,6 +67,7 @@ void NetworkCallbacks::OnMasterClientSwitched(const mp::Player& player) {
   NetworkHub::Of(engine()).OnMasterClientSwitchedSubject.OnNext(player);
 }
 void NetworkCallbacks::OnEvent(const mp::EventData& event) { NetworkHub::Of(engine()).OnEventSubject.OnNext(event); }
+void NetworkCallbacks::OnSeatHeld(const mp::SeatHeld& answer) { NetworkHub::Of(engine()).OnSeatHeldSubject.OnNext(answer); }
 void NetworkCallbacks::OnErrorInfo(const std::string& message) { NetworkHub::Of(engine()).OnErrorInfoSubject.OnNext(message); }
 void NetworkCallbacks::OnRoomListUpdate(const std::vector<std::string>& rooms) {
   engine::Log::Debug("ROOM LIST UPDADED");

@@ -35,6 +35,7 @@ class NetworkCallbacks : public engine::Component, public mp::ClientListener {
   void OnMasterClientSwitched(const mp::Player& player) override;
   void OnEvent(const mp::EventData& event) override;
   void OnErrorInfo(const std::string& message) override;
+  void OnSeatHeld(const mp::SeatHeld& answer) override;
   // The room list: this service has none to push, kept for the stream's contract.
   void OnRoomListUpdate(const std::vector<std::string>& rooms);
 

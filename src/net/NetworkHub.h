@@ -64,6 +64,8 @@ struct NetworkStreams {
   rx::Subject<mp::LobbyStatistics> OnLobbyStatisticsUpdateSubject;
   rx::Subject<std::string> OnWebRpcResponseSubject;
   rx::Subject<std::string> OnErrorInfoSubject;
+  // Whether the service holds the seat the menu would offer to go back to.
+  rx::Subject<mp::SeatHeld> OnSeatHeldSubject;
   // Room events (code, sender, payload), for controllers that do not register a callback
   // target of their own.
   rx::Subject<mp::EventData> OnEventSubject;

@@ -23,6 +23,7 @@
 #include "lobby/LobbyLink.h"
 #include "lobby/LobbyManager.h"
 #include "net/LinkLoss.h"
+#include "net/NetworkHub.h"
 #include "net/RejoinRecord.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
@@ -36,6 +37,8 @@
 #include "tank/BotTankInput.h"
 #include "tank/TankController.h"
 #include "ui/Dialogs.h"
+
+#include "SilentRelay.h"
 
 namespace {
 
@@ -98,12 +101,12 @@ protected:
         return e;
     }
     // A game started straight into room "duel" (the duel of the README).
-    Game& Start(const std::string& nick) {
+    Game& Start(const std::string& nick, uint16_t port = 0) {
         auto g = std::make_unique<Game>();
         g->engine = MakeEngine(nick);
         g->network = std::make_unique<app::NetworkSession>(*g->engine);
         app::NetworkOptions net;
-        net.server = "127.0.0.1:" + std::to_string(server_->Port());
+        net.server = "127.0.0.1:" + std::to_string(port ? port : server_->Port());
         net.room = "duel";
         net.nickName = nick;
         net.scene = "training";
@@ -132,11 +135,13 @@ protected:
 
     void Pump() {
         clock_->Advance(static_cast<int64_t>(FRAME * 1000));
+        if (relay_) relay_->Pump();
         if (server_) server_->Service(0);
         for (auto& g : games_)
             if (g) g->engine->RunFrame(FRAME);
         bots_->RunRound(FRAME);
         if (server_) server_->Service(0);
+        if (relay_) relay_->Pump();
     }
     // What the battle screen says about the link ("" when it says nothing).
     static std::string LinkLine(Game& g) {
@@ -160,6 +165,7 @@ protected:
     std::unique_ptr<app::BotHost> bots_;
     std::vector<std::unique_ptr<Game>> games_;
     std::map<std::string, int64_t> paid_;
+    std::unique_ptr<SilentRelay> relay_;  // between a game and the service, where a test needs one
 };
 
 TEST_F(RejoinTest, ADroppedPlayerComesBackToItsTankAndRewardWhileABotDroveIt) {
@@ -267,6 +273,62 @@ TEST_F(RejoinTest, TheBattleScreenSaysTheLinkIsLostAndGoesBackIntoTheSeatByItsel
     EXPECT_EQ(anna.engine->scene().name(), "training");
 }
 
+TEST_F(RejoinTest, AServiceThatFallsSilentIsNoticedWithinSecondsAndTheBattleGetsBackInOnceItAnswers) {
+    // Anna reaches the service through a relay that can swallow everything, as a killed
+    // service or a lost network does: no goodbye, no error, just silence.
+    relay_ = std::make_unique<SilentRelay>(server_->Port());
+    ASSERT_NE(relay_->Port(), 0);
+    Game& ivan = Start("Ivan");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.network->client()->InRoom(); }));
+    Game& anna = Start("Anna", relay_->Port());
+    ASSERT_TRUE(PumpUntil([&] { return ivan.myTank() && anna.myTank() && ivan.playground()->FindTank("Anna"); }));
+    ASSERT_TRUE(PumpUntil([&] { return RejoinRecord::Load(*anna.engine).has_value(); }));
+    mp::Client* annas = anna.network->client();
+    mp::Client* ivans = ivan.network->client();
+    const int32_t seat = annas->LocalActor();
+    const int32_t view = anna.myTank()->networkView()->viewID;
+    auto loads = std::make_shared<int>(0);
+    anna.engine->AddSceneLoadedListener([loads](engine::Scene&) { ++*loads; });
+    auto drops = std::make_shared<int>(0);
+    auto watchIvan = NetworkHub::Of(*ivan.engine).OnDisconnectedSubject.Subscribe([drops](mp::DisconnectCause) { ++*drops; });
+
+    // A quiet spell shorter than the silence rule is no loss: the same link goes on.
+    relay_->silent = true;
+    for (int i = 0; i < static_cast<int>(2.5f / FRAME); ++i) Pump();
+    relay_->silent = false;
+    for (int i = 0; i < static_cast<int>(3 / FRAME); ++i) Pump();
+    EXPECT_TRUE(annas->InRoom());
+    EXPECT_EQ(annas->State(), mp::ClientState::Joined);
+    EXPECT_EQ(LinkLine(anna), "");
+    EXPECT_EQ(*loads, 0);
+
+    // The service falls silent for good: the battle says so within seconds, stays on screen,
+    // and counts its attempts to get back.
+    relay_->silent = true;
+    int frames = 0;
+    while (LinkLine(anna) != link_loss::Text(1) && frames < static_cast<int>(10 / FRAME)) {
+        Pump();
+        ++frames;
+    }
+    ASSERT_EQ(LinkLine(anna), link_loss::Text(1));
+    EXPECT_LE(frames * FRAME, 5.0f) << "noticed after " << frames * FRAME << " s";
+    EXPECT_GE(frames * FRAME, 3.0f) << "a healthy link is given several keep-alives";
+    ASSERT_TRUE(PumpUntil([&] { return LinkLine(anna) == link_loss::Text(2); }, 10));
+    EXPECT_EQ(*loads, 0) << "still the battle, not the menu";
+    EXPECT_EQ(anna.engine->scene().name(), "training");
+
+    // The service answers again: she is back in her seat and her own tank, the line gone.
+    relay_->silent = false;
+    ASSERT_TRUE(PumpUntil([&] { return *loads == 1 && anna.myTank(); }, 20)) << LinkLine(anna);
+    EXPECT_EQ(annas->LocalActor(), seat);
+    EXPECT_EQ(anna.myTank()->networkView()->viewID, view);
+    EXPECT_EQ(LinkLine(anna), "");
+    // Ivan, whose link was quiet but healthy all along, never lost it.
+    EXPECT_EQ(*drops, 0);
+    EXPECT_TRUE(ivans->InRoom());
+    watchIvan.Dispose();
+}
+
 TEST_F(RejoinTest, WithTheServiceGoneTheBattleCountsItsAttemptsAndTheMenuSaysWhyItEnded) {
     Game& ivan = Start("Ivan");
     ASSERT_TRUE(PumpUntil([&] { return ivan.network->client()->InRoom(); }));
@@ -322,8 +384,8 @@ TEST_F(RejoinTest, PastTheHoldTheSeatIsGoneAndTheOfferSaysSo) {
         return (!t || t->IsExploded) && bots_->BotsInBattle() == 0 && ivan.network->client()->PlayerList().size() == 1;
     }));
 
-    // A game started again that still thinks it may go back is told the battle is gone, and
-    // forgets it.
+    // A game started again that still thinks it may go back asks first: the seat is gone, so
+    // no offer shows and the record goes.
     kept->seenAtMs = clock_->UnixMillis();
     kept->automatic = false;
     Game& back = StartIntoMenu("Anna", *kept);
@@ -333,15 +395,96 @@ TEST_F(RejoinTest, PastTheHoldTheSeatIsGoneAndTheOfferSaysSo) {
     LobbyManager* lobby = back.engine->scene().FindObjectOfType<LobbyManager>();
     ASSERT_TRUE(lobby);
     ASSERT_TRUE(lobby->rejoinButton);
-    EXPECT_TRUE(lobby->rejoinButton->activeSelf()) << "the offer shows";
-    EXPECT_FALSE(lobby->Rejoining()) << "started again, the player chooses";
-    lobby->OnRejoinClicked();
+    EXPECT_FALSE(lobby->rejoinButton->activeSelf()) << "nothing is offered before the service says so";
     ASSERT_TRUE(PumpUntil([&] { return !lobby->RejoinOffer().has_value(); }));
     EXPECT_FALSE(lobby->rejoinButton->activeSelf());
-    EXPECT_EQ(shown, std::vector<std::string>{LobbyManager::REJOIN_GONE_TEXT});
     EXPECT_FALSE(RejoinRecord::Load(*back.engine));
+    EXPECT_TRUE(shown.empty()) << "nothing was offered, so nothing is refused";
     EXPECT_FALSE(back.lobbyClient->InRoom());
     EXPECT_NE(back.engine->scene().name(), "training");
+    watch.Dispose();
+}
+
+TEST_F(RejoinTest, TheMenuOffersTheBattleOnlyForASeatTheServiceHoldsForItsToken) {
+    Game& ivan = Start("Ivan");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.network->client()->InRoom(); }));
+    Game& anna = Start("Anna");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.myTank() && anna.myTank() && ivan.playground()->FindTank("Anna"); }));
+    const int32_t seat = anna.network->client()->LocalActor();
+    std::optional<RejoinRecord> kept = RejoinRecord::Load(*anna.engine);
+    ASSERT_TRUE(kept);
+    anna.network->client()->Disconnect();
+    Pump();
+    games_.erase(games_.begin() + 1);
+    kept->automatic = false;  // the game was closed and started again: the player chooses
+    kept->seenAtMs = clock_->UnixMillis();
+
+    // A record with another token (another device's, a forged one) learns nothing of the seat.
+    RejoinRecord forged = *kept;
+    forged.token = std::string(kept->token.size(), 'f');
+    Game& stranger = StartIntoMenu("Anna", forged);
+    Pump();
+    LobbyManager* strangers = stranger.engine->scene().FindObjectOfType<LobbyManager>();
+    ASSERT_TRUE(strangers && strangers->rejoinButton);
+    ASSERT_TRUE(PumpUntil([&] { return !strangers->RejoinOffer().has_value(); }));
+    EXPECT_FALSE(strangers->rejoinButton->activeSelf());
+    EXPECT_FALSE(RejoinRecord::Load(*stranger.engine));
+    games_.pop_back();
+
+    // Her own record: the service holds the seat, so the offer shows and takes her back.
+    Game& back = StartIntoMenu("Anna", *kept);
+    Pump();
+    LobbyManager* lobby = back.engine->scene().FindObjectOfType<LobbyManager>();
+    ASSERT_TRUE(lobby && lobby->rejoinButton);
+    ASSERT_TRUE(PumpUntil([&] { return lobby->rejoinButton->activeSelf(); }));
+    EXPECT_TRUE(RejoinRecord::Load(*back.engine));
+    EXPECT_FALSE(back.lobbyClient->InRoom()) << "asking takes no seat";
+    lobby->OnRejoinClicked();
+    ASSERT_TRUE(PumpUntil([&] { return back.myTank() != nullptr; }));
+    EXPECT_EQ(back.lobbyClient->LocalActor(), seat);
+}
+
+TEST_F(RejoinTest, AnUnreachableServiceShowsNoOfferAndKeepsTheRecordUntilAServiceStartedAfreshSaysNo) {
+    Game& ivan = Start("Ivan");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.network->client()->InRoom(); }));
+    Game& anna = Start("Anna");
+    ASSERT_TRUE(PumpUntil([&] { return ivan.myTank() && anna.myTank() && ivan.playground()->FindTank("Anna"); }));
+    std::optional<RejoinRecord> kept = RejoinRecord::Load(*anna.engine);
+    ASSERT_TRUE(kept);
+    games_.clear();
+    kept->automatic = false;
+    kept->seenAtMs = clock_->UnixMillis();
+
+    // The service is down when the menu opens: no offer, but the record stays for a later try.
+    const uint16_t port = server_->Port();
+    bots_.reset();
+    server_->Stop();
+    server_.reset();
+    bots_ = std::make_unique<app::BotHost>(settings_, [](engine::Engine& e) { RegisterBattleScenes(e); });
+    bots_->clock = clock_;
+    bots_->pumpsProcess = false;
+    Game& back = StartIntoMenu("Anna", *kept);
+    std::vector<std::string> shown;
+    auto watch = Dialogs::Of(*back.engine).Shown().Subscribe([&](const std::string& text) { shown.push_back(text); });
+    Pump();
+    LobbyManager* lobby = back.engine->scene().FindObjectOfType<LobbyManager>();
+    ASSERT_TRUE(lobby && lobby->rejoinButton);
+    for (int i = 0; i < static_cast<int>(12 / FRAME); ++i) Pump();
+    EXPECT_FALSE(lobby->rejoinButton->activeSelf());
+    EXPECT_TRUE(RejoinRecord::Load(*back.engine)) << "kept while it may still be good";
+
+    // The service is back, started afresh: it holds no seat, so the record goes, silently.
+    rooms::RoomServerOptions options;
+    options.port = port;
+    options.rejoinGraceMs = 60000;
+    options.clock = [clock = clock_] { return static_cast<uint64_t>(clock->UnixMillis()); };
+    server_ = std::make_unique<rooms::RoomServer>(options);
+    std::string error;
+    ASSERT_TRUE(server_->Start(&error)) << error;
+    ASSERT_TRUE(PumpUntil([&] { return !RejoinRecord::Load(*back.engine).has_value(); }, 20));
+    EXPECT_FALSE(lobby->rejoinButton->activeSelf());
+    EXPECT_FALSE(lobby->RejoinOffer().has_value());
+    EXPECT_TRUE(shown.empty());
     watch.Dispose();
 }
 

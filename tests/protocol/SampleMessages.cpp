@@ -36,6 +36,7 @@ std::vector<Message> SampleMessages() {
       EnterRedirected{static_cast<uint8_t>(MessageCode::JoinOrCreateRoom), "room-17", 6, true, true, props, {"level"}},
       Redirect{static_cast<uint8_t>(MessageCode::JoinRandomRoom), "10.0.0.7", 5056, "room-3-2"},
       RejoinRoom{"room-17", "5e1f0c9a"},
+      SeatHeldQuery{"room-17", "5e1f0c9a"},
       Welcome{5, -2000000000},
       Pong{-123456, 77},
       LobbyStats{3, 12, 2},
@@ -57,6 +58,7 @@ std::vector<Message> SampleMessages() {
       SceneLoadRequested{5, "Desert", 4},
       MasterChanged{6},
       SeatTaken{5, true},
+      SeatHeldAnswer{"room-17", true},
       BotsWanted{"room-17", "middle", Value(IntArray{3, 4, 5}), {"t-1", "t-2"}},
   };
 }

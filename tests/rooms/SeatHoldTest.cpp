@@ -205,6 +205,50 @@ TEST_F(SeatHoldTest, NoSeatForAWrongUsedOrForeignProof) {
   EXPECT_EQ(stale->returnCode, ReturnCode::NotAllowed);
 }
 
+// The menu asks before it offers to go back: the answer is "held" only for the seat's own
+// name and token, tells nothing of anyone else's seat, and changes nothing.
+TEST_F(SeatHoldTest, TheSeatIsSaidHeldOnlyToItsOwnProofAndTheQuestionChangesNothing) {
+  Battle b = StartBattle();
+  const std::string token = b.annaJoined.rejoinToken;
+  ASSERT_FALSE(token.empty());
+  Drop(b);
+  struct Case {
+    const char* what;
+    std::string nick;
+    std::string room;
+    std::string token;
+    bool held;
+  };
+  const Case cases[] = {
+      {"its own name and token", "Anna", ROOM, token, true},
+      {"no token", "Anna", ROOM, "", false},
+      {"another token", "Anna", ROOM, std::string(token.size(), 'f'), false},
+      {"Anna's token under another name", "Mallory", ROOM, token, false},
+      {"a player who is still there", "Boris", ROOM, token, false},
+      {"a room that does not exist", "Anna", "gone", token, false},
+  };
+  for (const Case& c : cases) {
+    TestClient& asking = NewClient(c.nick);
+    asking.Send(SeatHeldQuery{c.room, c.token});
+    auto answer = asking.WaitFor<SeatHeldAnswer>();
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->roomName, c.room) << c.what;
+    EXPECT_EQ(answer->held, c.held) << c.what;
+    asking.Close();
+  }
+  b.boris->Fence();
+  EXPECT_TRUE(b.boris->Take<SeatTaken>().empty()) << "asking takes no seat";
+  EXPECT_TRUE(b.boris->Take<PlayerLeft>().empty()) << "nor gives one up";
+  // The seat is still there to take, and once taken it is no longer held for that token.
+  TestClient& back = Rejoin("Anna", token);
+  ASSERT_TRUE(back.WaitFor<JoinedRoom>());
+  TestClient& later = NewClient("Anna");
+  later.Send(SeatHeldQuery{ROOM, token});
+  auto used = later.WaitFor<SeatHeldAnswer>();
+  ASSERT_TRUE(used);
+  EXPECT_FALSE(used->held);
+}
+
 // Back quicker than the service noticed the old link die: the proof takes the seat over from
 // the old connection, which is let go.
 TEST_F(SeatHoldTest, APlayerBackBeforeItsOldLinkTimedOutTakesTheSeatOver) {
@@ -295,7 +339,7 @@ class TicketSeatHoldTest : public RoomServerFixture {
 TEST_F(TicketSeatHoldTest, TheAccountsTicketTakesTheSeatBackAForeignOrStaleOneDoesNot) {
   TestClient& anna = WithTicket("anna");
   TestClient& boris = WithTicket("boris");
-  Create(anna, ROOM);
+  const std::string token = Create(anna, ROOM).rejoinToken;
   Join(boris, ROOM);
   anna.Send(LoadScene{"desert"});
   boris.WaitFor<SceneLoadRequested>();
@@ -313,6 +357,16 @@ TEST_F(TicketSeatHoldTest, TheAccountsTicketTakesTheSeatBackAForeignOrStaleOneDo
   auto expired = stale.WaitFor<OperationFailed>();
   ASSERT_TRUE(expired);
   EXPECT_EQ(expired->request, static_cast<uint8_t>(MessageCode::Hello));
+
+  // Asking whether the seat is held takes the seat's token even from its own account.
+  for (const auto& [proof, held] : {std::pair{std::string(), false}, std::pair{token, true}}) {
+    TestClient& asking = WithTicket("anna");
+    asking.Send(SeatHeldQuery{ROOM, proof});
+    auto answer = asking.WaitFor<SeatHeldAnswer>();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->held, held) << (proof.empty() ? "the ticket alone" : "the ticket and the token");
+    asking.Close();
+  }
 
   TestClient& back = WithTicket("anna");
   back.Send(RejoinRoom{ROOM, ""});

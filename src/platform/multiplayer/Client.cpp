@@ -134,6 +134,14 @@ bool Client::RejoinRoom(const std::string& name, const std::string& token) {
   return true;
 }
 
+bool Client::AskSeatHeld(const std::string& name, const std::string& token) {
+  if (state_ != ClientState::ConnectedToMaster) {
+    Log::Warning("AskSeatHeld refused: not connected or in a room");
+    return false;
+  }
+  return Transmit(protocol::SeatHeldQuery{name, token}, true);
+}
+
 bool Client::ReportBattle(const protocol::Table& results) {
   if (!room_ || !IsMasterClient()) {
     Log::Warning("ReportBattle refused: only the room's master reports its battle");
@@ -743,6 +751,11 @@ bool Client::Handle(const protocol::Message& message) {
               Player copy = *p;
               Notify([&](ClientListener& l) { l.OnSeatTaken(copy, m.byBot); });
             }
+            return true;
+          },
+          [&](const protocol::SeatHeldAnswer& m) {
+            const SeatHeld answer{m.roomName, m.held};
+            Notify([&](ClientListener& l) { l.OnSeatHeld(answer); });
             return true;
           },
           [&](const protocol::Redirect& m) {

@@ -116,6 +116,9 @@ class Client : public engine::EngineSystem {
   // The room's proof of this player's seat and how long the service holds the seat after a
   // drop (0: it does not); empty outside a room.
   const std::string& RejoinToken() const { return rejoinToken_; }
+  // Connected, in no room: asks whether the service still holds this player's seat in the
+  // room (token: the seat's RejoinToken()); OnSeatHeld follows. Nothing changes on the service.
+  bool AskSeatHeld(const std::string& name, const std::string& token);
   int32_t RejoinGraceMs() const { return rejoinGraceMs_; }
   // This connection took over a seat in the running battle (a rejoin, a stand-in bot): the
   // seat's objects are this client's own, and the scene's first round goes on without a spawn.

@@ -41,6 +41,8 @@ class ClientListener {
   // A seat held for a player who dropped out of the battle has a new connection: a stand-in
   // bot (byBot) or the player itself, back. The player keeps its actor, properties and tank.
   virtual void OnSeatTaken(const Player&, bool /*byBot*/) {}
+  // The answer to AskSeatHeld.
+  virtual void OnSeatHeld(const SeatHeld&) {}
 
   virtual void OnEvent(const EventData&) {}
   // To a bot host only: the service wants one bot per ticket in the room.

@@ -46,6 +46,12 @@ using protocol::Receivers;
 // Who runs a remote call on a view.
 enum class RpcTarget : uint8_t { All, Others, MasterClient };
 
+// The service's answer to Client::AskSeatHeld.
+struct SeatHeld {
+  std::string room;
+  bool held = false;
+};
+
 struct RaiseEventOptions {
   Receivers receivers = Receivers::Others;
   bool reliable = true;

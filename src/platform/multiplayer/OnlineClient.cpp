@@ -45,9 +45,10 @@ OnlineClient::OnlineClient(engine::Engine& engine) : Client(engine) {}
 
 OnlineClient::~OnlineClient() { Teardown(); }
 
-void OnlineClient::Teardown() {
+void OnlineClient::Teardown(bool graceful) {
   if (peer_) {
-    if (transportUp_ && !LeaveGracefully()) Log::Info("the room service did not confirm the disconnect in time");
+    if (graceful && transportUp_ && !LeaveGracefully())
+      Log::Info("the room service did not confirm the disconnect in time");
     // Without the acknowledgement, one more notice, unacknowledged; the peer goes either way.
     enet_peer_disconnect_now(peer_, 0);
     peer_ = nullptr;
@@ -119,6 +120,8 @@ bool OnlineClient::OpenConnection(const std::string& hostName, uint16_t port) {
   }
   enet_peer_ping_interval(peer_, settings_.pingIntervalMs);
   connectStartedMs_ = LocalMillis();
+  lastHeardMs_ = lastServiceMs_ = connectStartedMs_;
+  lastPeerReceive_ = 0;
   enet_host_flush(host_);
   return true;
 }
@@ -179,6 +182,7 @@ void OnlineClient::ReceiveInto(std::deque<Inbound>& queue) {
     pendingNotices_.pop_front();
   }
   if (!host_) return;
+  const size_t before = queue.size();
   ENetEvent event;
   while (host_ && enet_host_service(host_, &event, 0) > 0) {
     switch (event.type) {
@@ -216,6 +220,25 @@ void OnlineClient::ReceiveInto(std::deque<Inbound>& queue) {
     }
   }
   const int64_t now = LocalMillis();
+  // Heard from: a message, or any datagram (ENet's acknowledgements of its own pings count).
+  if (queue.size() != before) lastHeardMs_ = now;
+  if (peer_ && peer_->lastReceiveTime != lastPeerReceive_) {
+    lastPeerReceive_ = peer_->lastReceiveTime;
+    lastHeardMs_ = now;
+  }
+  // A frame that comes late (the game itself stood still: a long load, a debugger, a window
+  // dragged) says nothing about the link: the silence counts from here.
+  if (now - lastServiceMs_ > STALL_MS) lastHeardMs_ = now;
+  lastServiceMs_ = now;
+  if (transportUp_ && now - lastHeardMs_ > SILENCE_TIMEOUT_MS) {
+    // A service that died without a goodbye (killed, its machine gone) is found here within
+    // seconds rather than at the transport's own timeout; no goodbye is waited for.
+    Log::Warning("the room service has said nothing for " + std::to_string(now - lastHeardMs_) +
+                 " ms: the link is taken as lost");
+    Teardown(false);
+    QueueDisconnect(queue, DisconnectCause::ClientTimeout);
+    return;
+  }
   if (!transportUp_ && now - connectStartedMs_ > settings_.connectTimeoutMs) {
     Log::Warning("the room service did not answer in time");
     Teardown();

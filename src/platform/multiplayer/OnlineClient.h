@@ -35,7 +35,15 @@ class OnlineClient : public Client {
   // Messages that arrived malformed or in the wrong direction (dropped).
   uint64_t DroppedMessages() const { return dropped_; }
 
-  static constexpr int64_t PING_EXCHANGE_MS = 2000;
+  // The Ping / Pong exchange doubles as the keep-alive: a quiet but healthy link hears from
+  // the service at least this often.
+  static constexpr int64_t PING_EXCHANGE_MS = 1000;
+  // Nothing heard from the service this long (on the engine's clock) while connected: the
+  // link is taken as lost (ClientTimeout), without waiting for the transport's own timeout,
+  // which runs to half a minute. Several keep-alives long, so a late packet or two is no loss.
+  static constexpr int64_t SILENCE_TIMEOUT_MS = 4000;
+  // Two frames further apart than this: the game stood still, not the link.
+  static constexpr int64_t STALL_MS = 1000;
   // The longest a closing client waits for the service to acknowledge its goodbye. Closing
   // the connection (Disconnect, destruction, a stopped process) tells the service reliably,
   // after whatever the last frame queued, and waits two retransmission timeouts of the link
@@ -55,7 +63,8 @@ class OnlineClient : public Client {
   bool SwitchNode(const std::string& host, uint16_t port) override;
 
  private:
-  void Teardown();
+  // graceful: the goodbye is sent and its acknowledgement waited for (not to a silent service).
+  void Teardown(bool graceful = true);
   // A new host and connection to host:port (false, nothing open, when one cannot be made).
   bool OpenConnection(const std::string& host, uint16_t port);
   // The acknowledged goodbye of Teardown: true when the service confirmed it in time.
@@ -67,6 +76,9 @@ class OnlineClient : public Client {
   bool transportUp_ = false;  // ENet reported the connection
   int64_t connectStartedMs_ = 0;
   int64_t lastPingSentMs_ = 0;
+  int64_t lastHeardMs_ = 0;    // engine ms the service was last heard from
+  int64_t lastServiceMs_ = 0;  // engine ms of the last receive pass
+  uint32_t lastPeerReceive_ = 0;  // ENet's own time of its last datagram, as last seen
   uint64_t dropped_ = 0;
   std::vector<uint8_t> scratch_;
   std::deque<Inbound> pendingNotices_;  // disconnects raised outside ReceiveInto
