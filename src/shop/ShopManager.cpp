@@ -294,15 +294,21 @@ std::string ShopManager::ExchangeQuestion(int gold, int silver) {
     return "Обменять " + money_text::Gold(gold) + " на " + money_text::Silver(silver) + "?";
 }
 
-void ShopManager::ExchangeGold(int index) {
-    engine::Engine& e = engine();
+std::optional<SilverExchange> ShopManager::ExchangeOffer(int index) {
     const Config* config = RemoteConfig();
     const auto* offers = config ? &config->Price.silver_exchange : nullptr;
     if (!offers || index < 0 || index >= static_cast<int>(offers->size())) {
         engine::Log::Debug("shop: no exchange offer " + std::to_string(index));
-        return;
+        return std::nullopt;
     }
-    const SilverExchange offer = (*offers)[index];
+    return (*offers)[index];
+}
+
+void ShopManager::ExchangeGold(int index) {
+    engine::Engine& e = engine();
+    const std::optional<SilverExchange> found = ExchangeOffer(index);
+    if (!found) return;
+    const SilverExchange offer = *found;
     const std::shared_ptr<User> user = AppState::Of(e).currentUser;
     if (!user) return;
     if (user->Gold() < offer.gold) {
@@ -317,13 +323,9 @@ void ShopManager::ExchangeGold(int index) {
 
 void ShopManager::ExchangeConfirmed(int index) {
     engine::Engine& e = engine();
-    const Config* config = RemoteConfig();
-    const auto* offers = config ? &config->Price.silver_exchange : nullptr;
-    if (!offers || index < 0 || index >= static_cast<int>(offers->size())) {
-        engine::Log::Debug("shop: no exchange offer " + std::to_string(index));
-        return;
-    }
-    const SilverExchange offer = (*offers)[index];
+    const std::optional<SilverExchange> found = ExchangeOffer(index);
+    if (!found) return;
+    const SilverExchange offer = *found;
     engine::Log::Debug("shop: exchange offer " + std::to_string(index) + ": " +
                        std::to_string(offer.gold) + " gold for " + std::to_string(offer.silver) +
                        " silver");

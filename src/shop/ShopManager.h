@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "account/SilverExchange.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/rx/BehaviorSubject.h"
@@ -105,6 +107,8 @@ private:
     ads::Advertising& Ads();
     DatabaseGateway* Gateway();
     const Config* RemoteConfig();
+    // The configuration's exchange offer at `index`, or none (logged) when there is no such offer.
+    std::optional<SilverExchange> ExchangeOffer(int index);
 
     engine::Handle<DatabaseGateway> gateway_;
 };
