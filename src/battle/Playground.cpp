@@ -274,6 +274,9 @@ chatMsg* Playground::Chat() const {
 }
 
 Team Playground::MyTeam() const {
+    // A spectator is on no side, even under the name of one of the players it watches (a
+    // recording seen by one who fought in it): blue's view, each side in its own colour.
+    if (mp::Client* c = client(); c && c->IsSpectator()) return Team::blue;
     // My side is my player's, not my tank's: the tank is missing before the spawn and after
     // its wreck is gone, and the side must not change with it.
     if (roster)

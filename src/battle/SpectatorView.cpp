@@ -65,6 +65,15 @@ void SpectatorView::FollowNext() {
     Point();
 }
 
+bool SpectatorView::Follow(const std::string& nick) {
+    Playground* battle = playground_.Get();
+    TankController* tank = battle ? battle->FindTank(nick) : nullptr;
+    if (!tank || !Alive(*tank)) return false;
+    watched = nick;
+    Point();
+    return true;
+}
+
 void SpectatorView::ShowWholeMap(bool on) {
     if (on == wholeMap) return;
     wholeMap = on;

@@ -29,6 +29,8 @@ public:
 
     // The next living tank after the one followed, by nick name (wrapping round).
     void FollowNext();
+    // That player's tank, when it is there and alive; false (nothing changes) otherwise.
+    bool Follow(const std::string& nick);
     void ShowWholeMap(bool on);
     std::string Caption() const;
 

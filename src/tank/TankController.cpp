@@ -14,6 +14,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/physics/Collider2D.h"
 #include "platform/engine/physics/Rigidbody2D.h"
+#include "platform/multiplayer/Client.h"
 #include "platform/multiplayer/NetworkView.h"
 #include "tank/KeyboardTankInput.h"
 #include "tank/TouchTankInput.h"
@@ -195,8 +196,11 @@ void TankController::InitBattleLinks() {
     nickName = OwnerNickName();
     team = TeamOfPlayer(nickName);
     PickUiColor();
-    // The marker takes the team colour as it is created (Marker::Start).
-    if (team != Team::none && team == LocalTeam()) {
+    // The marker takes the team colour as it is created (Marker::Start). A spectator sees no
+    // side's secrets: every side's tanks are marked, each in its colour.
+    mp::Client* client = mp::Client::Of(engine());
+    const bool spectating = client && client->IsSpectator();
+    if (team != Team::none && (team == LocalTeam() || spectating)) {
         marker = scene().Instantiate("Marker", transform().position(), transform().rotation(), &transform());
     }
     if (UseUI) CreateOverheadDisplay();
