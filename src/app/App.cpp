@@ -32,9 +32,6 @@ namespace {
 
 // How long quitting waits for the last requests to the accounts service (a profile save).
 constexpr double QUIT_SAVE_SECONDS = 3.0;
-// The frames a jump in a recording runs unseen: short enough that the battle they rebuild is
-// the one playing through makes, long enough that minutes take a moment.
-constexpr float REPLAY_CATCH_UP_FRAME = 1.0f / 30.0f;
 // How long the start waits for a room ticket from the accounts service.
 constexpr int ROOM_TICKET_WAIT_SECONDS = 5;
 // What a window shows while its room waits for players.
@@ -249,7 +246,7 @@ int RunApp(const CommandLine& options, const Setup& setup) {
                                              static_cast<engine::EngineSystem*>(&audio)})
             if (system) shown.push_back(system);
         for (engine::EngineSystem* system : shown) e.RemoveSystem(system);
-        replay->CatchUp(REPLAY_CATCH_UP_FRAME, advanceReplayClock);
+        replay->CatchUp(mp::ReplayClient::CATCH_UP_FRAME, advanceReplayClock);
         for (engine::EngineSystem* system : shown) e.AddSystem(system);
         return true;
     };

@@ -90,6 +90,9 @@ class ReplayClient : public Client {
   // before each, for the host to keep its clock with them; the host leaves its picture and
   // sound out of these frames. Returns the frames run.
   int CatchUp(float step, const std::function<void(float)>& beforeFrame = {});
+  // The frames of a catch-up: a player's window's, so the battle they rebuild is the one
+  // playing through makes (unseen, minutes of a battle take a fraction of a second).
+  static constexpr float CATCH_UP_FRAME = 1.0f / 60.0f;
   // Times played over from the start (seeks back).
   int Restarts() const { return restarts_; }
 
