@@ -24,8 +24,13 @@ public:
     static constexpr const char* PLAYING_TEXT = "Запись боя";
     static constexpr const char* PAUSED_TEXT = "пауза";
     static constexpr const char* FINISHED_TEXT = "Запись боя окончена";
-    static constexpr const char* HINT_TEXT = "Пробел — пауза, 1 / 2 / 4 — скорость, ← / → — 10 с";
-    static constexpr const char* END_HINT_TEXT = "← — назад, Home — сначала, Esc — выход";
+    // Each key with its meaning held together (no-break spaces), so a narrow screen breaks the
+    // line only between them.
+    static constexpr const char* HINT_TEXT =
+        "Пробел\u00A0—\u00A0пауза, 1\u00A0/\u00A02\u00A0/\u00A04\u00A0—\u00A0скорость, "
+        "←\u00A0/\u00A0→\u00A0—\u00A010\u00A0с";
+    static constexpr const char* END_HINT_TEXT =
+        "←\u00A0—\u00A0назад, Home\u00A0—\u00A0сначала, Esc\u00A0—\u00A0выход";
     static constexpr const char* BLUE_WON_TEXT = "Победа синих";
     static constexpr const char* RED_WON_TEXT = "Победа красных";
     static constexpr const char* DRAW_TEXT = "Ничья";

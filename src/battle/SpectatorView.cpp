@@ -120,6 +120,10 @@ void SpectatorView::Point() {
     Playground* battle = playground_.Get();
     TankController* tank = battle && !wholeMap ? battle->FindTank(watched) : nullptr;
     follow->target = tank ? &tank->gameObject() : nullptr;
+    // As far as the followed tank's player sees.
+    if (tank)
+        if (engine::Camera* camera = follow->gameObject().GetComponent<engine::Camera>())
+            camera->orthographicSize = tank->ViewSize();
 }
 
 std::string SpectatorView::Caption() const {

@@ -220,9 +220,10 @@ void TankController::CreateInput() {
 
 void TankController::ApplyViewRange() {
     if (!IsLocallyOwned()) return;
-    if (engine::Camera* camera = engine::Camera::main(scene()))
-        camera->orthographicSize = std::clamp(range_review, 160.0f, 500.0f) / 16.66666f;
+    if (engine::Camera* camera = engine::Camera::main(scene())) camera->orthographicSize = ViewSize();
 }
+
+float TankController::ViewSize() const { return std::clamp(range_review, 160.0f, 500.0f) / 16.66666f; }
 
 void TankController::Update() {
     if (!isPlaygroundTank) return;
