@@ -93,7 +93,7 @@ void ReplayControls::Update() {
     // The viewer leaves (Escape, the menu's button): a recording has nothing to go back to.
     // The battle's own end leaves the room once; that one keeps the last picture.
     const int battlesOwnLeave = battle && battle->BattleIsOver() ? 1 : 0;
-    if (replay->LeaveRequests() > battlesOwnLeave || (AtTheEnd() && input().GetKeyDown(engine::Key::Escape))) {
+    if (replay->LeaveRequests() > battlesOwnLeave) {
         engine().Quit();
         return;
     }
