@@ -225,17 +225,36 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     // The game time of a replay, as the manual clock counts it.
     double replayMs = 0;
     const int64_t replayClockStart = replayClock ? replayClock->UnixMillis() : 0;
+    auto advanceReplayClock = [&](float dt) {
+        replayMs += static_cast<double>(dt) * 1000.0;
+        replayClock->Set(replayClockStart + static_cast<int64_t>(replayMs));
+    };
     auto replayFrame = [&](float dt) {
         if (!replay) return dt;
         // Within the engine's own bound of a frame, so clock and game time stay together.
         dt = std::min(dt * replay->TimeScale(), 1.0f / 3.0f);
-        replayMs += static_cast<double>(dt) * 1000.0;
-        replayClock->Set(replayClockStart + static_cast<int64_t>(replayMs));
+        advanceReplayClock(dt);
         return dt;
     };
+    // A jump in the recording: the frames up to its time run unseen and unheard, as fast as
+    // they go, between two frames that are shown.
+    auto catchUpReplay = [&] {
+        if (!replay || !replay->SeekPending()) return false;
+        std::vector<engine::EngineSystem*> shown;
+        for (engine::EngineSystem* system : {static_cast<engine::EngineSystem*>(offscreen.get()),
+                                             static_cast<engine::EngineSystem*>(window.get()),
+                                             static_cast<engine::EngineSystem*>(&audio)})
+            if (system) shown.push_back(system);
+        for (engine::EngineSystem* system : shown) e.RemoveSystem(system);
+        replay->CatchUp(mp::ReplayClient::CATCH_UP_FRAME, advanceReplayClock);
+        for (engine::EngineSystem* system : shown) e.AddSystem(system);
+        return true;
+    };
+    // A recording's window stays on the battle's last picture and result until the viewer
+    // leaves (the game quits then); a picture runs its frames.
     for (int n = 0; (frames < 0 || n < frames) && !e.quitRequested() && !StopRequested(); ++n) {
-        // The battle played back is over (or left): a window closes; a picture runs its frames.
-        if (replay && replay->LeaveRequested() && frames < 0) break;
+        // The frame after a jump runs from its end, not from the wall time the jump took.
+        if (catchUpReplay()) last = std::chrono::steady_clock::now();
         // A picture or a recording runs on the engine's clock alone: fixed frames, no waiting.
         if (offscreen || recording) {
             e.RunFrame(replayFrame(fixedDt));

@@ -71,7 +71,7 @@ bool BuildBattleMap(engine::Scene& scene, const std::string& mapName) {
     cameraObject.transform().SetPosition({0, 0, -10});
     auto& camera = cameraObject.AddComponent<engine::Camera>();
     camera.backgroundColor = {0.36f, 0.42f, 0.27f, 1};
-    cameraObject.AddComponent<CameraController>();
+    auto& follow = cameraObject.AddComponent<CameraController>();
     // The screen canvas of the battle: overhead displays and the minimap.
     scene.Instantiate("Map/BattleCanvas", {0, 0, 0}, 0);
     scene.Instantiate("Map/Playground", {0, 0, 0}, 0);
@@ -87,6 +87,10 @@ bool BuildBattleMap(engine::Scene& scene, const std::string& mapName) {
         ground->transform().SetLocalScale(size);
     }
     camera.orthographicSize = size.y * 0.5f + 1;
+    // The map is centred on the origin; the battle camera stays over it.
+    follow.bounded = true;
+    follow.boundsMin = size * -0.5f;
+    follow.boundsMax = size * 0.5f;
     // Beyond the map's edge: the map's colour (map property "background", a Tiled colour
     // "#AARRGGBB"), else grass.
     engine::Color minimapBackground{0.2f, 0.24f, 0.16f, 1};

@@ -274,6 +274,9 @@ chatMsg* Playground::Chat() const {
 }
 
 Team Playground::MyTeam() const {
+    // A spectator is on no side, even under the name of one of the players it watches (a
+    // recording seen by one who fought in it): blue's view, each side in its own colour.
+    if (mp::Client* c = client(); c && c->IsSpectator()) return Team::blue;
     // My side is my player's, not my tank's: the tank is missing before the spawn and after
     // its wreck is gone, and the side must not change with it.
     if (roster)
@@ -320,12 +323,21 @@ void Playground::HitRegistered(const std::string& srcName, const std::string& ds
         return;
     }
     // No friendly damage and no reward for it.
-    if (src->team == dst->team) return;
+    if (src->team == dst->team) {
+        engine::Log::Debug(srcName + " hit " + dstName + " of its own side: no damage, no reward");
+        return;
+    }
     engine::Log::Debug(std::string("shield = ") + (dst->shield ? "True" : "False"));
-    if (dst->shield) return;
+    if (dst->shield) {
+        engine::Log::Debug(dstName + "'s shield takes " + srcName + "'s hit: no damage, no reward");
+        return;
+    }
     // A wreck has nothing left to take: a second shell on its way when the tank died neither
     // pays nor lists a second killer.
-    if (dst->Health <= 0 || dst->IsExploded) return;
+    if (dst->Health <= 0 || dst->IsExploded) {
+        engine::Log::Debug(srcName + "'s hit on the wreck of " + dstName + ": nothing to take, no reward");
+        return;
+    }
     // What the hit takes is at most what the tank had left.
     const int taken = std::min(damage, dst->Health);
     dst->ApplyDamage(damage, false);
@@ -333,6 +345,11 @@ void Playground::HitRegistered(const std::string& srcName, const std::string& ds
                           ? dst->silver * RewardRate() * static_cast<float>(damage) / static_cast<float>(dst->MaxHealth)
                           : 0.0f;
     engine::Log::Debug("add reward " + std::to_string(increment));
+    engine::Log::Debug(srcName + " hit " + dstName + " for " + std::to_string(taken) + " damage: " + dstName +
+                       (dst->Health <= 0 ? " is destroyed"
+                                         : " has " + std::to_string(dst->Health) + " of " +
+                                               std::to_string(dst->MaxHealth) + " hit points left") +
+                       "; " + srcName + " earns " + std::to_string(increment) + " silver");
     PayReward(*src, increment, taken);
     // On the master the new hit points are already in (the call to all runs here at once).
     if (dst->Health <= 0) SendKillMessage(srcName, src->team == MyTeam(), dstName);

@@ -126,6 +126,8 @@ public:
     // Whether a battle with these round wins and rounds played is over.
     static bool BattleIsOver(int red, int blue, int played, int rounds);
     static int ReadScore(const protocol::Table* roomProperties, bool isBlue);
+    // The battle's end has come (the master's finish): its result is final.
+    bool BattleIsOver() const { return battleFinished_; }
 
     // The client of this engine (the game's current one when it belongs here); null without.
     mp::Client* client() const;
@@ -133,8 +135,9 @@ public:
     // The master decides; without a room this client is the master of nothing to decide.
     bool IsMaster() const;
     // The local player's team: the roster's, else (a room without teams, the training range)
-    // the team of my tank.
-    Team MyTeam() const;
+    // the team of my tank. A spectator (and a recording's viewer) has none of its own and sees
+    // the battle from blue's side, so that each side shows in its own colour.
+    Team MyTeam() const override;
 
     // The battlefield as the tanks see it.
     void RegisterTank(TankController* tank) override;

@@ -36,6 +36,25 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     }
 }
 
+// What a battle event of the master means, in the words of the debug log.
+std::string MasterSays(uint8_t code, const protocol::Value& payload) {
+    switch (code) {
+        case NetworkHub::TIME_IS_OVER_EVENT_CODE: return "the round's clock ran out";
+        case NetworkHub::BASE_CAPTURED_EVENT_CODE: return "the base is captured: the round is over";
+        case NetworkHub::TANKS_DEAD_EVENT_CODE: return "a side has no tank left: the round is over";
+        case NetworkHub::RELOAD_PLAYGROUND_EVENT_CODE: return "the next round starts (the map loads again)";
+        case NetworkHub::FINISH_BATTLE_EVENT_CODE: return "the battle is over";
+        case NetworkHub::ROSTER_REWARDS_EVENT_CODE: return "here are the battle's rewards so far";
+        case NetworkHub::SYNC_TIME_EVENT_CODE: {
+            int64_t ms = 0;
+            if (const int64_t* l = payload.As<int64_t>()) ms = *l;
+            else if (const int32_t* i = payload.As<int32_t>()) ms = *i;
+            return "the round has " + std::to_string(ms / 1000) + " s left";
+        }
+        default: return "event " + std::to_string(code);
+    }
+}
+
 }  // namespace
 
 int Playground::ReadScore(const protocol::Table* properties, bool isBlue) {
@@ -260,6 +279,8 @@ void Playground::OnEvent(const mp::EventData& event) {
                                      std::to_string(event.sender) + ", not the master, dropped");
                 return;
             }
+            engine::Log::Debug("the master says " + MasterSays(event.code, event.payload) + " (red " +
+                               std::to_string(ReadScore(false)) + " : blue " + std::to_string(ReadScore(true)) + ")");
             break;
         default: break;
     }
@@ -293,7 +314,10 @@ void Playground::OnEvent(const mp::EventData& event) {
             break;
         case NetworkHub::ROSTER_REWARDS_EVENT_CODE: TakeRewards(event.payload); break;
         case NetworkHub::CHAT_MESSAGE_EVENT_CODE: OnChatEvent(event); break;
-        case NetworkHub::KILL_MESSAGE_EVENT_CODE: engine::Log::Debug(std::to_string(event.code)); break;
+        case NetworkHub::KILL_MESSAGE_EVENT_CODE:
+            engine::Log::Debug(std::to_string(event.code));
+            engine::Log::Debug("a kill message event: nothing to do, kills come as kill lines of the chat event");
+            break;
         default: break;
     }
 }
@@ -372,12 +396,14 @@ void Playground::OnChatEvent(const mp::EventData& event) {
         }
         const TankController* killer = FindTank(fields[1]);
         const bool inMyTeam = killer && killer->team == MyTeam();
+        engine::Log::Debug("kill line: " + fields[1] + " destroyed " + fields[2]);
         ListKill(fields[1], inMyTeam, fields[2]);
         return;
     }
     mp::Client* c = client();
     const mp::Player* sender = c ? c->GetPlayer(event.sender) : nullptr;
     if (text->empty() || !sender) return;
+    engine::Log::Debug("chat line from " + sender->nickName);
     const RosterEntry* entry = roster ? roster->Find(sender->nickName) : nullptr;
     const Team senderTeam = entry ? entry->team : static_cast<Team>(sender->GetTeam());
     if (chatMsg* box = Chat()) box->AddMessage(chatMsg::ColouredName(sender->nickName, senderTeam == MyTeam()), *text);
@@ -385,6 +411,7 @@ void Playground::OnChatEvent(const mp::EventData& event) {
 
 void Playground::SendKillMessage(const std::string& killer, bool killerInMyTeam, const std::string& victim) {
     engine::Log::Debug("Я тут");
+    engine::Log::Debug(killer + " destroyed " + victim + ": the kill line goes to the kill feed");
     mp::Client* c = client();
     if (c && c->InRoom()) {
         RaiseToAll(NetworkHub::CHAT_MESSAGE_EVENT_CODE, protocol::Value(std::string(KILL_INFO_PREFIX) + ";" + killer + ";" + victim));

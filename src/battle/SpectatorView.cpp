@@ -36,6 +36,9 @@ void SpectatorView::Update() {
         ShowWholeMap(false);
         FollowNext();
     }
+    // The screen's shape may change (a window resized, a phone turned): the map still fits.
+    if (wholeMap)
+        if (engine::Camera* camera = engine::Camera::main(scene())) FitWholeMap(*camera);
     // The tank followed is gone (destroyed, left): on to the next.
     if (!wholeMap) {
         Playground* battle = playground_.Get();
@@ -62,6 +65,15 @@ void SpectatorView::FollowNext() {
     Point();
 }
 
+bool SpectatorView::Follow(const std::string& nick) {
+    Playground* battle = playground_.Get();
+    TankController* tank = battle ? battle->FindTank(nick) : nullptr;
+    if (!tank || !Alive(*tank)) return false;
+    watched = nick;
+    Point();
+    return true;
+}
+
 void SpectatorView::ShowWholeMap(bool on) {
     if (on == wholeMap) return;
     wholeMap = on;
@@ -71,8 +83,26 @@ void SpectatorView::ShowWholeMap(bool on) {
     if (auto* fit = camera->gameObject().GetComponent<CameraConstantWidth>()) fit->SetEnabled(!on);
     if (on) {
         followSize_ = camera->orthographicSize;
-        camera->orthographicSize = WHOLE_MAP_SIZE;
-        engine::Vector3 centre{};
+        FitWholeMap(*camera);
+    } else if (followSize_ > 0) {
+        camera->orthographicSize = followSize_;
+    }
+    Point();
+}
+
+void SpectatorView::FitWholeMap(engine::Camera& camera) {
+    const CameraController* follow = camera.gameObject().GetComponent<CameraController>();
+    engine::Vector3 centre{};
+    if (follow && follow->bounded) {
+        // The whole map and no more: its longer side (for this screen's shape) fills the view.
+        const engine::Vector2 size = follow->boundsMax - follow->boundsMin;
+        const float aspect = camera.Aspect() > 0 ? camera.Aspect() : 1.0f;
+        camera.orthographicSize = std::max(size.y * 0.5f, size.x * 0.5f / aspect);
+        const engine::Vector2 middle = (follow->boundsMin + follow->boundsMax) * 0.5f;
+        centre = {middle.x, middle.y, 0};
+    } else {
+        // A field without a known edge: a fixed view over the middle of the spawn points.
+        camera.orthographicSize = WHOLE_MAP_SIZE;
         int count = 0;
         for (const char* tag : {Playground::RED_SPAWN_TAG, Playground::BLUE_SPAWN_TAG})
             for (engine::GameObject* point : scene().FindGameObjectsWithTag(tag)) {
@@ -80,11 +110,8 @@ void SpectatorView::ShowWholeMap(bool on) {
                 ++count;
             }
         if (count > 0) centre = centre * (1.0f / static_cast<float>(count));
-        camera->transform().SetPosition({centre.x, centre.y, camera->transform().position().z});
-    } else if (followSize_ > 0) {
-        camera->orthographicSize = followSize_;
     }
-    Point();
+    camera.transform().SetPosition({centre.x, centre.y, camera.transform().position().z});
 }
 
 void SpectatorView::Point() {
@@ -93,6 +120,10 @@ void SpectatorView::Point() {
     Playground* battle = playground_.Get();
     TankController* tank = battle && !wholeMap ? battle->FindTank(watched) : nullptr;
     follow->target = tank ? &tank->gameObject() : nullptr;
+    // As far as the followed tank's player sees.
+    if (tank)
+        if (engine::Camera* camera = follow->gameObject().GetComponent<engine::Camera>())
+            camera->orthographicSize = tank->ViewSize();
 }
 
 std::string SpectatorView::Caption() const {

@@ -10,12 +10,16 @@
 #include "platform/engine/Math.h"
 
 class Playground;
+namespace engine {
+class Camera;
+}
 
 class SpectatorView : public engine::Component {
 public:
     static constexpr const char* WATCHING_TEXT = "Наблюдение: ";
     static constexpr const char* WHOLE_MAP_TEXT = "Наблюдение: вся карта";
-    static constexpr float WHOLE_MAP_SIZE = 28;  // half the height the map view shows
+    // Half the height the map view shows on a field whose edge the camera does not know.
+    static constexpr float WHOLE_MAP_SIZE = 28;
 
     std::string watched;   // nick name of the tank followed; empty: none yet
     bool wholeMap = false;
@@ -25,11 +29,14 @@ public:
 
     // The next living tank after the one followed, by nick name (wrapping round).
     void FollowNext();
+    // That player's tank, when it is there and alive; false (nothing changes) otherwise.
+    bool Follow(const std::string& nick);
     void ShowWholeMap(bool on);
     std::string Caption() const;
 
 private:
     void Point();
+    void FitWholeMap(engine::Camera& camera);
 
     engine::Handle<Playground> playground_;
     engine::Handle<engine::GameObject> caption_;

@@ -60,6 +60,7 @@ bool NetworkHub::SetRoomProperties(engine::Engine& engine, const protocol::Table
 void NetworkHub::SendKillMessage(engine::Engine& engine, KillFeedSink* killFeed, const std::string& killer, bool killerInMyTeam,
                                  const std::string& victim) {
   engine::Log::Debug("Я тут");
+  engine::Log::Debug(killer + " destroyed " + victim + ": the kill line goes to the kill feed");
   mp::Client* client = ClientOf(engine);
   if (client && client->InRoom()) {
     client->RaiseEvent(CHAT_MESSAGE_EVENT_CODE, protocol::Value(std::string(KILL_INFO_PREFIX) + ";" + killer + ";" + victim),

@@ -42,6 +42,8 @@ public:
     virtual TankController* FindTank(const std::string& nick) const = 0;
     // The player's team in this battle's roster; none for a player it does not list.
     virtual Team TeamOfPlayer(const std::string& nick) const = 0;
+    // The side this client sees the battle from, the one shown in the allies' colour.
+    virtual Team MyTeam() const = 0;
     // A shell's contact with a tank was decided here (by the shooter's own shell), or the
     // struck player was told of one (`told`, already checked to come from the shooter).
     virtual void ShotResolved(const ShotReport& report, bool told) = 0;

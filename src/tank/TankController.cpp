@@ -14,6 +14,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/physics/Collider2D.h"
 #include "platform/engine/physics/Rigidbody2D.h"
+#include "platform/multiplayer/Client.h"
 #include "platform/multiplayer/NetworkView.h"
 #include "tank/KeyboardTankInput.h"
 #include "tank/TouchTankInput.h"
@@ -195,8 +196,11 @@ void TankController::InitBattleLinks() {
     nickName = OwnerNickName();
     team = TeamOfPlayer(nickName);
     PickUiColor();
-    // The marker takes the team colour as it is created (Marker::Start).
-    if (team != Team::none && team == LocalTeam()) {
+    // The marker takes the team colour as it is created (Marker::Start). A spectator sees no
+    // side's secrets: every side's tanks are marked, each in its colour.
+    mp::Client* client = mp::Client::Of(engine());
+    const bool spectating = client && client->IsSpectator();
+    if (team != Team::none && (team == LocalTeam() || spectating)) {
         marker = scene().Instantiate("Marker", transform().position(), transform().rotation(), &transform());
     }
     if (UseUI) CreateOverheadDisplay();
@@ -216,9 +220,10 @@ void TankController::CreateInput() {
 
 void TankController::ApplyViewRange() {
     if (!IsLocallyOwned()) return;
-    if (engine::Camera* camera = engine::Camera::main(scene()))
-        camera->orthographicSize = std::clamp(range_review, 160.0f, 500.0f) / 16.66666f;
+    if (engine::Camera* camera = engine::Camera::main(scene())) camera->orthographicSize = ViewSize();
 }
+
+float TankController::ViewSize() const { return std::clamp(range_review, 160.0f, 500.0f) / 16.66666f; }
 
 void TankController::Update() {
     if (!isPlaygroundTank) return;

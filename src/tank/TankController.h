@@ -140,6 +140,8 @@ public:
     void InitState();
     void InitBattleLinks();
     void ApplyViewRange();
+    // Half the height of the battle camera's view that this tank's view range gives.
+    float ViewSize() const;
 
     // --- aim helpers ---
     void CreateAimpoint();

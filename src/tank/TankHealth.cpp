@@ -28,7 +28,13 @@ const engine::Color WRECK_TINT{0.4f, 0.4f, 0.4f, 1};
 
 void TankController::ReportHit(int damage, bool isFake, Team /*shooterTeam*/, const std::string& shooterName) {
     engine::Log::Debug("ReportHit");
-    if (isFake) return;
+    if (isFake) {
+        engine::Log::Debug(nickName + " was struck by the harmless copy of " + shooterName +
+                           "'s shell: the shooter's own client reports the hit");
+        return;
+    }
+    engine::Log::Debug(shooterName + "'s shell hit " + nickName + " for " + std::to_string(damage) +
+                       " damage: reported to the master");
     SendRegisterHit(shooterName, nickName, damage);
 }
 
@@ -56,6 +62,7 @@ void TankController::RegisterHit(const std::string& src, const std::string& dst,
     damage = BoundedDamage(damage);
     int64_t now = engine().UnixMillis();
     engine::Log::Debug("HIt ok True");
+    engine::Log::Debug("the master takes " + src + "'s hit on " + dst + " for " + std::to_string(damage) + " damage");
     if (playground) playground->HitRegistered(src, dst, damage, now);
 }
 
@@ -254,6 +261,8 @@ void TankController::PickUpBonus(engine::Collider2D& bonusCollider) {
         TankController* mine = playground->myTank.Get();
         std::string name = mine && mine->level < 4 ? "Shield" : "BigShield";
         engine::Log::Debug(name);
+        engine::Log::Debug(candidate->nickName + " takes a shield bonus: hits do it no harm for " +
+                           std::to_string(playground->shieldTime) + " s (\"" + name + "\")");
         engine::GameObject* made = scene().Instantiate(name, candidate->transform().position(), 0, &candidate->transform());
         shield = made;
         if (made) scene().Destroy(made, static_cast<float>(playground->shieldTime));

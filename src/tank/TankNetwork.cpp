@@ -64,12 +64,13 @@ Team TankController::TeamOfPlayer(const std::string& nick) const {
     return battle ? battle->TeamOfPlayer(nick) : Team::none;
 }
 
-// Without a roster entry (the training range, a room of one) the local side is the side of
-// the local player's tank.
+// The side the battle says this client sees it from (the local player's; the local tank's in
+// the training range or a room of one; blue's for a spectator), else the roster's entry of the
+// local player's name (a tank that starts before its battle knows its room).
 Team TankController::LocalTeam() const {
-    Team local = TeamOfPlayer(LocalNickName());
-    if (local == Team::none && playground && playground->myTank) local = playground->myTank->team;
-    return local;
+    if (playground)
+        if (Team seen = playground->MyTeam(); seen != Team::none) return seen;
+    return TeamOfPlayer(LocalNickName());
 }
 
 bool TankController::IsSecondControl() const {

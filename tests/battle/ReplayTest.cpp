@@ -1,6 +1,7 @@
 // Recorded battles: a room service with recording on writes a battle of two online clients on
 // loopback to a file; a replay client plays the file back as a spectator of the room would
-// have seen it, on the engine's clock alone, and ends on the same scores. Files of another
+// have seen it, on the engine's clock alone, and ends on the same scores; it jumps to any time
+// of the battle with the state playing through makes. Files of another
 // version, cut short or damaged are refused with the reason.
 
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@
 #include "tank/ScriptedTankInput.h"
 #include "tank/ShellController.h"
 #include "tank/TankController.h"
+#include "tank/TankTypes.h"
+#include "platform/engine/ui/Text.h"
 #include "tests/battle/BattleEngines.h"
 
 namespace {
@@ -352,6 +355,158 @@ TEST_F(ReplayTest, ARecordingStopsAtItsCapAndWhatItHoldsStillPlays) {
     EXPECT_TRUE(replay->Finished());
     ASSERT_TRUE(viewer->Battle());
     EXPECT_TRUE(viewer->Battle()->FindTank("A"));
+}
+
+// What a viewer sees of the battle at one moment of the recording.
+struct Moment {
+    uint32_t at = 0;
+    bool bothTanks = false;
+    engine::Vector3 b{};
+    int healthOfA = 0;
+    std::pair<int, int> score{-1, -1};  // red, blue
+};
+
+Moment Look(Peer& viewer) {
+    Moment m;
+    auto* replay = static_cast<mp::ReplayClient*>(viewer.client.get());
+    m.at = replay->PositionMs();
+    m.score = {Score(*replay, false), Score(*replay, true)};
+    Playground* battle = viewer.Battle();
+    TankController* a = battle ? battle->FindTank("A") : nullptr;
+    TankController* b = battle ? battle->FindTank("B") : nullptr;
+    m.bothTanks = a && b;
+    if (a) m.healthOfA = a->Health;
+    if (b) m.b = b->transform().position();
+    return m;
+}
+
+void ExpectSameMoment(const Moment& seen, const Moment& played, const char* how) {
+    EXPECT_NEAR(static_cast<double>(seen.at), static_cast<double>(played.at), 1.0) << how << ": the time sought";
+    EXPECT_TRUE(seen.bothTanks) << how;
+    EXPECT_EQ(seen.healthOfA, played.healthOfA) << how;
+    EXPECT_EQ(seen.score, played.score) << how;
+    EXPECT_LT(engine::Vector2(seen.b.x - played.b.x, seen.b.y - played.b.y).Length(), 0.3f)
+        << how << ": B at " << seen.b.x << "," << seen.b.y << ", playing through " << played.b.x << "," << played.b.y;
+}
+
+// A viewer sees each side in its own colour (blue's tanks blue, red's red, both marked), as a
+// player of blue would; at the end the battle's result and final score stay on the screen. A
+// jump forward and a jump back (even from the end) land on the time sought with the battle as
+// playing through to it makes it, the viewer's choice of view kept; the end shows again.
+TEST_F(ReplayTest, AReplayShowsTheSidesInTheirColoursEndsOnItsResultAndSeeks) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(StartBattle("seeking"));
+    // B drives for a second and a half, A is hit, then both wait.
+    other->script->vertical = 1;
+    PumpSeconds(1.5f);
+    other->script->vertical = 0;
+    TankController* victim = other->Battle()->FindTank("A");
+    const int full = victim->MaxHealth;
+    ShellController* shell = nullptr;
+    if (engine::GameObject* o = other->engine->scene().Instantiate("2D Tank Controller/Shells/AP45", {0, -50, 0}, 0))
+        shell = o->GetComponent<ShellController>();
+    ASSERT_NE(shell, nullptr);
+    shell->shellType = ShellType::AP;
+    shell->Caliber = 90;
+    shell->Penetration = 200;
+    shell->Damage = 100;
+    shell->name = "B";
+    shell->team = Team::blue;
+    other->engine->RunFrame(DT);
+    ArmorController plate;
+    plate.ArmorThickness = 10;
+    shell->HitArmor(victim, &plate, -shell->bulletTransformUp);
+    ASSERT_TRUE(PumpUntil([&] { return master->Battle()->FindTank("A")->Health < full; }));
+    PumpSeconds(3);
+    const std::pair<int, int> live = FinishBattle();
+    const std::vector<fs::path> files = Recordings();
+    ASSERT_EQ(files.size(), 1u);
+    const mp::ReplayLoad load = mp::ReplayClient::Load(files[0].string(), GAME_VERSION_OF_TEST);
+    ASSERT_TRUE(load.recording) << load.detail;
+    const uint32_t length = load.recording->messages.back().timeMs;
+    // A moment after the drive and the hit, before the last round's end (its clock ran out
+    // some 4 s before the recording's end: the pause after the round, the battle's end).
+    const uint32_t sought = length - 5000;
+    ASSERT_GT(sought, 2500u);
+
+    // Playing through to it, in the frames of a player's window.
+    std::unique_ptr<Peer> through = Viewer(load.recording);
+    auto* throughReplay = static_cast<mp::ReplayClient*>(through->client.get());
+    while (throughReplay->PositionMs() < sought) through->engine->RunFrame(std::min(DT, (sought - throughReplay->PositionMs()) / 1000.0f));
+    const Moment played = Look(*through);
+    ASSERT_TRUE(played.bothTanks);
+    ASSERT_LT(played.healthOfA, full) << "the moment sought is after the hit";
+    {
+        Playground* battle = through->Battle();
+        TankController* a = battle->FindTank("A");
+        TankController* b = battle->FindTank("B");
+        const auto colour = [](const float (&c)[4]) { return engine::Color{c[0], c[1], c[2], c[3]}; };
+        EXPECT_EQ(a->UiColor, colour(TeamColors::enemy)) << "red's tank in red";
+        EXPECT_EQ(b->UiColor, colour(TeamColors::ally)) << "blue's tank in blue";
+        EXPECT_FALSE(a->IsAlly);
+        EXPECT_TRUE(b->IsAlly);
+        EXPECT_TRUE(a->marker && b->marker) << "a spectator sees every side's tanks marked";
+        EXPECT_EQ(battle->MyTeam(), Team::blue);
+    }
+
+    // A jump forward from near the start.
+    std::unique_ptr<Peer> ahead = Viewer(load.recording);
+    auto* aheadReplay = static_cast<mp::ReplayClient*>(ahead->client.get());
+    ahead->engine->RunFrames(30, DT);
+    ReplayControls* aheadControls = ahead->Battle()->gameObject().GetComponent<ReplayControls>();
+    ASSERT_NE(aheadControls, nullptr);
+    aheadControls->Seek(sought);
+    EXPECT_TRUE(aheadReplay->SeekPending());
+    aheadReplay->CatchUp(mp::ReplayClient::CATCH_UP_FRAME);
+    EXPECT_EQ(aheadReplay->Restarts(), 0) << "ahead: the playback goes on";
+    ExpectSameMoment(Look(*ahead), played, "a jump forward");
+
+    // Played to the end: the result stays; then a jump back to the moment, from there.
+    std::unique_ptr<Peer> back = Viewer(load.recording);
+    auto* backReplay = static_cast<mp::ReplayClient*>(back->client.get());
+    for (int frame = 0; frame < 3000 && !backReplay->LeaveRequested(); ++frame) back->engine->RunFrame(10 * DT);
+    back->engine->RunFrames(60, DT);
+    ReplayControls* controls = back->Battle()->gameObject().GetComponent<ReplayControls>();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->AtTheEnd());
+    EXPECT_FALSE(back->engine->quitRequested()) << "the battle's end keeps its last picture";
+    const std::string result = ReplayControls::ResultText(live.second, live.first);
+    auto resultText = [&] {
+        Playground* battle = back->Battle();
+        engine::GameObject* shown = battle ? battle->roundResult.Get() : nullptr;
+        if (!shown || !shown->activeInHierarchy()) return std::string();
+        engine::Text* text = shown->GetComponent<engine::Text>();
+        return text ? text->text : std::string();
+    };
+    EXPECT_EQ(resultText(), result);
+    EXPECT_NE(controls->Caption().find(result), std::string::npos) << controls->Caption();
+    EXPECT_NE(controls->Caption().find(std::to_string(live.second) + " : " + std::to_string(live.first)),
+              std::string::npos)
+        << "blue's score first, as the spectator sees the battle from blue's side: " << controls->Caption();
+
+    back->Battle()->gameObject().GetComponent<SpectatorView>()->ShowWholeMap(true);
+    controls->Seek(sought);
+    back->engine->RunFrame(DT);  // the frame whose end builds the battle's scene afresh
+    EXPECT_TRUE(backReplay->SeekPending());
+    backReplay->CatchUp(1.0f / 30);  // coarser than the game's: the same battle still
+    EXPECT_EQ(backReplay->Restarts(), 1);
+    ExpectSameMoment(Look(*back), played, "a jump back from the end");
+    back->engine->RunFrame(DT);
+    controls = back->Battle()->gameObject().GetComponent<ReplayControls>();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_FALSE(controls->AtTheEnd());
+    EXPECT_EQ(resultText(), "") << "no result before the end";
+    EXPECT_TRUE(back->Battle()->gameObject().GetComponent<SpectatorView>()->wholeMap) << "the viewer's view is kept";
+    // And on to the end again, with the same result.
+    for (int frame = 0; frame < 3000 && !backReplay->LeaveRequested(); ++frame) back->engine->RunFrame(10 * DT);
+    back->engine->RunFrames(60, DT);
+    EXPECT_EQ(resultText(), result);
+    EXPECT_EQ(std::pair(Score(*backReplay, false), Score(*backReplay, true)), live);
+
+    // Leaving a recording closes it.
+    back->Battle()->LeaveBattle();
+    back->engine->RunFrames(2, DT);
+    EXPECT_TRUE(back->engine->quitRequested());
 }
 
 // Refusals, each with its reason and never a crash: another game version, another format,

@@ -34,6 +34,16 @@ float Camera::Aspect() const {
     return h > 0 ? static_cast<float>(PixelWidth()) / h : 1.0f;
 }
 
+Vector2 Camera::HalfExtents() const { return {orthographicSize * Aspect(), orthographicSize}; }
+
+Vector2 Camera::KeepViewInside(Vector2 centre, Vector2 half, Vector2 min, Vector2 max) {
+    auto axis = [](float c, float h, float lo, float hi) {
+        if (hi - lo <= 2 * h) return (lo + hi) * 0.5f;
+        return math::Clamp(c, lo + h, hi - h);
+    };
+    return {axis(centre.x, half.x, min.x, max.x), axis(centre.y, half.y, min.y, max.y)};
+}
+
 Vector2 Camera::ScreenToWorldPoint(Vector2 screen) const {
     float w = static_cast<float>(PixelWidth()), h = static_cast<float>(PixelHeight());
     if (w <= 0 || h <= 0) return transform().position().xy();

@@ -28,6 +28,13 @@ public:
     int PixelWidth() const;
     int PixelHeight() const;
     float Aspect() const;
+    // Half the width and half the height of the world this camera shows (orthographicSize
+    // times the aspect, orthographicSize).
+    Vector2 HalfExtents() const;
+    // Where the centre of a view of half extents `half` goes so that the view stays within the
+    // rectangle [min, max], starting from `centre`: clamped on each axis, or the rectangle's
+    // middle on an axis where the view is wider than the rectangle.
+    static Vector2 KeepViewInside(Vector2 centre, Vector2 half, Vector2 min, Vector2 max);
 
     // Screen pixels (origin top-left, y down) <-> world units.
     Vector2 ScreenToWorldPoint(Vector2 screen) const;

@@ -653,6 +653,18 @@ void Client::LeaveRoomLocally() {
   Notify([](ClientListener& l) { l.OnLeftRoom(); });
 }
 
+void Client::ForgetRoomLocally() {
+  for (auto& [id, v] : views_)
+    if (v) v->Unbind();
+  views_.clear();
+  room_.reset();
+  resumed_ = false;
+  masterRequests_.clear();
+  inbound_.clear();
+  queueRunning_ = true;
+  state_ = localActor_ ? ClientState::ConnectedToMaster : ClientState::Disconnected;
+}
+
 bool Client::Handle(const protocol::Message& message) {
   return std::visit(
       Overloaded{

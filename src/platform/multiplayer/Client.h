@@ -258,6 +258,11 @@ class Client : public engine::EngineSystem {
   // the Disconnected notice). False when this client cannot.
   virtual bool SwitchNode(const std::string& /*host*/, uint16_t /*port*/) { return false; }
 
+  // Forgets the room and its objects here, with no callback and no word to the service (a
+  // recording played over from its start): the objects go with the next scene load.
+  void ForgetRoomLocally();
+  // Loads the scene afresh for the room, holding what arrives until it is built.
+  void LoadSceneForRoom(const std::string& sceneName) { HoldForSceneLoad(sceneName); }
   void SetState(ClientState s) { state_ = s; }
   void Enqueue(Inbound inbound) { inbound_.push_back(std::move(inbound)); }
   void ResetSession();

@@ -79,12 +79,73 @@ void ReplayClient::SetSpeed(float speed) {
   speed_ = std::clamp(speed, MIN_SPEED, MAX_SPEED);
 }
 
+void ReplayClient::SeekTo(uint32_t ms) {
+  if (!started_) return;
+  ms = std::min(ms, LengthMs());
+  const uint32_t at = std::min(PositionMs(), LengthMs());
+  // Past the room's end nothing more plays: only a jump back has something to show.
+  if (ms == at || (leaveRequested_ && ms > at)) return;
+  engine::Log::Info("the recording jumps from " + std::to_string(at / 1000) + " s to " + std::to_string(ms / 1000) +
+                    " s" + (ms < at ? " (played over from its start)" : ""));
+  seekTarget_ = ms;
+  if (ms < at) Restart();
+}
+
+void ReplayClient::Restart() {
+  const auto* room = std::get_if<protocol::JoinedRoom>(&recording_->messages.front().message);
+  if (!room) return;
+  restarting_ = true;
+  ++restarts_;
+  // The room and the battle stay as they are until the scene goes (this frame's end); nothing
+  // more is delivered meanwhile.
+  leaveRequested_ = false;
+  LoadSceneForRoom(room->sceneName);
+}
+
+void ReplayClient::OnSceneLoaded(engine::Engine& engine, engine::Scene& scene) {
+  if (restarting_) {
+    // The old battle's objects went with its scene: the room starts again from its first
+    // message, at the new scene's first frame.
+    restarting_ = false;
+    ForgetRoomLocally();
+    next_ = 0;
+    leaveRequests_ = 0;
+    startTime_ = engine.time().time;
+  }
+  Client::OnSceneLoaded(engine, scene);
+}
+
+int ReplayClient::CatchUp(float step, const std::function<void(float)>& beforeFrame) {
+  int frames = 0;
+  step = std::clamp(step, 0.001f, 1.0f / 3.0f);  // a frame the engine runs whole
+  while (restarting_ || SeekPending()) {
+    // A restart is carried out at the end of a frame (the scene load), before the clock runs.
+    float dt = 0;
+    const uint32_t before = PositionMs();
+    if (!restarting_) {
+      if (before >= *seekTarget_) break;
+      dt = std::min(step, static_cast<float>(*seekTarget_ - before) / 1000.0f);
+    }
+    const bool wasRestarting = restarting_;
+    if (beforeFrame) beforeFrame(dt);
+    engine().RunFrame(dt);
+    ++frames;
+    // A frame that moved nothing on (the scene the room asked for cannot be loaded): give up.
+    if (!wasRestarting && PositionMs() == before) break;
+    if (wasRestarting && restarting_) break;
+  }
+  seekTarget_.reset();
+  return frames;
+}
+
 bool ReplayClient::ConnectUsingSettings(const ConnectSettings& settings) {
   if (State() != ClientState::Disconnected) return false;
   settings_ = settings;
   ResetSession();
   connected_ = true;
-  started_ = leaveRequested_ = false;
+  started_ = leaveRequested_ = restarting_ = false;
+  leaveRequests_ = 0;
+  seekTarget_.reset();
   next_ = 0;
   SetState(ClientState::Connecting);
   Inbound welcome;
@@ -103,6 +164,7 @@ bool ReplayClient::Transmit(const protocol::Message& message, bool) {
                       std::to_string(LengthMs() / 1000) + " s)");
   } else if (std::holds_alternative<protocol::LeaveRoom>(message)) {
     leaveRequested_ = true;
+    ++leaveRequests_;
   }
   return true;
 }
@@ -112,7 +174,7 @@ void ReplayClient::ReceiveInto(std::deque<Inbound>& queue) {
     queue.push_back(std::move(notices_.front()));
     notices_.pop_front();
   }
-  if (!connected_ || !started_ || leaveRequested_) return;
+  if (!connected_ || !started_ || leaveRequested_ || restarting_) return;
   const uint32_t position = PositionMs();
   const auto& messages = recording_->messages;
   while (next_ < messages.size() && messages[next_].timeMs <= position) {

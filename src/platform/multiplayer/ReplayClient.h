@@ -11,9 +11,17 @@
 //
 // Pause and speed are the host's to apply: it runs the engine's frames at TimeScale() times
 // their length (0 while paused), so the game, the playback and the clock all keep one pace.
+//
+// Seeking: the game asks for a time (SeekTo); a time behind the playback starts it over from
+// its first message, with the room's scene loaded afresh (the recorded messages are all there
+// is to a battle's state). Either way the host then runs frames, without showing them, until
+// the playback reaches the time (CatchUp), so the battle is there as playing through it had
+// made it. Paused stays paused, on the picture of the time sought.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/multiplayer/Client.h"
@@ -57,6 +65,9 @@ class ReplayClient : public Client {
   bool Finished() const { return next_ >= recording_->messages.size(); }
   // The game left the recorded room (its battle is over, or the viewer left it).
   bool LeaveRequested() const { return leaveRequested_; }
+  // How often the game has left the room since the playback (re)started: the battle's own end
+  // leaves it once, a viewer who goes leaves it too.
+  int LeaveRequests() const { return leaveRequests_; }
   // Playback time and length, milliseconds of the recording.
   uint32_t PositionMs() const;
   uint32_t LengthMs() const;
@@ -68,6 +79,24 @@ class ReplayClient : public Client {
   float Speed() const { return speed_; }
   float TimeScale() const { return paused_ ? 0.0f : speed_; }
   static constexpr float MIN_SPEED = 0.25f, MAX_SPEED = 8.0f;
+
+  // Plays on from `ms` of the recording (at most its length): see above.
+  void SeekTo(uint32_t ms);
+  // A seek asked for whose time the playback has not reached yet.
+  bool SeekPending() const { return seekTarget_ && started_ && !leaveRequested_; }
+  uint32_t SeekTarget() const { return seekTarget_.value_or(PositionMs()); }
+  // The host's part of a seek, between two of its frames: frames of at most `step` seconds
+  // (the last one cut to land on the time) until the time is reached. `beforeFrame(dt)` runs
+  // before each, for the host to keep its clock with them; the host leaves its picture and
+  // sound out of these frames. Returns the frames run.
+  int CatchUp(float step, const std::function<void(float)>& beforeFrame = {});
+  // The frames of a catch-up: a player's window's, so the battle they rebuild is the one
+  // playing through makes (unseen, minutes of a battle take a fraction of a second).
+  static constexpr float CATCH_UP_FRAME = 1.0f / 60.0f;
+  // Times played over from the start (seeks back).
+  int Restarts() const { return restarts_; }
+
+  void OnSceneLoaded(engine::Engine& engine, engine::Scene& scene) override;
 
   // The actor the spectator of a recording is: above every actor a room service gives out.
   static constexpr int32_t REPLAY_ACTOR = 2000001;
@@ -83,10 +112,17 @@ class ReplayClient : public Client {
   bool connected_ = false;
   bool started_ = false;
   bool leaveRequested_ = false;
+  int leaveRequests_ = 0;
   double startTime_ = 0;  // the engine's game time when playback started
   size_t next_ = 0;       // the next record to deliver
   bool paused_ = false;
   float speed_ = 1;
+  std::optional<uint32_t> seekTarget_;
+  // Playing over from the start: the room's scene is being loaded afresh.
+  bool restarting_ = false;
+  int restarts_ = 0;
+
+  void Restart();
 };
 
 }  // namespace mp
