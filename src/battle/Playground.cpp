@@ -106,6 +106,8 @@ void Playground::Listen(bool on) {
         c->AddCallbackTarget(this);
     else
         c->RemoveCallbackTarget(this);
+    // A dropped link leaves the battle on screen (FreezeTanks) rather than an empty map.
+    c->keepObjectsOnDrop = on;
     listening_ = on;
 }
 
@@ -494,6 +496,9 @@ void Playground::OnLeftRoom() {
     // A seat taken by another connection of the player, or a player sent away, has nothing to
     // go back to.
     mp::Client* lost = client();
+    // The tanks a drop left on the map stand where they were last seen, driven by nobody,
+    // until the scene goes (the way back loads it afresh, giving up loads the menu).
+    FreezeTanks();
     const mp::DisconnectCause cause = lost ? lost->LastDisconnectCause() : mp::DisconnectCause::None;
     const bool sentAway = cause == mp::DisconnectCause::SeatTaken || cause == mp::DisconnectCause::ClosedByMaster ||
                           cause == mp::DisconnectCause::Flooding || cause == mp::DisconnectCause::BadVersion;

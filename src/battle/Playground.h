@@ -197,6 +197,9 @@ private:
     void StartReconnecting();
     void GiveUpBattle(const char* why);
     void ShowLinkText(const std::string& text);
+    // The tanks still on the map once the room is gone (no longer networked, so each would
+    // count as this player's own): no input, no shot, no physics.
+    void FreezeTanks();
     bool reconnecting_ = false;
     int reconnectAttempts_ = 0;
     double nextReconnectAt_ = 0;

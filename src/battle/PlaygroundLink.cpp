@@ -14,8 +14,10 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/physics/Rigidbody2D.h"
 #include "platform/engine/ui/Text.h"
 #include "platform/multiplayer/Client.h"
+#include "tank/TankController.h"
 
 namespace {
 // Between two attempts at least this long: a connection attempt itself takes a while to fail.
@@ -59,6 +61,21 @@ void Playground::KeepLink(int64_t now) {
         seatAsked_ = c->RejoinRoom(record->room, record->token);
     }
     ShowLinkText(link_loss::Text(reconnectAttempts_));
+}
+
+void Playground::FreezeTanks() {
+    for (auto& handle : tanks) {
+        TankController* tank = handle.Get();
+        if (!tank) continue;
+        tank->InputEnabled = false;
+        tank->SetEnabled(false);
+        if (engine::Rigidbody2D* body = tank->Rigidbody()) {
+            body->SetVelocity({0, 0});
+            body->SetAngularVelocity(0);
+            // Out of the physics world: nothing pushes it and no shell still in flight hits it.
+            body->SetSimulated(false);
+        }
+    }
 }
 
 void Playground::StartReconnecting() {

@@ -35,6 +35,7 @@
 #include "platform/multiplayer/Player.h"
 #include "server/rooms/RoomServer.h"
 #include "tank/BotTankInput.h"
+#include "tank/ShellController.h"
 #include "tank/TankController.h"
 #include "ui/Dialogs.h"
 
@@ -151,6 +152,13 @@ protected:
         auto* text = banner->transform().children().front()->gameObject().GetComponent<engine::Text>();
         return text ? text->text : std::string();
     }
+    // The tanks on a game's map, by their players' names (a frozen one counts too).
+    static std::map<std::string, int> TanksOnMap(Game& g) {
+        std::map<std::string, int> count;
+        for (TankController* t : g.engine->scene().FindObjectsOfType<TankController>()) ++count[t->nickName];
+        return count;
+    }
+    static size_t ShellsInFlight(Game& g) { return g.engine->scene().FindObjectsOfType<ShellController>().size(); }
     bool PumpUntil(const std::function<bool()>& done, float maxSeconds = 10) {
         for (int frame = 0; frame < static_cast<int>(maxSeconds / FRAME); ++frame) {
             if (done()) return true;
@@ -313,9 +321,24 @@ TEST_F(RejoinTest, AServiceThatFallsSilentIsNoticedWithinSecondsAndTheBattleGets
     ASSERT_EQ(LinkLine(anna), link_loss::Text(1));
     EXPECT_LE(frames * FRAME, 5.0f) << "noticed after " << frames * FRAME << " s";
     EXPECT_GE(frames * FRAME, 3.0f) << "a healthy link is given several keep-alives";
+    // Meanwhile the map shows the battle as last seen: her tank and Ivan's stand where they
+    // were, and neither fires for her (no longer networked, each would pass for her own).
+    TankController* mine = anna.myTank();
+    TankController* his = anna.playground()->FindTank("Ivan");
+    ASSERT_TRUE(mine && his) << "the tanks vanished with the link";
+    const engine::Vector3 minePlace = mine->transform().position(), hisPlace = his->transform().position();
+    const size_t shells = ShellsInFlight(anna);
+    mine->TryFire();
+    his->TryFire();
+    EXPECT_EQ(ShellsInFlight(anna), shells) << "a shot into a battle that is not there";
     ASSERT_TRUE(PumpUntil([&] { return LinkLine(anna) == link_loss::Text(2); }, 10));
     EXPECT_EQ(*loads, 0) << "still the battle, not the menu";
     EXPECT_EQ(anna.engine->scene().name(), "training");
+    EXPECT_EQ(anna.myTank(), mine);
+    EXPECT_EQ(anna.playground()->FindTank("Ivan"), his);
+    EXPECT_EQ((std::map<std::string, int>{{"Anna", 1}, {"Ivan", 1}}), TanksOnMap(anna));
+    EXPECT_LT((mine->transform().position() - minePlace).xy().Length(), 0.01f);
+    EXPECT_LT((his->transform().position() - hisPlace).xy().Length(), 0.01f);
 
     // The service answers again: she is back in her seat and her own tank, the line gone.
     relay_->silent = false;
@@ -323,6 +346,11 @@ TEST_F(RejoinTest, AServiceThatFallsSilentIsNoticedWithinSecondsAndTheBattleGets
     EXPECT_EQ(annas->LocalActor(), seat);
     EXPECT_EQ(anna.myTank()->networkView()->viewID, view);
     EXPECT_EQ(LinkLine(anna), "");
+    // The map loaded afresh holds each tank once: the frozen ones went with the old scene.
+    ASSERT_TRUE(PumpUntil([&] { return anna.playground()->FindTank("Ivan") != nullptr; }, 5));
+    for (int i = 0; i < static_cast<int>(1 / FRAME); ++i) Pump();
+    EXPECT_EQ((std::map<std::string, int>{{"Anna", 1}, {"Ivan", 1}}), TanksOnMap(anna));
+    EXPECT_EQ((std::map<std::string, int>{{"Anna", 1}, {"Ivan", 1}}), TanksOnMap(ivan));
     // Ivan, whose link was quiet but healthy all along, never lost it.
     EXPECT_EQ(*drops, 0);
     EXPECT_TRUE(ivans->InRoom());
@@ -349,6 +377,7 @@ TEST_F(RejoinTest, WithTheServiceGoneTheBattleCountsItsAttemptsAndTheMenuSaysWhy
     ASSERT_TRUE(PumpUntil([&] { return LinkLine(anna) == link_loss::Text(1); }, 2));
     ASSERT_TRUE(PumpUntil([&] { return LinkLine(anna) == link_loss::Text(3); }, 30));
     EXPECT_EQ(anna.engine->scene().name(), "training");
+    EXPECT_EQ((std::map<std::string, int>{{"Anna", 1}, {"Ivan", 1}}), TanksOnMap(anna));
 
     // Back on its port, the service answers; the battle it held is over, and the menu says so.
     rooms::RoomServerOptions options;
@@ -359,6 +388,7 @@ TEST_F(RejoinTest, WithTheServiceGoneTheBattleCountsItsAttemptsAndTheMenuSaysWhy
     std::string error;
     ASSERT_TRUE(server_->Start(&error)) << error;
     ASSERT_TRUE(PumpUntil([&] { return anna.engine->scene().name() == "MainMenu"; }, 30)) << LinkLine(anna);
+    EXPECT_TRUE(TanksOnMap(anna).empty()) << "the frozen battle goes with its scene";
     ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }, 2));
     EXPECT_EQ(shown, std::vector<std::string>{link_loss::SEAT_GONE_TEXT});
     EXPECT_FALSE(RejoinRecord::Load(*anna.engine)) << "nothing to offer";

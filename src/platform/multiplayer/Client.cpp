@@ -625,23 +625,23 @@ void Client::HandleDisconnected(DisconnectCause cause) {
     NotifyRoomOperationFailed(request, static_cast<int16_t>(protocol::ReturnCode::NodeUnreachable),
                               "the room's node cannot be reached");
   }
-  if (room_) LeaveRoomLocally();
+  if (room_) LeaveRoomLocally(keepObjectsOnDrop);
   localActor_ = 0;
   state_ = ClientState::Disconnected;
   Log::Info(std::string("disconnected from the room service: ") + DisconnectCauseName(cause));
   Notify([&](ClientListener& l) { l.OnDisconnected(cause); });
 }
 
-void Client::LeaveRoomLocally() {
+void Client::LeaveRoomLocally(bool keepObjects) {
   // The room's objects leave with the room (their handles are dropped first, so destroying
-  // them sends nothing).
+  // them sends nothing), or stay as they were last seen, no longer networked.
   std::vector<engine::Handle<NetworkView>> views;
   for (auto& [id, v] : views_) views.push_back(v);
   views_.clear();
   for (auto& v : views) {
     if (!v) continue;
     v->Unbind();
-    engine_.scene().Destroy(&v->gameObject());
+    if (!keepObjects) engine_.scene().Destroy(&v->gameObject());
   }
   room_.reset();
   resumed_ = false;

@@ -196,6 +196,11 @@ class Client : public engine::EngineSystem {
   // Once: the next room joined loads its scene even when it is the one shown (a battle going
   // back into its seat from its own screen starts its scene afresh).
   bool reloadSceneOnJoin = false;
+  // When set, a dropped connection (not a room left on purpose) leaves the room's objects in
+  // the scene, without their network identity, for the game to show while it goes back into
+  // the room: they go with the next scene load (the room's scene loaded afresh on the way
+  // back, or whatever the game loads when it gives up).
+  bool keepObjectsOnDrop = false;
   // The master loads the scene here and for the whole room. In a synced room a non-master
   // leaves it to the master (and logs); outside a room the scene loads locally.
   void LoadLevel(const std::string& sceneName);
@@ -290,7 +295,8 @@ class Client : public engine::EngineSystem {
   void OnRpcReceived(const protocol::RpcReceived& m);
   void OnStateReceived(const protocol::StateReceived& m);
   bool OnSceneLoadRequested(const std::string& sceneName, int32_t loadId);
-  void LeaveRoomLocally();
+  // keepObjects: the room's objects stay in the scene, unbound (keepObjectsOnDrop).
+  void LeaveRoomLocally(bool keepObjects = false);
   void SendStreams();
   engine::GameObject* Spawn(const std::string& templatePath, engine::Vector3 position, float rotation,
                             int32_t viewId, int32_t owner, const protocol::ValueArray& data);
