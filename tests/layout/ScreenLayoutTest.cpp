@@ -21,6 +21,7 @@
 #include "hangar/TankPanel.h"
 #include "lobby/LobbyManager.h"
 #include "battle/TrainingRange.h"
+#include "net/LinkLoss.h"
 #include "platform/ads/Advertising.h"
 #include "platform/ads/ScriptedAdProvider.h"
 #include "platform/engine/Clock.h"
@@ -287,6 +288,23 @@ TEST_F(ScreenLayoutTest, TheBattleScreenIsReadableAndFitsAFinger) {
                 "Рикошет: угол 72°, приведённая броня 180 мм, пробитие 96 мм — снаряд ушёл в сторону";
             engine_->RunFrames(2, 0.02f);
             ExpectFitsFingers("the battle", s, touch);
+            // The lost link's line at its longest, clear of the minimap and the score.
+            engine::GameObject* lost = engine_->scene().Find("Canvas/LinkLost");
+            ASSERT_NE(lost, nullptr);
+            lost->SetActive(true);
+            lost->GetComponentInChildren<engine::Text>()->text = link_loss::Text(12);
+            ExpectFitsFingers("the battle with its link lost", s, touch);
+            auto* canvas = engine::ui::CanvasOf(*lost);
+            ASSERT_NE(canvas, nullptr);
+            const ScreenRect line = OnScreen(*canvas, engine::ui::RectOf(*lost));
+            for (const char* other : {"Canvas/Minimap", "Canvas/HUD"}) {
+                engine::GameObject* o = engine_->scene().Find(other);
+                ASSERT_NE(o, nullptr) << other;
+                const ScreenRect r = OnScreen(*canvas, engine::ui::RectOf(*o));
+                const bool apart = line.x1 <= r.x0 + EDGE_SLACK || r.x1 <= line.x0 + EDGE_SLACK ||
+                                   line.y1 <= r.y0 + EDGE_SLACK || r.y1 <= line.y0 + EDGE_SLACK;
+                EXPECT_TRUE(apart) << "the lost link's line covers " << other << " on a " << s.name();
+            }
         }
 }
 
