@@ -324,7 +324,6 @@ private:
     bool IsSecondControl() const;
     void SendInitFakeShell(engine::Vector3 position, float angle);
     void SendRegisterHit(const std::string& src, const std::string& dst, int damage);
-    void SendOnHpChanged(int damage);
 public:
     // Tells this tank's player what a shell of `report.shooter` did to it.
     void SendShotExplained(const ShotReport& report);

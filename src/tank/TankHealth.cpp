@@ -68,11 +68,15 @@ void TankController::RegisterHit(const std::string& src, const std::string& dst,
 
 void TankController::ApplyDamage(int damage, bool skip) {
     if (skip) return;
+    // Only the master takes hit points away: a ram or a hit is decided in its world once. Any
+    // other client's damage would be its own say over somebody else's tank.
+    if (!IsMasterClient()) {
+        engine::Log::Warning("damage " + std::to_string(damage) + " to " + nickName +
+                             " not applied: only the master decides hit points");
+        return;
+    }
     previousHp = Health;
-    if (IsMasterClient())
-        OnHpChanged(damage);
-    else
-        SendOnHpChanged(damage);
+    OnHpChanged(damage);
 }
 
 void TankController::OnHpChanged(int damage) {

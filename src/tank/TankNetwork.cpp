@@ -148,7 +148,14 @@ void TankController::RegisterRemoteCalls() {
             }
             playground->ShotResolved(*report, true);
         });
-    view->RegisterRpc<int32_t>(*this, "OnHpChanged", [this](int32_t damage) {
+    view->RegisterRpc<int32_t>(*this, "OnHpChanged", [this](int32_t damage, const mp::MessageInfo& info) {
+        // The master decides every loss of hit points in its own world (a ram, a hit it took):
+        // the call only ever comes from itself. From any other client it is a forged loss.
+        if (!SentByMaster(info)) {
+            engine::Log::Warning("OnHpChanged of \"" + nickName + "\" dropped: sent by actor " +
+                                 std::to_string(info.senderActor) + ", not the master");
+            return;
+        }
         if (!DamageIsValid(damage)) {
             engine::Log::Warning("OnHpChanged of \"" + nickName + "\" dropped: negative damage " + std::to_string(damage));
             return;
@@ -193,10 +200,6 @@ void TankController::SendRegisterHit(const std::string& src, const std::string& 
 void TankController::SendShotExplained(const ShotReport& report) {
     if (mp::NetworkView* view = networkView_.Get())
         view->RPC("ShotExplained", mp::RpcTarget::Others, std::string(report.shooter), report.Figures());
-}
-
-void TankController::SendOnHpChanged(int damage) {
-    if (mp::NetworkView* view = networkView_.Get()) view->RPC("OnHpChanged", mp::RpcTarget::MasterClient, damage);
 }
 
 void TankController::SendSetHpFromMaster(int health, int damage) {

@@ -206,21 +206,26 @@ TEST_F(TankHealthTest, MiniBonusHealsUpToTheHealedTanksOwnMaximum) {
     }
 }
 
-// Damage only takes hit points away: a negative amount reaching the master, from another client
-// or from this one, is dropped instead of healing the tank past its maximum.
-TEST_F(TankHealthTest, MasterDropsNegativeDamage) {
+// Damage only takes hit points away, and only the master's own: a loss of hit points from
+// another client is forged whatever its size, and a negative amount, from the master too,
+// would heal the tank past its maximum. Each is dropped with a log line.
+TEST_F(TankHealthTest, MasterTakesHitPointsOnlyByItsOwnDecision) {
     Duel();
     engine::LogCapture log;
-    const int32_t stranger = client.LocalPlayer()->actorNumber + 41;
+    const int32_t master = client.LocalPlayer()->actorNumber, stranger = master + 41;
     auto damage = [](int32_t d) { return protocol::ValueArray{protocol::Value(d)}; };
     target->networkView()->DispatchRpc("OnHpChanged", damage(-300), From(*target, stranger));
+    target->networkView()->DispatchRpc("OnHpChanged", damage(599), From(*target, stranger));
+    target->networkView()->DispatchRpc("OnHpChanged", damage(-300), From(*target, master));
     target->ApplyDamage(-300, false);
     Frames(1);
     EXPECT_EQ(target->Health, target->MaxHealth);
-    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 2) << log.Text();
-    target->networkView()->DispatchRpc("OnHpChanged", damage(40), From(*target, stranger));
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 4) << log.Text();
+    EXPECT_TRUE(log.Contains("sent by actor " + std::to_string(stranger) + ", not the master")) << log.Text();
+    target->networkView()->DispatchRpc("OnHpChanged", damage(40), From(*target, master));
+    target->ApplyDamage(15, false);
     Frames(1);
-    EXPECT_EQ(target->Health, target->MaxHealth - 40) << "real damage still counts";
+    EXPECT_EQ(target->Health, target->MaxHealth - 55) << "the master's own damage still counts";
 }
 
 TEST_F(TankHealthTest, ZeroHitPointsExplodeOnceIntoAWreck) {
