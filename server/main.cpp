@@ -116,6 +116,7 @@ void PrintHelp() {
         "  --assets DIR            the game's assets, read for the tank prices and the hero way\n"
         "                          (default: the folder of --config)\n"
         "  --ad-rewards-per-day N  advertisement rewards paid per account and day (default %d)\n"
+        "  --battles-per-day N     battles paid per account and day (default %d)\n"
         "  --check                 read the configuration, assets, files and ports as a start\n"
         "                          would, say what is wrong (exit 1) or \"configuration ok\"\n"
         "  --bots MODE             who brings bots to rooms that wait too long (the game's\n"
@@ -131,7 +132,8 @@ void PrintHelp() {
         "  --tanks PATH            the game program the 'here' bot host runs\n"
         "  --help                  this text\n\n"
         "Stop with Ctrl+C (SIGINT) or SIGTERM.\n",
-        DEFAULT_ROOMS_PORT, accounts::DEFAULT_HTTP_PORT, accounts::AccountServerOptions{}.adRewardsPerDay);
+        DEFAULT_ROOMS_PORT, accounts::DEFAULT_HTTP_PORT, accounts::AccountServerOptions{}.adRewardsPerDay,
+        accounts::AccountServerOptions{}.battlesPaidPerDay);
 }
 
 // --check: what start-up would read, read without starting; every problem on its own line.
@@ -344,6 +346,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--ad-rewards-per-day") {
             if (!ParseCount(value("--ad-rewards-per-day"), 1000, count)) return BadCount("--ad-rewards-per-day", 1000);
             accountOptions.adRewardsPerDay = static_cast<int>(count);
+        } else if (arg == "--battles-per-day") {
+            if (!ParseCount(value("--battles-per-day"), 1000, count)) return BadCount("--battles-per-day", 1000);
+            accountOptions.battlesPaidPerDay = static_cast<int>(count);
         } else if (arg == "--bots") {
             botsMode = value("--bots");
             if (botsMode != "here" && botsMode != "elsewhere" && botsMode != "off") {
@@ -399,6 +404,7 @@ int main(int argc, char** argv) {
         WriteLogLine("rooms", metrics::LogLine("battle_paid").Add("user", name).Add("silver", static_cast<int64_t>(silver))
                              .Add("won", outcome == protocol::BattleOutcome::Won)
                              .Add("draw", outcome == protocol::BattleOutcome::Draw).Add("status", status));
+        return status;
     };
     if (botsMode == "here") {
         roomOptions.botHostToken = rooms::RoomServer::NewBotHostToken();

@@ -35,6 +35,9 @@ struct AccountServerOptions {
   std::string assetDir;
   // Advertisement rewards paid per account and UTC day.
   int adRewardsPerDay = 10;
+  // Battles paid per account and UTC day: their silver and cups are at most this many
+  // battles' worth (each bounded by the configuration's per-battle limits).
+  int battlesPaidPerDay = 60;
   // Whether a player's own client may report its battle's result (POST .../battle-result):
   // only for the service a game starts inside itself, where the player is the only one who
   // plays. A shared service pays battles only as the room service reports them.

@@ -514,7 +514,8 @@ Reply AccountService::PayBattle(const std::string& name, std::int64_t silver, pr
   const Json config = Config();
   const std::int64_t now = NowMs();
   return Operate(name, "battle", [&](Json& record, const AccountStore::OperationCount& count) {
-    return economy::BattlePayout(record, config, silver, outcome, count("battle", now - economy::MIN_BATTLE_MS));
+    return economy::BattlePayout(record, config, silver, outcome, count("battle", now - economy::MIN_BATTLE_MS),
+                                 count("battle", now - now % DAY_MS), options_.battlesPaidPerDay);
   });
 }
 

@@ -386,8 +386,9 @@ Outcome AdReward(Json& record, const Json& config, int rewardsToday, int perDay)
 }
 
 Outcome BattlePayout(Json& record, const Json& config, std::int64_t silver, protocol::BattleOutcome outcome,
-                     int battlesJustPaid) {
+                     int battlesJustPaid, int paidToday, int perDay) {
   if (silver < 0) return Refuse(400, "silver must not be negative");
+  if (paidToday >= perDay) return Refuse(403, "the day's battles are paid");
   if (battlesJustPaid > 0) return Refuse(429, "a battle was paid a moment ago");
   const int most = std::max(0, ReadInt(config, "maxSilverPerBattle").value_or(MAX_SILVER_PER_BATTLE));
   const std::int64_t paid = std::min<std::int64_t>(silver, most);

@@ -108,11 +108,12 @@ Outcome AdReward(Json& record, const Json& config, int rewardsToday, int perDay)
 // The pay of one battle: `silver` (at most the configuration's maxSilverPerBattle, default
 // MAX_SILVER_PER_BATTLE) and the configuration's winCupsCount or loseCupsCount (a draw brings
 // no cups), cups never below 0. Refused: negative silver 400, a second battle within
-// MIN_BATTLE_MS 429.
+// MIN_BATTLE_MS 429, a battle past the day's `perDay` (`paidToday` already paid) 403: the
+// day's pay is final, not worth a retry.
 inline constexpr int MAX_SILVER_PER_BATTLE = 100000;
 inline constexpr std::int64_t MIN_BATTLE_MS = 20000;
 Outcome BattlePayout(Json& record, const Json& config, std::int64_t silver, protocol::BattleOutcome outcome,
-                     int battlesJustPaid);
+                     int battlesJustPaid, int paidToday, int perDay);
 // An operator's grant: adds (or with a negative amount, takes) gold or silver, never below 0.
 Outcome Grant(Json& record, const std::string& currency, std::int64_t amount);
 

@@ -38,6 +38,10 @@ struct Room {
   std::vector<Player*> spectators;  // watching: not players, never announced, never master
   std::set<std::string> members;    // names of everyone who played in the room (not bots)
   bool battleReported = false;      // its master's BattleReport came (one a room)
+  // How long its map was loaded with both sides on it (BattlePay.h): a battle is paid only
+  // once it was fought for the service's minimum time.
+  uint64_t foughtMs = 0;
+  uint64_t foughtCheckedMs = 0;  // when the fight was last seen going on; 0 = it was not
   int32_t master = 0;
   std::string sceneName;
   int32_t sceneLoadId = 0;

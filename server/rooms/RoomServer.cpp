@@ -42,7 +42,8 @@ RoomServer::RoomServer(RoomServerOptions opts)
     : options(std::move(opts)),
       counters(std::make_unique<Counters>()),
       registry(std::make_unique<metrics::Registry>()),
-      connectionGuard(options.connectAttemptsPerAddress, options.connectWindowMs) {
+      connectionGuard(options.connectAttemptsPerAddress, options.connectWindowMs),
+      payouts(options.maxPendingPayouts, options.payRetryFirstMs, options.payRetryMaxMs) {
   RegisterMetrics();
 }
 
@@ -204,6 +205,9 @@ bool RoomServer::Start(std::string* error) {
     boundPort = 0;
     return false;
   }
+  if (options.payBattle && !options.ticketKey && !options.payUnverifiedNames && options.log)
+    options.log(metrics::LogLine("battles_unpaid").Add("why", "no ticket key: players' names are unverified, "
+                                                              "so no battle report pays anybody"));
   return true;
 }
 
@@ -509,8 +513,11 @@ void RoomServer::RunTimers() {
   ExpireSeats(now);
   ServeListing(now);
   if (options.directory && now - lastHeartbeatMs >= options.heartbeatIntervalMs) Heartbeat(now);
-  for (Room* room : roomOrder)
+  for (Room* room : roomOrder) {
     if (room->recorder) room->recorder->Flush();
+    CountFoughtTime(*room, now);
+  }
+  if (options.payBattle && payouts.Pending() > 0) payouts.Retry(now, PayOne(), PayLog());
   std::vector<Player*> silent;
   for (auto& [actor, p] : players)
     if (!p->greeted && !p->closing && now - p->connectedAtMs > options.helloTimeoutMs) silent.push_back(p.get());

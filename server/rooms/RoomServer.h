@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "protocol/Messages.h"
+#include "server/rooms/BattlePay.h"
 #include "server/rooms/ConnectionGuard.h"
 #include "server/rooms/DatagramBatch.h"
 #include "server/rooms/DatagramFilter.h"
@@ -183,6 +184,8 @@ class RoomServer {
   void RemoveFromRoom(Player& p);
   void OnSpectate(Player& p, const std::string& name);
   void OnBattleReport(Player& p, const protocol::BattleReport& m);
+  PayoutQueue::Pay PayOne() const;
+  PayoutQueue::Log PayLog() const;
   // Held seats (RoomServerSeats.cpp).
   // Whether the connection's drop keeps its seat: a player of a room that plays a scene.
   bool HoldsSeatOnDrop(const Player& p) const;
@@ -301,6 +304,8 @@ class RoomServer {
   std::string nodeInstance;
   bool nodeRegistered = false;
   uint64_t lastHeartbeatMs = 0;
+  // Battle payouts the accounts service has not taken yet.
+  PayoutQueue payouts;
   std::vector<NodeStatus> otherNodes;
   // New rooms this node sent to another node, not yet in that node's published status: a
   // second client asking for the same name meanwhile goes to the same node. Kept until the

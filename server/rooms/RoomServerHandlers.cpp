@@ -216,6 +216,17 @@ void RoomServer::OnBattleReport(Player& p, const BattleReport& m) {
   if (!options.payBattle) return Refuse(p, request, ReturnCode::NotAllowed, "this room service pays no battles", 0);
   if (room.battleReported)
     return Refuse(p, request, ReturnCode::NotAllowed, "the room's battle is paid already", PENALTY_REFUSED);
+  // Without tickets nobody's name is proven: a report would pay whoever a stranger names.
+  if (!options.ticketKey && !options.payUnverifiedNames)
+    return Refuse(p, request, ReturnCode::NotAllowed, "names are unverified here: no battle is paid", 0);
+  // Only a battle that was fought pays: its map loaded, both sides on it for the minimum time.
+  CountFoughtTime(room, NowMs());
+  if (room.sceneName.empty() || room.foughtMs < options.minBattleMs) {
+    if (options.log)
+      options.log(metrics::LogLine("battle_not_paid").Add("room", room.name).Add("map_loaded", !room.sceneName.empty())
+                      .Add("fought_ms", room.foughtMs).Add("needed_ms", static_cast<uint64_t>(options.minBattleMs)));
+    return Refuse(p, request, ReturnCode::NotAllowed, "no battle was fought in the room", 0);
+  }
   // All checked before anything is paid: one bad line refuses the report.
   for (const auto& [name, value] : m.results) {
     const IntArray* figures = value.As<IntArray>();
@@ -227,8 +238,18 @@ void RoomServer::OnBattleReport(Player& p, const BattleReport& m) {
   room.battleReported = true;
   for (const auto& [name, value] : m.results) {
     const IntArray& figures = *value.As<IntArray>();
-    options.payBattle(name, figures[0], *protocol::BattleOutcomeOf(figures[1]));
+    payouts.PayOrKeep(Payout{name, figures[0], *protocol::BattleOutcomeOf(figures[1])}, NowMs(), PayOne(), PayLog());
   }
+}
+
+PayoutQueue::Pay RoomServer::PayOne() const {
+  return [this](const Payout& payout) { return options.payBattle(payout.name, payout.silver, payout.outcome); };
+}
+
+PayoutQueue::Log RoomServer::PayLog() const {
+  return [this](const std::string& line) {
+    if (options.log) options.log(line);
+  };
 }
 
 void RoomServer::OnJoinRandom(Player& p, const JoinRandomRoom& m) {

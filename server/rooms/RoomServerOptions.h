@@ -66,9 +66,21 @@ struct RoomServerOptions {
   size_t maxObjectsPerRoom = 512;
   size_t maxSpectatorsPerRoom = 8;
   // Pays one player of a room's battle (the accounts service of this process): the silver and
-  // whether the player won, lost or drew; unset, battle reports are refused. Called on the
-  // relay thread.
-  std::function<void(const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome)> payBattle;
+  // whether the player won, lost or drew; answers the service's status (2xx paid; 429, 5xx or
+  // 0 for unreachable are tried again later; any other refusal is final). Unset, battle
+  // reports are refused. Called on the relay thread.
+  std::function<int(const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome)> payBattle;
+  // A battle is paid only when it was fought: the room's map loaded and both sides had tanks
+  // (players or bots) on it for at least this long.
+  uint32_t minBattleMs = 60000;
+  // Without a ticket key a player's name is whatever it said: such names are paid only when
+  // the operator says the service's players are who they say (a private test service).
+  bool payUnverifiedNames = false;
+  // Payouts the accounts service could not take wait here, tried again from the first delay
+  // on, doubling up to the longest.
+  size_t maxPendingPayouts = 4096;
+  uint32_t payRetryFirstMs = 1000;
+  uint32_t payRetryMaxMs = 60000;
   // The one event a spectator may raise: the game's chat line.
   uint8_t spectatorChatEventCode = 55;
   size_t maxRoomPropertyKeys = 64;

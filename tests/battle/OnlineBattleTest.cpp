@@ -114,6 +114,17 @@ protected:
         other->events.codes.clear();
     }
 
+    // A room service on the battles' clock that pays a battle fought for a short while, its
+    // players taken for who they say (no tickets here).
+    static constexpr float PAID_BATTLE_SECONDS = 2.5f;
+    rooms::RoomServerOptions PayingRoomService() const {
+        rooms::RoomServerOptions options;
+        options.clock = [clock = clock] { return static_cast<uint64_t>(clock->UnixMillis()); };
+        options.minBattleMs = 2000;
+        options.payUnverifiedNames = true;
+        return options;
+    }
+
     BattlePeer& JoinThird(const std::string& roomName) {
         // A late joiner is on the battle map when the room's cached tanks reach it.
         BattlePeer& third = Connect("C", Team::red);
@@ -497,15 +508,18 @@ TEST_F(OnlineBattleTest, TheBattleIsPaidOnceToEachPlayerThroughTheRoomService) {
     const int silverBefore = stored("A", "_silver");
 
     server->Stop();
-    rooms::RoomServerOptions roomOptions;
+    rooms::RoomServerOptions roomOptions = PayingRoomService();
     int reports = 0;
     roomOptions.payBattle = [&](const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
         ++reports;
-        accountsServer.PayBattle(name, silver, outcome);
+        return accountsServer.PayBattle(name, silver, outcome);
     };
     server = std::make_unique<rooms::RoomServer>(roomOptions);
     ASSERT_TRUE(server->Start(&error)) << error;
     ASSERT_NO_FATAL_FAILURE(StartBattle("paid"));
+    // The room hears of its map as the lobby's master loads it (the service pays only a battle
+    // fought on a map).
+    ASSERT_TRUE(master->client->SendRaw(protocol::LoadScene{BATTLE_SCENE}));
     master->playground->roster->Find("A")->reward = 100.5f;
     master->playground->roster->Find("B")->reward = 40;
     // Red (A) leads 2 : 1 after four rounds; the fifth runs out level and the lead stands.
@@ -513,6 +527,7 @@ TEST_F(OnlineBattleTest, TheBattleIsPaidOnceToEachPlayerThroughTheRoomService) {
                                        {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{1})},
                                        {Playground::ROUNDS_PLAYED_KEY, protocol::Value(int32_t{4})}});
     ASSERT_TRUE(PumpUntil([&] { return Score(*other, "r") == 2; }));
+    PumpSeconds(PAID_BATTLE_SECONDS);
     master->playground->timeLeft = 10;
     ASSERT_TRUE(PumpUntil([&] { return reports == 2; }, 8));
     PumpSeconds(0.5f);
@@ -553,21 +568,25 @@ TEST_F(OnlineBattleTest, ALevelBattleIsPaidAsADrawToBothThroughTheRoomService) {
     const int silverBefore = stored("A", "_silver"), cupsBefore = stored("A", "_cups");
 
     server->Stop();
-    rooms::RoomServerOptions roomOptions;
+    rooms::RoomServerOptions roomOptions = PayingRoomService();
     std::vector<protocol::BattleOutcome> outcomes;
     roomOptions.payBattle = [&](const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
         outcomes.push_back(outcome);
-        accountsServer.PayBattle(name, silver, outcome);
+        return accountsServer.PayBattle(name, silver, outcome);
     };
     server = std::make_unique<rooms::RoomServer>(roomOptions);
     ASSERT_TRUE(server->Start(&error)) << error;
     ASSERT_NO_FATAL_FAILURE(StartBattle("level"));
+    // The room hears of its map as the lobby's master loads it (the service pays only a battle
+    // fought on a map).
+    ASSERT_TRUE(master->client->SendRaw(protocol::LoadScene{BATTLE_SCENE}));
     master->playground->roster->Find("A")->reward = 100.5f;
     master->playground->roster->Find("B")->reward = 40;
     master->client->SetRoomProperties({{Playground::RED_SCORE_KEY, protocol::Value(int32_t{2})},
                                        {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{2})},
                                        {Playground::ROUNDS_PLAYED_KEY, protocol::Value(int32_t{4})}});
     ASSERT_TRUE(PumpUntil([&] { return Score(*other, "b") == 2; }));
+    PumpSeconds(PAID_BATTLE_SECONDS);
     master->playground->timeLeft = 10;
     ASSERT_TRUE(PumpUntil([&] { return outcomes.size() == 2; }, 8));
     EXPECT_EQ(outcomes, (std::vector<protocol::BattleOutcome>{protocol::BattleOutcome::Draw, protocol::BattleOutcome::Draw}));

@@ -65,7 +65,13 @@ protected:
         options.botHostToken = TOKEN;
         options.rejoinGraceMs = 60000;
         options.clock = [clock = clock_] { return static_cast<uint64_t>(clock->UnixMillis()); };
-        options.payBattle = [this](const std::string& name, int64_t silver, protocol::BattleOutcome) { paid_[name] = silver; };
+        options.payBattle = [this](const std::string& name, int64_t silver, protocol::BattleOutcome) {
+            paid_[name] = silver;
+            return 200;
+        };
+        // The players of this service are who they say, and the battle here is a short one.
+        options.payUnverifiedNames = true;
+        options.minBattleMs = 5000;
         server_ = std::make_unique<rooms::RoomServer>(options);
         std::string error;
         ASSERT_TRUE(server_->Start(&error)) << error;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <random>
 
 #include "RoomServerFixture.h"
@@ -673,24 +674,60 @@ TEST_F(RoomServerFixture, ASpectatorWatchesChatsAndChangesNothing) {
   EXPECT_EQ(watcher.WaitFor<OperationFailed>(Refusing<SpectateRoom>())->returnCode, ReturnCode::RoomNotFound);
 }
 
-// The battle's pay comes from the room's master only, once a room, and only for names that
-// played in the room; a report with one bad line pays nobody.
-TEST_F(RoomServerFixture, OnlyTheMastersFirstReportOfItsRoomsPlayersIsPaid) {
+// The battle's pay comes from the room's master only, once a room, only for names that played
+// in the room, and only for a battle that was fought: the map loaded and both sides on it for
+// the minimum time. A lone master's report, and one before the minimum time, pay nothing; a
+// report with one bad line pays nobody.
+TEST_F(RoomServerFixture, OnlyTheMastersFirstReportOfAFoughtBattleIsPaid) {
   struct Pay {
     std::string name;
     std::int64_t silver;
     protocol::BattleOutcome outcome;
   };
   std::vector<Pay> paid;
+  std::atomic<uint64_t> now{1000000};
   rooms::RoomServerOptions options;
+  options.clock = [&now] { return now.load(); };
+  options.payUnverifiedNames = true;
+  options.minBattleMs = 60000;
   options.payBattle = [&paid](const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
     paid.push_back({name, silver, outcome});
+    return 200;
   };
   StartServer(options);
+  // Time passes in steps the service's timers see one by one.
+  auto pass = [&](TestClient& c, uint64_t ms) {
+    for (uint64_t t = 0; t < ms; t += 1000) {
+      now += 1000;
+      c.Fence();
+    }
+  };
   TestClient& a = NewClient("alice");
   TestClient& b = NewClient("boris");
+  const Table lone{{"alice", Value(IntArray{100000, 1})}};
+  // Alone in a room of its own, on a loaded map, the master is paid for nothing.
+  Create(a, "solo");
+  a.Send(SetPlayerProperties{a.actor, {{"team", Value(int32_t{1})}}});
+  a.Send(LoadScene{"Desert"});
+  pass(a, 120000);
+  a.Send(BattleReport{lone});
+  EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotAllowed);
+  a.Send(LeaveRoom{});
+  ASSERT_TRUE(a.WaitFor<LeftRoom>());
+  a.inbox.clear();
+
   Create(a, "r");
   Join(b, "r");
+  a.Send(SetPlayerProperties{a.actor, {{"team", Value(int32_t{1})}}});
+  b.Send(SetPlayerProperties{b.actor, {{"team", Value(uint8_t{2})}}});
+  b.Fence();
+  // Both sides, but no map yet: the waiting does not count.
+  pass(a, 120000);
+  a.Send(LoadScene{"Desert"});
+  pass(a, 30000);
+  a.Send(BattleReport{lone});  // half the minimum time
+  EXPECT_EQ(a.WaitFor<OperationFailed>(Refusing<BattleReport>())->returnCode, ReturnCode::NotAllowed);
+  pass(a, 31000);
   a.Fence();
 
   const Table honest{{"alice", Value(IntArray{300, 1})}, {"boris", Value(IntArray{40, 0})}};
