@@ -343,6 +343,9 @@ TEST_F(OnlineBattleTest, ForgedDecisionsAndBadValuesFromAnotherPlayerChangeNothi
     victimSeenByOther->networkView()->RPC("RegisterHit", mp::RpcTarget::MasterClient, std::string("B"),
                                           std::string("A"), int32_t{-500});
     victimSeenByOther->networkView()->RPC("OnHpChanged", mp::RpcTarget::MasterClient, int32_t{-500});
+    // A loss of hit points called in, as a ram once was, and the master's answer forged.
+    victimSeenByOther->networkView()->RPC("OnHpChanged", mp::RpcTarget::MasterClient, int32_t{5000});
+    victimSeenByOther->networkView()->RPC("SetHpFromMaster", mp::RpcTarget::All, protocol::IntArray{1, 5000});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     TankController* foulTank = other->playground->FindTank("B");
     foulTank->networkView()->RPC("InitFakeShell", mp::RpcTarget::Others, protocol::Vector4{nan, 0, 0, 0});
@@ -369,6 +372,8 @@ TEST_F(OnlineBattleTest, ForgedDecisionsAndBadValuesFromAnotherPlayerChangeNothi
     EXPECT_TRUE(feed->MsgList.empty()) << "no kill line";
     EXPECT_EQ(Score(*master, "r"), 0);
     EXPECT_TRUE(log.Contains("not the master, dropped")) << log.Text();
+    EXPECT_TRUE(log.Contains("OnHpChanged of \"A\" dropped: sent by actor")) << log.Text();
+    EXPECT_TRUE(log.Contains("SetHpFromMaster dropped: not sent by the master client")) << log.Text();
     EXPECT_TRUE(log.Contains("the master did not ask for it")) << log.Text();
     EXPECT_TRUE(log.Contains("negative damage")) << log.Text();
     EXPECT_TRUE(log.Contains("InitFakeShell")) << log.Text();
