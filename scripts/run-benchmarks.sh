@@ -109,6 +109,11 @@ echo "$slow"
 goal "accounts: /v1/health p99 during 200 slowloris connections" \
   "$(awk '/^health latency/ { for (i = 1; i < NF; ++i) if ($i == "p99") { print $(i + 1); exit } }' <<<"$slow")" le 100 ms
 
+slowTls=$("$bench/accounts/accounts_slow_clients" --tls --seconds 5 2>&1 || true)
+echo "$slowTls"
+goal "accounts: /v1/health p99 during 200 TLS no-hello connections" \
+  "$(awk '/^health latency/ { for (i = 1; i < NF; ++i) if ($i == "p99") { print $(i + 1); exit } }' <<<"$slowTls")" le 100 ms
+
 # The object flood ran above: 48 players each instantiating 512 objects of 8 KB.
 goal "relay: resident growth under the object flood" \
   "$(awk '/^relay resident/ { v = $9; sub(/^\+/, "", v); print v; exit }' "$log")" le 32 MB

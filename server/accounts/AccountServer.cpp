@@ -2,14 +2,10 @@
 
 #include <httplib.h>
 #include <sodium.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <string_view>
-#include <thread>
 
 #include "server/accounts/AccountService.h"
 #include "server/accounts/HttpFront.h"
@@ -104,7 +100,6 @@ class AccountServer::Impl {
   }
 
   bool Start(std::string* error);
-  bool StartTls(std::string* error);
   void Stop();
   int Port() const { return port_; }
   int PayBattle(const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
@@ -161,11 +156,9 @@ class AccountServer::Impl {
   AccountService service_;
   std::unique_ptr<httplib::Server> server_;  // the routes (an SSLServer for HTTPS)
   httplib::Server& http_;
-  // Plain HTTP: connections are the event-driven front's, which holds no worker for a slow
-  // or idle client. HTTPS: the library's own accept loop on thread_, with its read timeouts.
+  // Connections are the event-driven front's, which holds no worker for a slow or idle
+  // client, over HTTP and HTTPS alike (the SSLServer then only holds the TLS context).
   std::unique_ptr<HttpFront> front_;
-  std::thread thread_;
-  std::atomic<int> listenSocket_{-1};
   int port_ = 0;
   bool started_ = false;
   bool used_ = false;
@@ -396,15 +389,6 @@ bool AccountServer::Impl::Start(std::string* error) {
   http_.set_keep_alive_max_count(options_.keepAliveMaxRequests);
   http_.set_keep_alive_timeout(std::max(1, options_.keepAliveTimeoutMs / 1000));
 
-  if (!options_.tlsCertFile.empty()) {
-    if (!StartTls(error)) {
-      service_.Close();
-      return false;
-    }
-    started_ = true;
-    Log(metrics::LogLine("listening").Add("url", "https://" + options_.bind + ":" + std::to_string(port_)));
-    return true;
-  }
   HttpFrontLimits limits;
   limits.workers = std::max(2, options_.threads);
   limits.maxQueuedRequests = options_.maxQueuedRequests;
@@ -419,6 +403,8 @@ bool AccountServer::Impl::Start(std::string* error) {
   limits.listenBacklog = options_.listenBacklog;
   front_ = std::make_unique<HttpFront>(http_, limits, [](int status) { return std::string(ReasonOf(status)); });
   front_->SetRefusalObserver([this](int status) { CountRequest("", "unmatched", status); });
+  const bool https = !options_.tlsCertFile.empty();
+  if (https) front_->UseTls(static_cast<httplib::SSLServer&>(http_).ssl_context());
   if (!front_->Start(options_.bind, options_.port, error)) {
     front_.reset();
     service_.Close();
@@ -426,43 +412,7 @@ bool AccountServer::Impl::Start(std::string* error) {
   }
   port_ = front_->Port();
   started_ = true;
-  Log(metrics::LogLine("listening").Add("url", "http://" + options_.bind + ":" + std::to_string(port_)));
-  return true;
-}
-
-bool AccountServer::Impl::StartTls(std::string* error) {
-  const int threads = std::max(2, options_.threads);
-  http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  http_.set_read_timeout(std::max(1, options_.headerTimeoutMs / 1000));
-  http_.set_write_timeout(std::max(1, options_.writeTimeoutMs / 1000));
-  http_.set_tcp_nodelay(true);
-  // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second process bind the
-  // same port and take a share of the connections.
-  http_.set_socket_options([this](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listenSocket_ = sock;
-  });
-  bool bound = false;
-  if (options_.port == 0) {
-    port_ = http_.bind_to_any_port(options_.bind);
-    bound = port_ > 0;
-  } else {
-    bound = http_.bind_to_port(options_.bind, options_.port);
-    port_ = options_.port;
-  }
-  if (!bound) {
-    port_ = 0;
-    *error = "cannot listen on " + options_.bind + ":" + std::to_string(options_.port);
-    return false;
-  }
-  // The library listens with a backlog of 5; listening again on the bound socket raises it.
-  if (listenSocket_ >= 0) ::listen(listenSocket_, options_.listenBacklog);
-  thread_ = std::thread([this] { http_.listen_after_bind(); });
-  // Stop() only works once the accept loop runs.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!http_.is_running() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Log(metrics::LogLine("listening").Add("url", (https ? "https://" : "http://") + options_.bind + ":" + std::to_string(port_)));
   return true;
 }
 
@@ -472,12 +422,6 @@ void AccountServer::Impl::Stop() {
   if (front_) {
     front_->Stop();
     front_.reset();
-  } else {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (thread_.joinable() && !http_.is_running() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    http_.stop();
-    if (thread_.joinable()) thread_.join();
   }
   service_.Close();
   port_ = 0;

@@ -6,6 +6,10 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -108,6 +112,15 @@ bool FindHeader(std::string_view head, std::string_view name, std::string_view* 
   return *count > 0;
 }
 
+// OpenSSL writes to its socket with write(), which raises SIGPIPE on a connection the peer
+// has closed; the front's threads hold the signal back and see EPIPE instead.
+void HoldBackBrokenPipes() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
 }  // namespace
 
 class HttpFront::Impl {
@@ -116,17 +129,19 @@ class HttpFront::Impl {
       : routes_(routes), limits_(limits), reason_(std::move(reason)) {}
   ~Impl() { Stop(); }
   std::function<void(int)> refused_;  // told of every refusal made here (metrics); set before Start
+  SSL_CTX* tls_ = nullptr;            // HTTPS when set; before Start
 
   bool Start(const std::string& host, int port, std::string* error);
   void Stop();
   int Port() const { return port_; }
 
  private:
-  enum class State { Reading, Working, Writing };
+  enum class State { Handshaking, Reading, Working, Writing };
   // Owned by the event thread, except while Working: then the worker running its request
   // owns it, until it hands it back through finished_.
   struct Connection {
     int fd = -1;
+    SSL* tls = nullptr;      // HTTPS: the connection's TLS session over fd
     std::string ip;
     int port = 0;
     std::atomic<State> state{State::Reading};
@@ -138,14 +153,23 @@ class HttpFront::Impl {
     bool closeAfterWrite = false;
     size_t served = 0;
     bool started = false;    // a byte of the next request has arrived
+    uint32_t readWants = EPOLLIN;  // what TLS waits for to read on (a key update may write)
     Clock::time_point deadline;
   };
 
   void Loop();
   void WorkerLoop();
   void Accept();
+  void OnHandshake(Connection& c);
   void OnReadable(Connection& c);
   void OnWritable(Connection& c);
+  // Waits for more of a request: reads at once what TLS holds decrypted already (the socket
+  // gives no event for it), else arms the event reading waits for.
+  void AwaitInput(Connection& c);
+  // One read or write on the connection, through TLS when it has it: the bytes moved, 0 when
+  // the connection is over (closed or failed), -1 when it must wait for `*wants`.
+  ssize_t ReadSome(Connection& c, char* buffer, size_t size, uint32_t* wants);
+  ssize_t WriteSome(Connection& c, const char* data, size_t size, uint32_t* wants);
   // Looks at `in`: starts a complete request, refuses a bad or oversized one, or waits.
   void Advance(Connection& c);
   void Refuse(Connection& c, int status, const char* extraHeaders = "");
@@ -251,7 +275,10 @@ void HttpFront::Impl::Stop() {
   if (loop_.joinable()) loop_.join();
   for (auto& w : workers_) w.join();
   workers_.clear();
-  for (auto& [fd, c] : connections_) ::close(fd);
+  for (auto& [fd, c] : connections_) {
+    if (c->tls) SSL_free(c->tls);
+    ::close(fd);
+  }
   connections_.clear();
   perAddress_.clear();
   jobs_.clear();
@@ -264,6 +291,7 @@ void HttpFront::Impl::Stop() {
 }
 
 void HttpFront::Impl::WorkerLoop() {
+  HoldBackBrokenPipes();
   for (;;) {
     Connection* c = nullptr;
     {
@@ -294,18 +322,56 @@ void HttpFront::Impl::WorkerLoop() {
 
 void HttpFront::Impl::WriteInWorker(Connection& c) {
   while (c.written < c.out.size()) {
-    const ssize_t n = ::send(c.fd, c.out.data() + c.written, c.out.size() - c.written, MSG_NOSIGNAL);
-    if (n > 0) {
-      c.written += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // the socket's buffer is full (or it failed): the event thread goes on
+    uint32_t wants = 0;
+    const ssize_t n = WriteSome(c, c.out.data() + c.written, c.out.size() - c.written, &wants);
+    if (n <= 0) return;  // the socket's buffer is full (or it failed): the event thread goes on
+    c.written += static_cast<size_t>(n);
+  }
+}
+
+ssize_t HttpFront::Impl::ReadSome(Connection& c, char* buffer, size_t size, uint32_t* wants) {
+  if (!c.tls) {
+    for (;;) {
+      const ssize_t n = ::recv(c.fd, buffer, size, 0);
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      *wants = EPOLLIN;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? -1 : 0;
     }
+  }
+  ERR_clear_error();
+  const int n = SSL_read(c.tls, buffer, static_cast<int>(std::min<size_t>(size, INT32_MAX)));
+  if (n > 0) return n;
+  switch (SSL_get_error(c.tls, n)) {
+    case SSL_ERROR_WANT_READ: *wants = EPOLLIN; return -1;
+    case SSL_ERROR_WANT_WRITE: *wants = EPOLLOUT; return -1;
+    default: return 0;
+  }
+}
+
+ssize_t HttpFront::Impl::WriteSome(Connection& c, const char* data, size_t size, uint32_t* wants) {
+  if (!c.tls) {
+    for (;;) {
+      const ssize_t n = ::send(c.fd, data, size, MSG_NOSIGNAL);
+      if (n > 0) return n;
+      if (n < 0 && errno == EINTR) continue;
+      *wants = EPOLLOUT;
+      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? -1 : 0;
+    }
+  }
+  // Partial writes are on: a write that waited is retried with the same rest of the answer.
+  ERR_clear_error();
+  const int n = SSL_write(c.tls, data, static_cast<int>(std::min<size_t>(size, INT32_MAX)));
+  if (n > 0) return n;
+  switch (SSL_get_error(c.tls, n)) {
+    case SSL_ERROR_WANT_READ: *wants = EPOLLIN; return -1;
+    case SSL_ERROR_WANT_WRITE: *wants = EPOLLOUT; return -1;
+    default: return 0;
   }
 }
 
 void HttpFront::Impl::Loop() {
+  HoldBackBrokenPipes();
   std::vector<epoll_event> events(256);
   Clock::time_point lastSweep = Clock::now();
   for (;;) {
@@ -327,7 +393,9 @@ void HttpFront::Impl::Loop() {
         if (it == connections_.end()) continue;
         Connection& c = *it->second;
         const State state = c.state.load(std::memory_order_acquire);
-        if (state == State::Reading) {
+        if (state == State::Handshaking) {
+          OnHandshake(c);
+        } else if (state == State::Reading) {
           OnReadable(c);
         } else if (state == State::Writing) {
           OnWritable(c);
@@ -381,17 +449,35 @@ void HttpFront::Impl::Accept() {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     size_t& fromAddress = perAddress_[ip];
     if (connections_.size() >= limits_.maxConnections || fromAddress >= limits_.maxConnectionsPerAddress) {
-      // Best effort: one short answer the kernel's buffer takes at once, then the door.
+      // Best effort: one short answer the kernel's buffer takes at once, then the door. Over
+      // HTTPS nothing can be said before a handshake, which is what the caps spare.
       const bool perAddress = fromAddress >= limits_.maxConnectionsPerAddress;
       if (fromAddress == 0) perAddress_.erase(ip);
       const std::string answer = ErrorResponse(perAddress ? 429 : 503, "Retry-After: 1\r\n");
-      [[maybe_unused]] auto ignored = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      if (!tls_) {
+        [[maybe_unused]] auto ignored = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      }
       ::close(fd);
       continue;
+    }
+    SSL* session = nullptr;
+    if (tls_) {
+      session = SSL_new(tls_);
+      if (!session || SSL_set_fd(session, fd) != 1) {
+        if (session) SSL_free(session);
+        if (fromAddress == 0) perAddress_.erase(ip);
+        ::close(fd);
+        continue;
+      }
+      SSL_set_accept_state(session);
+      SSL_set_mode(session, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     }
     ++fromAddress;
     auto c = std::make_unique<Connection>();
     c->fd = fd;
+    c->tls = session;
+    // The handshake must end within the time the request's headers would have.
+    if (session) c->state = State::Handshaking;
     c->ip = ip;
     c->port = port;
     c->deadline = Clock::now() + std::chrono::milliseconds(limits_.headerTimeoutMs);
@@ -410,10 +496,27 @@ void HttpFront::Impl::Watch(Connection& c, uint32_t events) {
   }
 }
 
+void HttpFront::Impl::OnHandshake(Connection& c) {
+  ERR_clear_error();
+  const int done = SSL_do_handshake(c.tls);
+  if (done == 1) {
+    // Now like a fresh HTTP connection: its first request's headers have their own time.
+    c.state = State::Reading;
+    c.deadline = Clock::now() + std::chrono::milliseconds(limits_.headerTimeoutMs);
+    return OnReadable(c);  // the request may have come with the handshake's last flight
+  }
+  switch (SSL_get_error(c.tls, done)) {
+    case SSL_ERROR_WANT_READ: return Watch(c, EPOLLIN);
+    case SSL_ERROR_WANT_WRITE: return Watch(c, EPOLLOUT);
+    default: return Close(c);  // not TLS, or no common ground: nothing to answer
+  }
+}
+
 void HttpFront::Impl::OnReadable(Connection& c) {
   char buffer[16 * 1024];
+  c.readWants = EPOLLIN;
   for (;;) {
-    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    const ssize_t n = ReadSome(c, buffer, sizeof buffer, &c.readWants);
     if (n > 0) {
       if (!c.started) {
         c.started = true;
@@ -424,10 +527,16 @@ void HttpFront::Impl::OnReadable(Connection& c) {
       if (c.in.size() > limits_.maxHeaderBytes + limits_.maxBodyBytes) break;
       continue;
     }
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return Close(c);
-    if (errno != EINTR) break;
+    if (n == 0) return Close(c);
+    break;
   }
   Advance(c);
+}
+
+void HttpFront::Impl::AwaitInput(Connection& c) {
+  // Bytes SSL_pending counts are decrypted already, so reading them makes progress.
+  if (c.tls && SSL_pending(c.tls) > 0) return OnReadable(c);
+  Watch(c, c.readWants);
 }
 
 void HttpFront::Impl::Advance(Connection& c) {
@@ -436,7 +545,7 @@ void HttpFront::Impl::Advance(Connection& c) {
     const size_t end = c.in.find("\r\n\r\n");
     if (end == std::string::npos) {
       if (c.in.size() > limits_.maxHeaderBytes) return Refuse(c, 431);
-      return Watch(c, EPOLLIN);
+      return AwaitInput(c);
     }
     const size_t headBytes = end + 4;
     if (headBytes > limits_.maxHeaderBytes) return Refuse(c, 431);
@@ -461,12 +570,19 @@ void HttpFront::Impl::Advance(Connection& c) {
       // read, and hide the header from the routes so that they do not give it again.
       if (c.in.size() < c.requestBytes) {
         static constexpr std::string_view GO_ON = "HTTP/1.1 100 Continue\r\n\r\n";
-        [[maybe_unused]] auto ignored = ::send(c.fd, GO_ON.data(), GO_ON.size(), MSG_NOSIGNAL);
+        if (!c.tls) {
+          [[maybe_unused]] auto ignored = ::send(c.fd, GO_ON.data(), GO_ON.size(), MSG_NOSIGNAL);
+        } else {
+          // A TLS write that waited must be finished before any other: the go-ahead goes out
+          // whole at once (a fresh connection's buffer takes it), or the connection ends.
+          uint32_t wants = 0;
+          if (WriteSome(c, GO_ON.data(), GO_ON.size(), &wants) != static_cast<ssize_t>(GO_ON.size())) return Close(c);
+        }
       }
       c.in.replace(expectAt, 6, "X-Seen");
     }
   }
-  if (c.in.size() < c.requestBytes) return Watch(c, EPOLLIN);
+  if (c.in.size() < c.requestBytes) return AwaitInput(c);
 
   // Complete: hand it to a worker; the connection reads nothing more until it is answered.
   c.request.assign(c.in, 0, c.requestBytes);
@@ -509,13 +625,13 @@ void HttpFront::Impl::StartWriting(Connection& c) {
 
 void HttpFront::Impl::OnWritable(Connection& c) {
   while (c.written < c.out.size()) {
-    const ssize_t n = ::send(c.fd, c.out.data() + c.written, c.out.size() - c.written, MSG_NOSIGNAL);
+    uint32_t wants = EPOLLOUT;
+    const ssize_t n = WriteSome(c, c.out.data() + c.written, c.out.size() - c.written, &wants);
     if (n > 0) {
       c.written += static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Watch(c, EPOLLOUT);
+    if (n < 0) return Watch(c, wants);
     return Close(c);
   }
   if (c.closeAfterWrite) return Close(c);
@@ -525,6 +641,7 @@ void HttpFront::Impl::OnWritable(Connection& c) {
   c.request.clear();
   c.written = 0;
   c.state = State::Reading;
+  c.readWants = EPOLLIN;
   c.started = !c.in.empty();
   c.deadline = Clock::now() + std::chrono::milliseconds(c.started ? limits_.headerTimeoutMs
                                                                   : limits_.keepAliveTimeoutMs);
@@ -566,6 +683,15 @@ void HttpFront::Impl::Close(Connection& c) {
   ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
   const auto count = perAddress_.find(c.ip);
   if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
+  if (c.tls) {
+    // Tell a client the answer is complete (one try, never waited for).
+    if (SSL_is_init_finished(c.tls)) {
+      ERR_clear_error();
+      SSL_shutdown(c.tls);
+    }
+    SSL_free(c.tls);
+    c.tls = nullptr;
+  }
   ::close(fd);
   connections_.erase(fd);
   if (acceptPaused_) {
@@ -586,6 +712,7 @@ bool HttpFront::Start(const std::string& host, int port, std::string* error) {
 }
 int HttpFront::Port() const { return impl_->Port(); }
 void HttpFront::SetRefusalObserver(std::function<void(int status)> observer) { impl_->refused_ = std::move(observer); }
+void HttpFront::UseTls(ssl_ctx_st* context) { impl_->tls_ = context; }
 void HttpFront::Stop() { impl_->Stop(); }
 
 }  // namespace accounts

@@ -8,6 +8,7 @@
 namespace httplib {
 class Server;
 }
+struct ssl_ctx_st;  // OpenSSL's SSL_CTX
 
 namespace accounts {
 
@@ -36,6 +37,12 @@ struct HttpFrontLimits {
 // idle keep-alive connection is closed after its timeout and after its request allowance, and
 // connections are capped per client address and overall. Refusals made here (408, 411, 413,
 // 429, 431, 503) carry the same short JSON error body as the service's own.
+//
+// With a TLS context the front speaks only HTTPS on the same loop: each connection's
+// handshake and its reads and writes are non-blocking and resumed whenever the socket is
+// ready for what TLS wants next, so a client that never sends its hello holds a socket but no
+// thread. A handshake must end within the header timeout; the caps apply as for HTTP (a
+// connection past them is closed before its handshake, so it hears no status).
 class HttpFront {
  public:
   // `routes` answers complete requests; it must outlive the front. `reason` names a status
@@ -52,6 +59,9 @@ class HttpFront {
   int Port() const;
   // Called (from the event thread) with the status of every refusal made here, before Start.
   void SetRefusalObserver(std::function<void(int status)> observer);
+  // Speak HTTPS with this context (certificate and key loaded), before Start; it must outlive
+  // the front.
+  void UseTls(ssl_ctx_st* context);
   // Stops accepting, lets running requests finish, closes every connection; safe twice.
   void Stop();
 

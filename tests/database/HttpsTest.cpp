@@ -1,16 +1,12 @@
 // The accounts service over HTTPS, and the game's client that speaks plain HTTP only to
 // loopback. A self-signed certificate for 127.0.0.1 is made for each run.
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
-
-#include <cstdio>
 #include <future>
 
 #include <gtest/gtest.h>
 
 #include "platform/database/AccountsClient.h"
 #include "tests/accounts/AccountTestServer.h"
+#include "tests/accounts/TestCertificate.h"
 
 namespace {
 
@@ -18,54 +14,23 @@ using database::AccountsClient;
 using database::AccountsEndpoint;
 using database::HttpResponse;
 
-// Writes key.pem and cert.pem (self-signed, subject alternative name IP:127.0.0.1).
-void MakeCertificate(const std::filesystem::path& dir) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    ASSERT_NE(key, nullptr);
-    X509* cert = X509_new();
-    ASSERT_EQ(X509_set_version(cert, 2), 1);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    for (const char* ext : {"IP:127.0.0.1", "critical,CA:TRUE"}) {
-        const int nid = ext[0] == 'I' ? NID_subject_alt_name : NID_basic_constraints;
-        X509_EXTENSION* e = X509V3_EXT_conf_nid(nullptr, &ctx, nid, ext);
-        ASSERT_NE(e, nullptr);
-        X509_add_ext(cert, e, -1);
-        X509_EXTENSION_free(e);
-    }
-    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
-    FILE* k = std::fopen((dir / "key.pem").c_str(), "w");
-    FILE* c = std::fopen((dir / "cert.pem").c_str(), "w");
-    ASSERT_TRUE(k && c);
-    PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr);
-    PEM_write_X509(c, cert);
-    std::fclose(k);
-    std::fclose(c);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-}
-
-HttpResponse Health(const AccountsEndpoint& endpoint) {
-    AccountsClient client(endpoint);
+HttpResponse Exchange(const AccountsClient& client, database::HttpRequest request) {
     auto promise = std::make_shared<std::promise<HttpResponse>>();
     auto future = promise->get_future();
-    client.Send({"GET", "/v1/health", "", ""}).Subscribe([promise](const HttpResponse& r) { promise->set_value(r); },
-                                                        [promise](rx::Error e) { promise->set_exception(e); });
+    client.Send(std::move(request)).Subscribe([promise](const HttpResponse& r) { promise->set_value(r); },
+                                              [promise](rx::Error e) { promise->set_exception(e); });
     EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     return future.get();
 }
 
+HttpResponse Health(const AccountsEndpoint& endpoint) {
+    AccountsClient client(endpoint);
+    return Exchange(client, {"GET", "/v1/health", "", ""});
+}
+
 TEST(AccountsOverHttps, TheServiceSpeaksOnlyHttpsAndTheClientChecksItsCertificate) {
     accounts::testing::TempDir dir;
-    MakeCertificate(dir.Path());
+    ASSERT_TRUE(accounts::testing::MakeCertificate(dir.Path()));
     auto options = accounts::testing::FastOptions(dir.Path());
     options.tlsCertFile = (dir.Path() / "cert.pem").string();
     options.tlsKeyFile = (dir.Path() / "key.pem").string();
@@ -79,6 +44,22 @@ TEST(AccountsOverHttps, TheServiceSpeaksOnlyHttpsAndTheClientChecksItsCertificat
     endpoint.caFile = options.tlsCertFile;
     const HttpResponse trusted = Health(endpoint);
     EXPECT_EQ(trusted.status, 200) << trusted.error;
+    {
+        // A player's requests one after another on the client's kept-alive connection: bodies
+        // both ways, a refusal, and the whole record.
+        AccountsClient client(endpoint);
+        const HttpResponse signup =
+            Exchange(client, {"POST", "/v1/signup", R"({"name":"Casey","password":"secret-pw-1"})", ""});
+        ASSERT_EQ(signup.status, 201) << signup.error << signup.body;
+        const std::string token = nlohmann::json::parse(signup.body).at("token");
+        EXPECT_EQ(Exchange(client, {"POST", "/v1/login", R"({"name":"Casey","password":"wrong-pw-1"})", ""}).status, 401);
+        const HttpResponse record = Exchange(client, {"GET", "/v1/users/Casey", "", token});
+        EXPECT_EQ(record.status, 200) << record.error;
+        EXPECT_EQ(nlohmann::json::parse(record.body, nullptr, false).value("name", ""), "Casey") << record.body;
+        const HttpResponse config = Exchange(client, {"GET", "/v1/config", "", ""});
+        EXPECT_EQ(config.status, 200) << config.error;
+        EXPECT_FALSE(config.body.empty());
+    }
 
     // The same certificate checked against the system's authorities only: not trusted.
     endpoint.caFile.clear();
