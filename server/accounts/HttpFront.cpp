@@ -113,7 +113,8 @@ bool FindHeader(std::string_view head, std::string_view name, std::string_view* 
 }
 
 // OpenSSL writes to its socket with write(), which raises SIGPIPE on a connection the peer
-// has closed; the front's threads hold the signal back and see EPIPE instead.
+// has closed; the front's threads hold the signal back and see EPIPE instead, whatever the
+// process does with the signal.
 void HoldBackBrokenPipes() {
   sigset_t pipe;
   sigemptyset(&pipe);
@@ -142,6 +143,7 @@ class HttpFront::Impl {
   struct Connection {
     int fd = -1;
     SSL* tls = nullptr;      // HTTPS: the connection's TLS session over fd
+    bool tlsFailed = false;  // a fatal TLS or socket error: no closing alert may follow
     std::string ip;
     int port = 0;
     std::atomic<State> state{State::Reading};
@@ -170,6 +172,8 @@ class HttpFront::Impl {
   // the connection is over (closed or failed), -1 when it must wait for `*wants`.
   ssize_t ReadSome(Connection& c, char* buffer, size_t size, uint32_t* wants);
   ssize_t WriteSome(Connection& c, const char* data, size_t size, uint32_t* wants);
+  // What a TLS call's `result` (not a success) means for ReadSome and WriteSome.
+  ssize_t TlsOutcome(Connection& c, int result, uint32_t* wants);
   // Looks at `in`: starts a complete request, refuses a bad or oversized one, or waits.
   void Advance(Connection& c);
   void Refuse(Connection& c, int status, const char* extraHeaders = "");
@@ -329,6 +333,15 @@ void HttpFront::Impl::WriteInWorker(Connection& c) {
   }
 }
 
+ssize_t HttpFront::Impl::TlsOutcome(Connection& c, int result, uint32_t* wants) {
+  switch (SSL_get_error(c.tls, result)) {
+    case SSL_ERROR_WANT_READ: *wants = EPOLLIN; return -1;
+    case SSL_ERROR_WANT_WRITE: *wants = EPOLLOUT; return -1;
+    case SSL_ERROR_ZERO_RETURN: return 0;  // the client's closing alert
+    default: c.tlsFailed = true; return 0;
+  }
+}
+
 ssize_t HttpFront::Impl::ReadSome(Connection& c, char* buffer, size_t size, uint32_t* wants) {
   if (!c.tls) {
     for (;;) {
@@ -342,11 +355,7 @@ ssize_t HttpFront::Impl::ReadSome(Connection& c, char* buffer, size_t size, uint
   ERR_clear_error();
   const int n = SSL_read(c.tls, buffer, static_cast<int>(std::min<size_t>(size, INT32_MAX)));
   if (n > 0) return n;
-  switch (SSL_get_error(c.tls, n)) {
-    case SSL_ERROR_WANT_READ: *wants = EPOLLIN; return -1;
-    case SSL_ERROR_WANT_WRITE: *wants = EPOLLOUT; return -1;
-    default: return 0;
-  }
+  return TlsOutcome(c, n, wants);
 }
 
 ssize_t HttpFront::Impl::WriteSome(Connection& c, const char* data, size_t size, uint32_t* wants) {
@@ -363,11 +372,7 @@ ssize_t HttpFront::Impl::WriteSome(Connection& c, const char* data, size_t size,
   ERR_clear_error();
   const int n = SSL_write(c.tls, data, static_cast<int>(std::min<size_t>(size, INT32_MAX)));
   if (n > 0) return n;
-  switch (SSL_get_error(c.tls, n)) {
-    case SSL_ERROR_WANT_READ: *wants = EPOLLIN; return -1;
-    case SSL_ERROR_WANT_WRITE: *wants = EPOLLOUT; return -1;
-    default: return 0;
-  }
+  return TlsOutcome(c, n, wants);
 }
 
 void HttpFront::Impl::Loop() {
@@ -505,11 +510,9 @@ void HttpFront::Impl::OnHandshake(Connection& c) {
     c.deadline = Clock::now() + std::chrono::milliseconds(limits_.headerTimeoutMs);
     return OnReadable(c);  // the request may have come with the handshake's last flight
   }
-  switch (SSL_get_error(c.tls, done)) {
-    case SSL_ERROR_WANT_READ: return Watch(c, EPOLLIN);
-    case SSL_ERROR_WANT_WRITE: return Watch(c, EPOLLOUT);
-    default: return Close(c);  // not TLS, or no common ground: nothing to answer
-  }
+  uint32_t wants = 0;
+  if (TlsOutcome(c, done, &wants) < 0) return Watch(c, wants);
+  Close(c);  // not TLS, or no common ground: nothing to answer
 }
 
 void HttpFront::Impl::OnReadable(Connection& c) {
@@ -685,7 +688,7 @@ void HttpFront::Impl::Close(Connection& c) {
   if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
   if (c.tls) {
     // Tell a client the answer is complete (one try, never waited for).
-    if (SSL_is_init_finished(c.tls)) {
+    if (SSL_is_init_finished(c.tls) && !c.tlsFailed) {
       ERR_clear_error();
       SSL_shutdown(c.tls);
     }

@@ -124,7 +124,9 @@ TEST_F(HttpsFrontTest, HealthIsAnsweredWhileClientsHoldConnectionsBeforeAndAfter
   for (int i = 0; i < SILENT + HALF_HELLO; ++i) {
     raw.push_back(std::make_unique<RawConnection>(server_->Port(), AttackerAddress(i)));
     ASSERT_TRUE(raw.back()->Connected());
-    if (i >= SILENT) ASSERT_TRUE(raw.back()->Send(PARTIAL_HELLO));
+    if (i >= SILENT) {
+      ASSERT_TRUE(raw.back()->Send(PARTIAL_HELLO));
+    }
   }
   // Slowloris after a finished handshake: a request line and one header, the rest "later".
   std::vector<std::unique_ptr<TlsConnection>> slow;
@@ -156,7 +158,9 @@ TEST_F(HttpsFrontTest, HandshakesAndRequestsThatNeverFinishEnd) {
                                        {"half a hello", PARTIAL_HELLO},
                                        {"plain HTTP", HEALTH}}) {
     RawConnection connection(server_->Port(), "127.0.0.2");
-    if (!c.sent.empty()) ASSERT_TRUE(connection.Send(c.sent));
+    if (!c.sent.empty()) {
+      ASSERT_TRUE(connection.Send(c.sent));
+    }
     bool closed = false;
     const std::string answer = connection.ReadToEnd(&closed);
     EXPECT_TRUE(closed) << c.what;
@@ -176,7 +180,9 @@ TEST_F(HttpsFrontTest, HandshakesAndRequestsThatNeverFinishEnd) {
        }) {
     auto connection = Connect("127.0.0.3");
     ASSERT_TRUE(connection->Handshaken()) << c.what;
-    if (!c.sent.empty()) ASSERT_TRUE(connection->Send(c.sent));
+    if (!c.sent.empty()) {
+      ASSERT_TRUE(connection->Send(c.sent));
+    }
     bool closed = false;
     const std::string answer = connection->ReadToEnd(&closed);
     EXPECT_EQ(StatusOf(answer), c.status) << c.what << ": " << answer;
@@ -239,8 +245,8 @@ TEST_F(HttpsFrontTest, RequestsOverTlsKeepTheRulesOfHttp) {
 
 TEST_F(HttpsFrontTest, ClientsThatHangUpMidAnswerLeaveTheServiceServing) {
   StartWith(HttpsOptions());
-  // Each asks, then resets the connection while its answer (and the closing alert) is on
-  // the way: writes to a dead socket must neither stop the process nor leak a connection.
+  // Each asks, then resets the connection while its answer (and the closing alert) may be
+  // on the way: the service drops each and goes on serving.
   for (int i = 0; i < 20; ++i) {
     auto connection = Connect("127.0.0.2");
     ASSERT_TRUE(connection->Handshaken());
