@@ -17,8 +17,8 @@ namespace {
 
 constexpr const char* SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS documents(path TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS credentials(name TEXT PRIMARY KEY, hash TEXT NOT NULL, name_key TEXT)
-    WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS credentials(name TEXT PRIMARY KEY, hash TEXT NOT NULL, name_key TEXT,
+                                       name_skeleton TEXT) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, name TEXT NOT NULL,
                                     created INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS sessions_by_name ON sessions(name, created);
@@ -172,6 +172,7 @@ bool AccountDatabase::Open(const std::string& path, std::string* error, const Lo
     Exec(writer_->db, "PRAGMA journal_mode=WAL;");
     Exec(writer_->db, SCHEMA);
     AddNameKeys(log);
+    AddNameSkeletons(log);
   } catch (const DatabaseError& e) {
     *error = e.what();
     writer_.reset();
@@ -225,6 +226,51 @@ void AccountDatabase::AddNameKeys(const Log& log) {
     if (log) log("database: added name keys to " + std::to_string(keyed) + " accounts");
   }
   Exec(c.db, "CREATE UNIQUE INDEX IF NOT EXISTS credentials_by_key ON credentials(name_key)");
+}
+
+// Files from before name skeletons: the same as for name keys, one column further. Accounts
+// whose names look alike keep logging in; only the first in name order holds the skeleton.
+void AccountDatabase::AddNameSkeletons(const Log& log) {
+  Connection& c = *writer_;
+  bool hasColumn = false;
+  {
+    Statement s = c.Prepare("SELECT name FROM pragma_table_info('credentials')");
+    while (s.Step()) hasColumn = hasColumn || s.Text(0) == "name_skeleton";
+  }
+  if (!hasColumn) {
+    std::size_t filled = 0;
+    Exec(c.db, "BEGIN IMMEDIATE");
+    try {
+      Exec(c.db, "ALTER TABLE credentials ADD COLUMN name_skeleton TEXT");
+      std::vector<std::string> names;
+      {
+        Statement s = c.Prepare("SELECT name FROM credentials ORDER BY name");
+        while (s.Step()) names.push_back(s.Text(0));
+      }
+      std::unordered_map<std::string, std::string> holders;
+      for (const std::string& name : names) {
+        const auto skeleton = NameSkeleton(name);
+        if (!skeleton) continue;
+        const auto [held, fresh] = holders.emplace(*skeleton, name);
+        if (!fresh) {
+          if (log) log("warning: account " + name + " looks like " + held->second);
+          continue;
+        }
+        c.Prepare("UPDATE credentials SET name_skeleton = ?1 WHERE name = ?2")
+            .Bind(1, *skeleton)
+            .Bind(2, name)
+            .Run();
+        ++filled;
+      }
+      Exec(c.db, "COMMIT");
+    } catch (...) {
+      sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+    if (log) log("database: added name skeletons to " + std::to_string(filled) + " accounts");
+  }
+  Exec(c.db,
+       "CREATE UNIQUE INDEX IF NOT EXISTS credentials_by_skeleton ON credentials(name_skeleton)");
 }
 
 void AccountDatabase::Close() {
@@ -465,24 +511,28 @@ bool AccountDatabase::CreateAccount(const std::string& name, const std::string& 
                                     std::int64_t now) {
   const std::string path = "users/" + name;
   const auto key = CanonicalNameKey(name);
-  if (!key) return false;
+  const auto skeleton = NameSkeleton(name);
+  if (!key || !skeleton) return false;
   bool created = false;
   Write(
       [&](Connection& c) {
         {
-          // Another account whose name looks the same holds the key: the name is taken.
-          Statement s = c.Prepare("SELECT 1 FROM credentials WHERE name_key = ?1 AND name <> ?2");
-          s.Bind(1, *key).Bind(2, name);
+          // Another account whose name looks the same holds the key or the skeleton: the
+          // name is taken. Both columns are indexed.
+          Statement s = c.Prepare(
+              "SELECT 1 FROM credentials WHERE (name_key = ?1 OR name_skeleton = ?3) AND name <> ?2");
+          s.Bind(1, *key).Bind(2, name).Bind(3, *skeleton);
           if (s.Step()) return;
         }
         c.Prepare(INSERT_DOCUMENT).Bind(1, path).Bind(2, record).Run();
         if (sqlite3_changes(c.db) == 0) return;  // taken
-        c.Prepare("INSERT INTO credentials(name, hash, name_key) VALUES(?1, ?2, ?3) "
+        c.Prepare("INSERT INTO credentials(name, hash, name_key, name_skeleton) VALUES(?1, ?2, ?3, ?4) "
                   "ON CONFLICT(name) DO UPDATE SET hash = excluded.hash, "
-                  "name_key = excluded.name_key")
+                  "name_key = excluded.name_key, name_skeleton = excluded.name_skeleton")
             .Bind(1, name)
             .Bind(2, passwordHash)
             .Bind(3, *key)
+            .Bind(4, *skeleton)
             .Run();
         // Sessions left from an earlier account of the same name must not open the new one.
         c.Prepare("DELETE FROM sessions WHERE name = ?1").Bind(1, name).Run();

@@ -76,6 +76,7 @@ class AccountDatabase : public AccountStore {
 
   std::unique_ptr<Connection> OpenConnection(std::string* error);
   void AddNameKeys(const Log& log);
+  void AddNameSkeletons(const Log& log);
   std::unique_ptr<Connection> AcquireReader();
   void ReleaseReader(std::unique_ptr<Connection> connection);
   template <class F>

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include <pqxx/pqxx>
@@ -35,7 +36,7 @@ constexpr const char* SCHEMA = R"sql(
 SELECT pg_advisory_xact_lock(4739152);
 CREATE TABLE IF NOT EXISTS documents(path text PRIMARY KEY, value text NOT NULL);
 CREATE TABLE IF NOT EXISTS credentials(name text PRIMARY KEY, hash text NOT NULL,
-                                       name_key text NOT NULL UNIQUE);
+                                       name_key text NOT NULL UNIQUE, name_skeleton text UNIQUE);
 CREATE TABLE IF NOT EXISTS sessions(token_hash text PRIMARY KEY, name text NOT NULL,
                                     created bigint NOT NULL, id bigserial NOT NULL);
 CREATE INDEX IF NOT EXISTS sessions_by_name ON sessions(name, created);
@@ -94,9 +95,10 @@ constexpr Prepared STATEMENTS[] = {
     {"count_operations", "SELECT count(*) FROM operations WHERE name = $1 AND kind = $2 AND at >= $3"},
     {"add_operation", "INSERT INTO operations(name, at, kind, detail) VALUES($1, $2, $3, $4)"},
     {"operations", "SELECT at, kind, detail FROM operations WHERE name = $1 ORDER BY id DESC LIMIT $2"},
-    {"key_taken", "SELECT 1 FROM credentials WHERE name_key = $1 AND name <> $2"},
-    {"put_credentials", "INSERT INTO credentials(name, hash, name_key) VALUES($1, $2, $3) "
-                        "ON CONFLICT(name) DO UPDATE SET hash = excluded.hash, name_key = excluded.name_key"},
+    {"key_taken", "SELECT 1 FROM credentials WHERE (name_key = $1 OR name_skeleton = $3) AND name <> $2"},
+    {"put_credentials", "INSERT INTO credentials(name, hash, name_key, name_skeleton) VALUES($1, $2, $3, $4) "
+                        "ON CONFLICT(name) DO UPDATE SET hash = excluded.hash, name_key = excluded.name_key, "
+                        "name_skeleton = excluded.name_skeleton"},
     {"password_hash", "SELECT hash FROM credentials WHERE name = $1"},
     {"add_session", "INSERT INTO sessions(token_hash, name, created) VALUES($1, $2, $3)"},
     {"trim_sessions", "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
@@ -188,6 +190,32 @@ std::unique_ptr<PostgresStore::Connection> PostgresStore::Connect() {
   return c;
 }
 
+// Databases from before name skeletons: add the column and fill it, under the schema's lock.
+// Accounts whose names look alike keep logging in; only the first in name order holds the
+// skeleton, the others are logged.
+static void AddNameSkeletons(pqxx::work& tx, const AccountStore::Log& log) {
+  const bool hasColumn = !tx.exec(
+      "SELECT 1 FROM pg_attribute WHERE attrelid = 'credentials'::regclass "
+      "AND attname = 'name_skeleton' AND NOT attisdropped").empty();
+  if (hasColumn) return;
+  tx.exec("ALTER TABLE credentials ADD COLUMN name_skeleton text UNIQUE");
+  std::unordered_map<std::string, std::string> holders;
+  std::size_t filled = 0;
+  for (const auto& row : tx.exec("SELECT name FROM credentials ORDER BY name")) {
+    const std::string name = row[0].as<std::string>();
+    const auto skeleton = NameSkeleton(name);
+    if (!skeleton) continue;
+    const auto [held, fresh] = holders.emplace(*skeleton, name);
+    if (!fresh) {
+      if (log) log("warning: account " + name + " looks like " + held->second);
+      continue;
+    }
+    tx.exec_params("UPDATE credentials SET name_skeleton = $1 WHERE name = $2", *skeleton, name);
+    ++filled;
+  }
+  if (log) log("database: added name skeletons to " + std::to_string(filled) + " accounts");
+}
+
 bool PostgresStore::Open(const std::string& location, std::string* error, const Log& log) {
   Close();
   location_ = location;
@@ -197,6 +225,7 @@ bool PostgresStore::Open(const std::string& location, std::string* error, const 
     first = Connect();
     pqxx::work tx(first->c);
     tx.exec(SCHEMA);
+    AddNameSkeletons(tx, log);
     tx.commit();
   } catch (const std::exception& e) {
     std::string reason = e.what();
@@ -614,19 +643,20 @@ bool PostgresStore::CreateAccount(const std::string& name, const std::string& re
                                   const std::string& passwordHash, const std::string& tokenHash,
                                   std::int64_t now) {
   const auto key = CanonicalNameKey(name);
-  if (!key) return false;
+  const auto skeleton = NameSkeleton(name);
+  if (!key || !skeleton) return false;
   const std::string path = "users/" + name;
   std::vector<std::string> ended;
   const bool created = Run([&](pqxx::connection& c) {
     ended.clear();
     pqxx::work tx(c);
     // Another account whose name looks the same holds the key: the name is taken.
-    if (!tx.exec_prepared("key_taken", *key, name).empty()) return false;
+    if (!tx.exec_prepared("key_taken", *key, name, *skeleton).empty()) return false;
     // Two sign-ups of one name: the second waits on the first's row and inserts nothing.
     if (tx.exec_prepared("insert", path, record).affected_rows() == 0) return false;
     try {
       // Two sign-ups of look-alike names: the second waits on the first's key and fails.
-      tx.exec_prepared("put_credentials", name, passwordHash, *key);
+      tx.exec_prepared("put_credentials", name, passwordHash, *key, *skeleton);
     } catch (const pqxx::unique_violation&) {
       return false;
     }
@@ -796,18 +826,30 @@ class PostgresLimit : public AttemptLimit {
     }, /*write=*/false);
   }
 
-  void RecordFailure(const std::string& key) override {
-    if (!On()) return;
+  void RecordFailure(const std::string& key) override { Record(key, /*onlyWhenFree=*/false); }
+  int Take(const std::string& key) override { return Record(key, /*onlyWhenFree=*/true); }
+
+  // Counts a failure under the row's lock; with onlyWhenFree, only when the key need not
+  // wait, and returns the wait otherwise.
+  int Record(const std::string& key, bool onlyWhenFree) {
+    if (!On()) return 0;
     const bool prune = failures_.fetch_add(1) % 1024 == 1023;
-    store_.Run([&](pqxx::connection& c) {
+    return store_.Run([&](pqxx::connection& c) {
       pqxx::work tx(c);
       tx.exec_prepared("limit_touch", scope_, key);
       LimitRow row = ReadRow(tx.exec_prepared1("limit_lock", scope_, key));
+      if (onlyWhenFree) {
+        if (const int wait = Wait(row); wait > 0) {
+          tx.commit();
+          return wait;
+        }
+      }
       Fail(row);
       tx.exec_prepared("limit_write", scope_, key, row.level, row.failures, row.now, row.blockedUntil);
       // Now and then, forget the keys that have been quiet for long.
       if (prune) tx.exec_prepared("limit_prune", scope_, keepSeconds_);
       tx.commit();
+      return 0;
     });
   }
 

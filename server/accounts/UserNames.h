@@ -19,4 +19,18 @@ std::optional<std::string> CanonicalNameKey(std::string_view name);
 // can imitate another player's; new accounts may not use them. Invalid UTF-8 counts too.
 bool HasInvisibleCharacters(std::string_view name);
 
+// What a name looks like, for telling look-alikes apart: compatibility forms and case folded
+// away (NFKC_Casefold, so a fullwidth "Ｃａｓｅｙ" is "casey"), each character replaced by
+// the one it is confused with (the Unicode confusables skeleton, so a Cyrillic "а" or a Greek
+// "ο" is the Latin letter, "ı" is "i", "0" is "o"), accents and other combining marks dropped
+// (a dot above a letter is lost at a kill line's size), and folded once more. Two names with
+// one skeleton look the same to players; the store keeps it beside each name under a unique
+// index. None when the text is not valid UTF-8.
+std::optional<std::string> NameSkeleton(std::string_view name);
+
+// True when the name's letters come from more than one script (a Latin name with one
+// Cyrillic letter in it). Digits, spaces and the usual separators belong to every script;
+// scripts written together (Japanese kana with Han) count as one.
+bool MixesScripts(std::string_view name);
+
 }  // namespace accounts

@@ -15,6 +15,7 @@ struct AccountAnswer {
         NameTaken,  // sign-up: the name is registered already
         BadName,    // sign-up: the name cannot be a record key
         ShortPassword,  // sign-up: the password is shorter than the service takes
+        MixedScripts,   // sign-up: the name mixes alphabets (Latin letters with Cyrillic ones)
     };
 
     Outcome outcome = Outcome::Refused;

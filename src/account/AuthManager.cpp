@@ -323,6 +323,10 @@ void AuthManager::SignUp(const std::string& name, const std::string& password1, 
                                  Dialogs::Of(engine()).ShowMessage(SHORT_PASSWORD);
                                  EndRequest();
                                  return;
+                             case AccountAnswer::Outcome::MixedScripts:
+                                 Dialogs::Of(engine()).ShowMessage(MIXED_SCRIPTS);
+                                 EndRequest();
+                                 return;
                              case AccountAnswer::Outcome::Accepted: {
                                  // The login below opens its own session. The registration
                                  // gift is already on the account: the service gave it.

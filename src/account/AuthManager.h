@@ -49,6 +49,8 @@ public:
     static inline const std::string CONNECTING = "Подключение...";
     static constexpr int MIN_PASSWORD_LENGTH = 8;  // characters, at sign-up
     static inline const std::string SHORT_PASSWORD = "Пароль должен быть не короче 8 символов";
+    // A name whose letters come from two alphabets could imitate another player's.
+    static inline const std::string MIXED_SCRIPTS = "Имя должно быть написано буквами одного алфавита";
 
     // Scene-set.
     engine::Handle<DatabaseGateway> gateway;  // default: the scene's gateway

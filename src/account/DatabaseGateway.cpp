@@ -16,6 +16,7 @@ namespace {
 
 // The service's reason for refusing a sign-up's password (its "error" member).
 constexpr const char* SHORT_PASSWORD_ERROR = "password too short";
+constexpr const char* MIXED_SCRIPTS_ERROR = "mixed scripts";
 
 using database::AccountsClient;
 using database::HttpRequest;
@@ -243,8 +244,10 @@ rx::Observable<AccountAnswer> DatabaseGateway::CreateUser(const std::string& nam
                 // The service names the reason; a short password is the player's to mend.
                 const auto body = record_json::Parse(r.body);
                 const record_json::Json* error = body ? record_json::Member(*body, "error") : nullptr;
-                const bool shortPassword = error && error->is_string() && error->get<std::string>() == SHORT_PASSWORD_ERROR;
-                return WithOutcome(shortPassword ? AccountAnswer::Outcome::ShortPassword : AccountAnswer::Outcome::BadName);
+                const std::string reason = error && error->is_string() ? error->get<std::string>() : "";
+                if (reason == SHORT_PASSWORD_ERROR) return WithOutcome(AccountAnswer::Outcome::ShortPassword);
+                if (reason == MIXED_SCRIPTS_ERROR) return WithOutcome(AccountAnswer::Outcome::MixedScripts);
+                return WithOutcome(AccountAnswer::Outcome::BadName);
             }
             default: Fail(r, "sign-up failed");
         }

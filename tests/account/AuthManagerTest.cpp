@@ -190,6 +190,8 @@ TEST_F(AuthManagerTest, RefusalsOfTheSignUpForm) {
         {"new", "1234567", "1234567", "Пароль должен быть не короче 8 символов"},
         {"new", "пароль1", "пароль1", "Пароль должен быть не короче 8 символов"},
         {"taken", "secret-pw", "secret-pw", "Пользователь уже зарегистрирован"},
+        {"\uFF54\uFF41\uFF4B\uFF45\uFF4E", "secret-pw", "secret-pw", "Пользователь уже зарегистрирован"},  // fullwidth
+        {"t\u0430ken", "secret-pw", "secret-pw", "Имя должно быть написано буквами одного алфавита"},  // Cyrillic а
     };
     for (const auto& c : cases) {
         messages.clear();

@@ -97,31 +97,53 @@ TEST_P(AccountServiceTest, NamesThatLookTheSameAreTakenAndInvisibleCharactersRef
   NewAccount("Борис", "secret-pw");
   NewAccount("Café", "secret-pw");        // composed é
   NewAccount("Straße", "secret-pw");
+  NewAccount("Casey", "secret-pw");
+  NewAccount("Alioe", "secret-pw");
+  NewAccount("Casiy", "secret-pw");
+  NewAccount("Kopa", "secret-pw");
+  NewAccount("Player0", "secret-pw");
   struct Case {
     std::string name;
     int status;
+    std::string error;
   };
+  const std::string TAKEN = "name taken", MIXED = "mixed scripts";
   const std::vector<Case> cases = {
-      {"борис", 409},
-      {"БОРИС", 409},
-      {"cafe\u0301", 409},          // e + combining acute
-      {"CAFÉ", 409},
-      {"STRASSE", 409},             // ß folds to ss
-      {"Bоris", 201},               // Cyrillic о in Latin: another name (not a case variant)
-      {"bo\u200Bris", 400},         // zero-width space
-      {"bo\u200Dris", 400},         // zero-width joiner
-      {"\uFEFFboris", 400},         // byte order mark
-      {"bo\u00ADris", 400},         // soft hyphen
-      {"bo\u202Eris", 400},         // right-to-left override
-      {"bo\u2066ris", 400},         // left-to-right isolate
-      {"bo\u2060ris", 400},         // word joiner
-      {"bo\x01ris", 400},           // control character
+      {"борис", 409, TAKEN},
+      {"БОРИС", 409, TAKEN},
+      {"cafe\u0301", 409, TAKEN},          // e + combining acute
+      {"CAFÉ", 409, TAKEN},
+      {"cafe", 409, TAKEN},                 // an accent is lost at a kill line's size
+      {"STRASSE", 409, TAKEN},              // ß folds to ss
+      {"\uFF23\uFF41\uFF53\uFF45\uFF59", 409, TAKEN},  // fullwidth Ｃａｓｅｙ
+      {"Case\u1E8F", 409, TAKEN},          // ẏ, y with a dot above
+      {"Casey\u0323", 409, TAKEN},         // a combining dot below
+      {"Cas\u0131y", 409, TAKEN},          // dotless ı beside Casiy
+      {"AIioe", 409, TAKEN},                // capital I for the small l
+      {"PlayerO", 409, TAKEN},              // the letter O for the digit 0
+      {"\u041A\u043E\u0440\u0430", 409, TAKEN},  // Кора: all Cyrillic, and it reads Kopa
+      {"C\u0430sey", 400, MIXED},          // Cyrillic а among Latin letters
+      {"Cas\u0435y", 400, MIXED},          // Cyrillic е
+      {"Ali\u03BFe", 400, MIXED},          // Greek ο
+      {"B\u043Eris", 400, MIXED},          // Cyrillic о
+      {"Ivan Иван", 400, MIXED},
+      {"Иван-2", 201, ""},                  // digits and separators belong to every script
+      {"Casey_2", 201, ""},
+      {"Касей", 201, ""},                   // one script, and it looks like no one else
+      {"bo\u200Bris", 400, "bad name"},    // zero-width space
+      {"bo\u200Dris", 400, "bad name"},    // zero-width joiner
+      {"\uFEFFboris", 400, "bad name"},    // byte order mark
+      {"bo\u00ADris", 400, "bad name"},    // soft hyphen
+      {"bo\u202Eris", 400, "bad name"},    // right-to-left override
+      {"bo\u2066ris", 400, "bad name"},    // left-to-right isolate
+      {"bo\u2060ris", 400, "bad name"},    // word joiner
+      {"bo\x01ris", 400, "bad name"},      // control character
   };
   for (const Case& c : cases) {
     const Answer a = client_->Signup(c.name, "secret-pw");
     EXPECT_EQ(a.status, c.status) << "name \"" << c.name << "\"";
-    if (c.status == 409) {
-      EXPECT_EQ(a.body["error"], "name taken");
+    if (!c.error.empty()) {
+      EXPECT_EQ(a.body["error"], c.error) << "name \"" << c.name << "\"";
     }
   }
   // Names are kept as typed: the first owner logs in with its own spelling only.
@@ -129,6 +151,8 @@ TEST_P(AccountServiceTest, NamesThatLookTheSameAreTakenAndInvisibleCharactersRef
   ASSERT_EQ(login.status, 200);
   EXPECT_EQ(login.body["user"]["name"], "Борис");
   EXPECT_EQ(client_->Login("борис", "secret-pw").status, 401);
+  EXPECT_EQ(client_->Login("C\u0430sey", "secret-pw").status, 401);
+  EXPECT_EQ(client_->Login("Casey", "secret-pw").status, 200);
 }
 
 // A database written before name keys existed: two accounts, one of them mixed case.
