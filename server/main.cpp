@@ -21,6 +21,7 @@
 #include "server/accounts/AccountServer.h"
 #include "server/accounts/AdminTokenFile.h"
 #include "server/accounts/Economy.h"
+#include "server/accounts/ForwardedFor.h"
 #include "server/accounts/PostgresStore.h"
 #include "server/metrics/LogLine.h"
 #include "server/nodes/BackgroundNodeDirectory.h"
@@ -111,6 +112,9 @@ void PrintHelp() {
         "                          admits only players with a valid ticket, under the ticket's\n"
         "                          name, and bots with a credential. Without it anyone joins the\n"
         "                          relay under any name: give it to every public server\n"
+        "  --trusted-proxy ADDRESS the reverse proxy in front of the accounts service: from it\n"
+        "                          the client's address is taken from X-Forwarded-For (for the\n"
+        "                          login and sign-up limits); from any other peer it is ignored\n"
         "  --tls-cert FILE         PEM certificate (chain) of the accounts service; with\n"
         "  --tls-key FILE          its PEM private key the service speaks only HTTPS\n"
         "  --assets DIR            the game's assets, read for the tank prices and the hero way\n"
@@ -337,6 +341,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             roomOptions.ticketKey = accountOptions.ticketKey = key;
+        } else if (arg == "--trusted-proxy") {
+            accountOptions.trustedProxy = accounts::NormalizedAddress(value("--trusted-proxy"));
+            if (accountOptions.trustedProxy.empty()) {
+                std::fprintf(stderr, "tanks-server: --trusted-proxy needs an IP address\n");
+                return 2;
+            }
         } else if (arg == "--tls-cert") {
             accountOptions.tlsCertFile = value("--tls-cert");
         } else if (arg == "--tls-key") {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "server/accounts/AccountService.h"
+#include "server/accounts/ForwardedFor.h"
 #include "server/accounts/HttpFront.h"
 #include "server/metrics/LogLine.h"
 #include "server/metrics/Metrics.h"
@@ -266,11 +267,19 @@ void AccountServer::Impl::Routes() {
   http_.Get("/metrics", [this](const httplib::Request& req, httplib::Response& res) { ServeMetrics(req, res); });
   http_.Get("/v1/health", Wrap("health", "/v1/health", [&s](const httplib::Request&) { return s.Health(); }));
   http_.Get("/v1/config", Wrap("get_config", "/v1/config", [&s](const httplib::Request&) { return s.GetConfig(); }));
-  http_.Post("/v1/signup", Wrap("signup", "/v1/signup", [&s](const httplib::Request& req) { 
-    return s.Signup(req.body, req.remote_addr);
+  // The client's address, counted by the per-address limits: behind the trusted proxy, the
+  // one it names.
+  auto client = [proxy = options_.trustedProxy](const httplib::Request& req) {
+    std::vector<std::string> forwarded;
+    const std::size_t count = req.get_header_value_count("X-Forwarded-For");
+    for (std::size_t i = 0; i < count; ++i) forwarded.push_back(req.get_header_value("X-Forwarded-For", i));
+    return ClientAddress(req.remote_addr, forwarded, proxy);
+  };
+  http_.Post("/v1/signup", Wrap("signup", "/v1/signup", [&s, client](const httplib::Request& req) {
+    return s.Signup(req.body, client(req));
   }));
-  http_.Post("/v1/login", Wrap("login", "/v1/login", [&s](const httplib::Request& req) {
-    return s.Login(req.body, req.remote_addr);
+  http_.Post("/v1/login", Wrap("login", "/v1/login", [&s, client](const httplib::Request& req) {
+    return s.Login(req.body, client(req));
   }));
   http_.Post("/v1/logout",
              Wrap("logout", "/v1/logout", [&s, auth](const httplib::Request& req) { return s.Logout(auth(req)); }));

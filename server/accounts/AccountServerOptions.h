@@ -54,6 +54,11 @@ struct AccountServerOptions {
   // bodyTimeoutMs after them (else 408); a keep-alive connection idle for keepAliveTimeoutMs
   // or past keepAliveMaxRequests requests is closed. Open connections are capped per client
   // address (past it: 429) and overall (503).
+  // The reverse proxy in front of the service: a connection from this address names its
+  // client in X-Forwarded-For (the right-most entry that is not the proxy itself), which the
+  // per-address limits of logins and sign-ups then count. From any other address the header
+  // is ignored. Empty: clients are their connections' addresses.
+  std::string trustedProxy;
   int threads = 32;
   std::size_t maxQueuedRequests = 512;
   int headerTimeoutMs = 5000;
@@ -89,6 +94,13 @@ struct AccountServerOptions {
   int loginBackoffMaxSeconds = 900;
   int loginFailuresPerAddress = 100;
   int loginFailureWindowSeconds = 60;
+  // Per account from all addresses together (guesses spread over many addresses): after
+  // loginFailuresPerName failures the account's next password attempt waits
+  // loginBackoffBaseSeconds, doubling up to loginNameBackoffMaxSeconds; while it waits the
+  // service answers 429 with Retry-After and checks no password. A right password after the
+  // wait logs in and clears the count, and a remembered session is never held up.
+  int loginFailuresPerName = 30;
+  int loginNameBackoffMaxSeconds = 120;
 
   // Sign-ups (each costs a password hash and a stored account) per client address and for
   // the whole service, each a bucket that drains evenly over signupWindowSeconds; past them

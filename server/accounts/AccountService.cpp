@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -23,6 +24,8 @@ constexpr const char* BLOCKED_PREFIX = "security/blockedHardware/";
 constexpr const char* WRONG_LOGIN = "wrong name or password";
 // A sign-up's password below rules::MIN_PASSWORD_CHARS; the game's client tells it apart.
 constexpr const char* SHORT_PASSWORD = "password too short";
+// A sign-up's name whose letters come from more than one script; the client tells it apart.
+constexpr const char* MIXED_SCRIPTS = "mixed scripts";
 
 std::string UserPath(const std::string& name) { return "users/" + name; }
 
@@ -135,6 +138,11 @@ AccountService::AccountService(const AccountServerOptions& options)
                                   std::chrono::seconds(options.loginBackoffBaseSeconds),
                                   std::chrono::seconds(options.loginBackoffMaxSeconds),
                                   std::chrono::seconds(options.loginFailureWindowSeconds))),
+      nameBackoff_(db_.Backoff("login-name", options.loginFailuresPerName,
+                               std::chrono::seconds(options.loginBackoffBaseSeconds),
+                               std::chrono::seconds(options.loginNameBackoffMaxSeconds),
+                               std::chrono::seconds(std::max(options.loginFailureWindowSeconds,
+                                                             options.loginNameBackoffMaxSeconds)))),
       addressThrottle_(db_.Throttle("login-address", options.loginFailuresPerAddress,
                                     std::chrono::seconds(options.loginFailureWindowSeconds))),
       signupAddressThrottle_(db_.Throttle("signup-address", options.signupsPerAddress,
@@ -242,22 +250,23 @@ Reply AccountService::Signup(const std::string& body, const std::string& address
   if (!rules::IsValidNewUserName(name) || HasInvisibleCharacters(name)) {
     return Error(400, "bad name");
   }
+  // One alphabet a name: a Latin name with a Cyrillic letter in it imitates another's.
+  if (MixesScripts(name)) return Error(400, MIXED_SCRIPTS);
   if (password.empty()) return Error(400, "empty password");
   if (!rules::IsLongEnoughPassword(password)) return Error(400, SHORT_PASSWORD);
   // Cheap answer for a taken name before paying for a hash; the insert below decides.
   if (db_.Get(UserPath(name))) return Error(409, "name taken");
 
-  // Every attempt that gets this far costs a hash: count it per address and overall.
-  const int wait = std::max(signupAddressThrottle_->RetryAfter(address),
-                            signupTotalThrottle_->RetryAfter(""));
+  // Every attempt that gets this far costs a hash: count it per address and overall. Each
+  // limit is checked and counted in one step, so racing sign-ups never pass it together.
+  int wait = signupAddressThrottle_->Take(address);
+  if (wait == 0) wait = signupTotalThrottle_->Take("");
   if (wait > 0) {
     Reply reply = Error(429, "too many sign-ups, try later");
     reply.retryAfterSeconds = wait;
     Log(metrics::LogLine("signup_throttled").Add("peer", address).Add("retry_after_s", wait));
     return reply;
   }
-  signupAddressThrottle_->RecordFailure(address);
-  signupTotalThrottle_->RecordFailure("");
 
   const auto hash = hasher_->Hash(password);
   if (!hash) return Error(503, "busy, try again");
@@ -299,8 +308,9 @@ Reply AccountService::Login(const std::string& body, const std::string& address)
   // The name's length is bounded, so the pair cannot be confused with another.
   const std::string accountKey = address + '\n' + name;
   const std::string addressKey = address;
-  const int wait = std::max(accountBackoff_->RetryAfter(accountKey),
-                            addressThrottle_->RetryAfter(addressKey));
+  const int wait = std::max({accountBackoff_->RetryAfter(accountKey),
+                             nameBackoff_->RetryAfter(name),
+                             addressThrottle_->RetryAfter(addressKey)});
   if (wait > 0) {
     Reply reply = Error(429, "too many failed attempts, try later");
     reply.retryAfterSeconds = wait;
@@ -324,12 +334,14 @@ Reply AccountService::Login(const std::string& body, const std::string& address)
   }
   if (!accepted) {
     accountBackoff_->RecordFailure(accountKey);
+    if (hash) nameBackoff_->RecordFailure(name);  // only accounts that exist: bounded keys
     addressThrottle_->RecordFailure(addressKey);
     if (hash) refused("wrong_password", true);
     else refused("unknown_account", false);
     return Error(401, WRONG_LOGIN);
   }
   accountBackoff_->RecordSuccess(accountKey);
+  nameBackoff_->RecordSuccess(name);
   Log(metrics::LogLine("login").Add("peer", address).Add("user", name));
   const std::string token = sessions_.Open(name);
   return Ok(Json{{"token", token}, {"user", rules::ClientView(std::move(record))}});

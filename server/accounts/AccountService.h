@@ -106,6 +106,7 @@ class AccountService {
   std::unique_ptr<PasswordHasher> hasher_;
   // In memory, or in the database when several processes share it.
   std::unique_ptr<AttemptLimit> accountBackoff_;  // keyed by address and account name
+  std::unique_ptr<AttemptLimit> nameBackoff_;     // keyed by account name, all addresses
   std::unique_ptr<AttemptLimit> addressThrottle_;
   std::unique_ptr<AttemptLimit> signupAddressThrottle_;
   std::unique_ptr<AttemptLimit> signupTotalThrottle_;

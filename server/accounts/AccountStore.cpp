@@ -20,6 +20,9 @@ class MemoryThrottle : public AttemptLimit {
     throttle_.RecordFailure(key, LoginThrottle::Clock::now());
   }
   void RecordSuccess(const std::string&) override {}
+  int Take(const std::string& key) override {
+    return throttle_.Take(key, LoginThrottle::Clock::now());
+  }
 
  private:
   LoginThrottle throttle_;
@@ -37,6 +40,9 @@ class MemoryBackoff : public AttemptLimit {
     backoff_.RecordFailure(key, LoginBackoff::Clock::now());
   }
   void RecordSuccess(const std::string& key) override { backoff_.RecordSuccess(key); }
+  int Take(const std::string& key) override {
+    return backoff_.Take(key, LoginBackoff::Clock::now());
+  }
 
  private:
   LoginBackoff backoff_;

@@ -40,6 +40,9 @@ class AttemptLimit {
   virtual int RetryAfter(const std::string& key) = 0;
   virtual void RecordFailure(const std::string& key) = 0;
   virtual void RecordSuccess(const std::string& key) = 0;
+  // RetryAfter and, when it is zero, RecordFailure as one step: of many callers racing for
+  // the last place under the limit, only one gets it.
+  virtual int Take(const std::string& key) = 0;
 };
 
 // Where the accounts service keeps its records: JSON text keyed by path ("config",

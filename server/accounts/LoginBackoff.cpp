@@ -16,15 +16,31 @@ LoginBackoff::LoginBackoff(int freeFailures, std::chrono::seconds baseDelay,
 int LoginBackoff::RetryAfter(const std::string& key, Clock::time_point now) {
   if (freeFailures_ <= 0) return 0;
   std::lock_guard lock(mutex_);
+  return RetryAfterLocked(key, now);
+}
+
+void LoginBackoff::RecordFailure(const std::string& key, Clock::time_point now) {
+  if (freeFailures_ <= 0) return;
+  std::lock_guard lock(mutex_);
+  RecordFailureLocked(key, now);
+}
+
+int LoginBackoff::Take(const std::string& key, Clock::time_point now) {
+  if (freeFailures_ <= 0) return 0;
+  std::lock_guard lock(mutex_);
+  const int wait = RetryAfterLocked(key, now);
+  if (wait == 0) RecordFailureLocked(key, now);
+  return wait;
+}
+
+int LoginBackoff::RetryAfterLocked(const std::string& key, Clock::time_point now) {
   const auto it = entries_.find(key);
   if (it == entries_.end() || it->second.blockedUntil <= now) return 0;
   const auto left = std::chrono::ceil<std::chrono::seconds>(it->second.blockedUntil - now);
   return std::max(1, static_cast<int>(left.count()));
 }
 
-void LoginBackoff::RecordFailure(const std::string& key, Clock::time_point now) {
-  if (freeFailures_ <= 0) return;
-  std::lock_guard lock(mutex_);
+void LoginBackoff::RecordFailureLocked(const std::string& key, Clock::time_point now) {
   if (entries_.size() >= maxKeys_ && !entries_.contains(key)) Prune(now);
   Entry& entry = entries_[key];
   if (entry.failures > 0 && now - entry.lastFailure >= forgetAfter_) entry = Entry{};

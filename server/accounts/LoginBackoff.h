@@ -25,6 +25,8 @@ class LoginBackoff {
   int RetryAfter(const std::string& key, Clock::time_point now);
   void RecordFailure(const std::string& key, Clock::time_point now);
   void RecordSuccess(const std::string& key);
+  // RetryAfter, and RecordFailure when that was zero, under one lock.
+  int Take(const std::string& key, Clock::time_point now);
 
  private:
   struct Entry {
@@ -33,6 +35,8 @@ class LoginBackoff {
     Clock::time_point blockedUntil;
   };
   void Prune(Clock::time_point now);
+  int RetryAfterLocked(const std::string& key, Clock::time_point now);
+  void RecordFailureLocked(const std::string& key, Clock::time_point now);
 
   int freeFailures_;
   Clock::duration baseDelay_;

@@ -19,6 +19,24 @@ double LoginThrottle::Drained(const Bucket& bucket, Clock::time_point now) const
 int LoginThrottle::RetryAfter(const std::string& key, Clock::time_point now) {
   if (capacity_ <= 0) return 0;
   std::lock_guard lock(mutex_);
+  return RetryAfterLocked(key, now);
+}
+
+void LoginThrottle::RecordFailure(const std::string& key, Clock::time_point now) {
+  if (capacity_ <= 0) return;
+  std::lock_guard lock(mutex_);
+  RecordFailureLocked(key, now);
+}
+
+int LoginThrottle::Take(const std::string& key, Clock::time_point now) {
+  if (capacity_ <= 0) return 0;
+  std::lock_guard lock(mutex_);
+  const int wait = RetryAfterLocked(key, now);
+  if (wait == 0) RecordFailureLocked(key, now);
+  return wait;
+}
+
+int LoginThrottle::RetryAfterLocked(const std::string& key, Clock::time_point now) {
   const auto it = buckets_.find(key);
   if (it == buckets_.end()) return 0;
   const double level = Drained(it->second, now);
@@ -26,9 +44,7 @@ int LoginThrottle::RetryAfter(const std::string& key, Clock::time_point now) {
   return std::max(1, static_cast<int>(std::ceil((level + 1.0 - capacity_) / drainPerSecond_)));
 }
 
-void LoginThrottle::RecordFailure(const std::string& key, Clock::time_point now) {
-  if (capacity_ <= 0) return;
-  std::lock_guard lock(mutex_);
+void LoginThrottle::RecordFailureLocked(const std::string& key, Clock::time_point now) {
   if (buckets_.size() >= maxKeys_) Prune(now);
   Bucket& bucket = buckets_[key];
   bucket.level = Drained(bucket, now) + 1.0;

@@ -21,6 +21,8 @@ class LoginThrottle {
   // Zero when the key may try now, else the seconds to wait.
   int RetryAfter(const std::string& key, Clock::time_point now);
   void RecordFailure(const std::string& key, Clock::time_point now);
+  // RetryAfter, and RecordFailure when that was zero, under one lock.
+  int Take(const std::string& key, Clock::time_point now);
 
  private:
   struct Bucket {
@@ -28,6 +30,8 @@ class LoginThrottle {
     Clock::time_point updated;
   };
   double Drained(const Bucket& bucket, Clock::time_point now) const;
+  int RetryAfterLocked(const std::string& key, Clock::time_point now);
+  void RecordFailureLocked(const std::string& key, Clock::time_point now);
   void Prune(Clock::time_point now);
 
   double capacity_;

@@ -77,7 +77,7 @@ class Client {
 
   Answer Send(const std::string& method, const std::string& path, const std::string& body = "",
               const std::string& token = "") {
-    httplib::Headers headers;
+    httplib::Headers headers = extraHeaders_;
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
     httplib::Result result = [&] {
       if (method == "POST") return http_.Post(path, headers, body, "application/json");
@@ -107,6 +107,8 @@ class Client {
   Answer Login(const std::string& name, const std::string& password) {
     return Post("/v1/login", Json{{"name", name}, {"password", password}});
   }
+  // A header sent with every later request (X-Forwarded-For, as a proxy would).
+  void AddHeader(const std::string& name, const std::string& value) { extraHeaders_.emplace(name, value); }
   // Path segment escaping for names with characters outside ASCII letters and digits.
   static std::string Escape(const std::string& segment) {
     static const char* HEX = "0123456789ABCDEF";
@@ -125,6 +127,7 @@ class Client {
 
  private:
   httplib::Client http_;
+  httplib::Headers extraHeaders_;
 };
 
 // The two stores the service runs on.
