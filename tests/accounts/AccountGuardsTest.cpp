@@ -196,6 +196,43 @@ TEST_F(AccountServiceTest, OlderDatabasesGetNameKeysAndKeepLookAlikeAccounts) {
   EXPECT_EQ(client_->Signup("PAVEL", "secret-pw").status, 409);
 }
 
+// Accounts made before skeletons were kept, one of them a look-alike of the other: both keep
+// logging in under their exact names, and the look-alike of either is taken from then on.
+TEST_F(AccountServiceTest, LookAlikeAccountsFromBeforeSkeletonsKeepLoggingIn) {
+  NewAccount("Casey", "casey-pw-1");
+  server_.reset();
+  const auto path = dir_.Path() / "accounts.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const char* sql = R"sql(
+    DROP INDEX credentials_by_skeleton;
+    ALTER TABLE credentials DROP COLUMN name_skeleton;
+    INSERT INTO credentials(name, hash, name_key)
+      SELECT 'C' || char(1072) || 'sey', hash, 'c' || char(1072) || 'sey' FROM credentials WHERE name = 'Casey';
+    INSERT INTO documents(path, value)
+      SELECT 'users/C' || char(1072) || 'sey', replace(value, '"Casey"', '"C' || char(1072) || 'sey"')
+      FROM documents WHERE path = 'users/Casey';
+  )sql";
+  char* message = nullptr;
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+  sqlite3_close(db);
+
+  AccountServerOptions options = Options();
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  options.log = [&](const std::string& line) {
+    std::lock_guard lock(linesMutex);
+    lines.push_back(line);
+  };
+  StartWith(options);
+  EXPECT_EQ(client_->Login("Casey", "casey-pw-1").status, 200);
+  EXPECT_EQ(client_->Login("C\u0430sey", "casey-pw-1").status, 200);
+  EXPECT_EQ(client_->Signup("\uFF23\uFF41\uFF53\uFF45\uFF59", "secret-pw").status, 409);
+  bool warned = false;
+  for (const std::string& line : lines) warned = warned || line.find("looks like Casey") != std::string::npos;
+  EXPECT_TRUE(warned);
+}
+
 TEST_F(AccountServiceTest, AWiderDatabaseModeIsNarrowedWithAWarning) {
   NewAccount("quinn");
   server_.reset();
