@@ -53,6 +53,7 @@ enum class DisconnectReason : uint32_t {
   ServerFull = 3,
   ServerStopping = 4,
   SeatReturned = 5,    // a stand-in's seat went back to its player, or its hold ran out
+  AddressLimit = 6,    // too many connections from the client's address, or too many new ones lately
 };
 
 enum class Direction : uint8_t { ToServer, ToClient };

@@ -118,8 +118,9 @@ goal "accounts: /v1/health p99 during 200 TLS no-hello connections" \
 goal "relay: resident growth under the object flood" \
   "$(awk '/^relay resident/ { v = $9; sub(/^\+/, "", v); print v; exit }' "$log")" le 32 MB
 
-# The connect flood ran above: forged requests from fresh addresses at 10 times the places.
-goal "relay: a player's connect during a connect flood (worst)" \
+# The connect flood ran above: 12,000 forged requests a second from 70,000 addresses, one in
+# ten in the player's own name.
+goal "relay: a player's connect during a 70,000-address connect flood (worst)" \
   "$(awk '/^player connect under the flood/ { print $10; exit }' "$log")" le 2 s
 
 # A tank state update on the wire (ran above): each update is delivered to the room's other

@@ -1,11 +1,13 @@
-// Load program: how long a real player waits to connect while forged connection requests from
-// fresh addresses flood the relay.
+// Load program: how long a real player waits to connect while forged connection requests
+// flood the relay, from more addresses than the relay remembers and in the player's own name.
 //
-//   bench_connect_flood [--max-peers 64] [--flood-factor 10] [--seconds 12]
+//   bench_connect_flood [--max-peers 64] [--rate 12000] [--addresses 70000] [--own-share 10]
+//                       [--seconds 12]
 //
 // The relay runs on its own thread with --max-peers places. A flooder sends ENet CONNECT
-// datagrams that are never acknowledged, each from a fresh loopback address (127.1.x.y), at
-// flood-factor × max-peers requests a second. Once a second a real ENet client connects from
+// datagrams that are never acknowledged at --rate requests a second, cycling through
+// --addresses loopback addresses from 127.1.0.0 on; one request in --own-share comes from the
+// player's own address, 127.0.0.1 (0: none). Once a second a real ENet client connects from
 // 127.0.0.1 and the program prints how long that took; at the end the median and the worst.
 #include <arpa/inet.h>
 #include <enet/enet.h>
@@ -83,12 +85,14 @@ double ConnectSeconds(uint16_t port, double limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int maxPeers = 64, factor = 10, seconds = 12;
+  int maxPeers = 64, rate = 12000, addresses = 70000, ownShare = 10, seconds = 12;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const int v = std::atoi(argv[i + 1]);
     if (a == "--max-peers") maxPeers = v;
-    else if (a == "--flood-factor") factor = v;
+    else if (a == "--rate") rate = v;
+    else if (a == "--addresses") addresses = std::max(1, v);
+    else if (a == "--own-share") ownShare = std::max(0, v);
     else if (a == "--seconds") seconds = v;
   }
   if (enet_initialize() != 0) return 1;
@@ -107,8 +111,8 @@ int main(int argc, char** argv) {
   std::atomic<bool> flooding{true};
   std::atomic<long> sent{0};
   std::thread flooder([&] {
-    // One socket per fresh source address, bound to 127.1.x.y.
-    const double perSecond = static_cast<double>(factor) * maxPeers;
+    // One socket per request, bound to its source address.
+    const double perSecond = rate;
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -122,7 +126,9 @@ int main(int argc, char** argv) {
         int sock = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in from{};
         from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl((127u << 24) | (1u << 16) | (n & 0xFFFF));
+        const bool own = ownShare > 0 && n % static_cast<uint32_t>(ownShare) == 0;
+        from.sin_addr.s_addr =
+            own ? htonl(INADDR_LOOPBACK) : htonl((127u << 24) | ((1u << 16) + n % static_cast<uint32_t>(addresses)));
         if (sock >= 0 && bind(sock, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0) {
           std::vector<uint8_t> d = ConnectDatagram(n);
           sendto(sock, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
@@ -159,8 +165,8 @@ int main(int argc, char** argv) {
   std::sort(times.begin(), times.end());
   const double median = times.empty() ? -1 : times[times.size() / 2];
   const double worst = failures ? 5.0 : times.empty() ? -1 : times.back();
-  std::printf("connect flood: %ld forged requests at %d a second from fresh addresses, %d places\n", sent.load(),
-              factor * maxPeers, maxPeers);
+  std::printf("connect flood: %ld forged requests at %d a second from %d addresses, one in %d in the player's name, %d places\n",
+              sent.load(), rate, addresses, ownShare, maxPeers);
   std::printf("player connect under the flood: median %.3f s, worst %.3f s, %d of %zu failed\n", median, worst,
               failures, times.size() + failures);
   enet_deinitialize();

@@ -42,7 +42,7 @@ RoomServer::RoomServer(RoomServerOptions opts)
     : options(std::move(opts)),
       counters(std::make_unique<Counters>()),
       registry(std::make_unique<metrics::Registry>()),
-      connectionGuard(options.connectAttemptsPerAddress, options.connectWindowMs),
+      connectionGuard(options.connectAttemptsPerAddress, options.connectWindowMs, options.connectGuardAddresses),
       payouts(options.maxPendingPayouts, options.payRetryFirstMs, options.payRetryMaxMs) {
   RegisterMetrics();
 }
@@ -292,9 +292,10 @@ bool RoomServer::AdmitConnect(const ENetAddress& from, uint32_t connectId) {
         peer.address.host == from.host && peer.address.port == from.port)
       return true;
   }
-  auto connected = playersByAddress.find(from.host);
-  if (connected != playersByAddress.end() && connected->second >= options.maxPeersPerAddress) return false;
-  if (!connectionGuard.Allow(from.host, 1, NowMs())) return false;
+  // Only an address whose handshakes completed lately spends its bucket, so a request forged
+  // in its name never holds its real player back; one that used it up is answered once more,
+  // to be told why, and then not until it refills.
+  if (!connectionGuard.Answers(from.host, NowMs())) return false;
   MakeRoomForConnect();
   return true;
 }
@@ -439,14 +440,15 @@ void RoomServer::OnConnect(ENetEvent& event) {
     enet_peer_disconnect_now(event.peer, static_cast<uint32_t>(DisconnectReason::ServerFull));
     return;
   }
-  // Requests that passed the intercept together may still take an address past its cap.
-  size_t& fromAddress = playersByAddress[event.peer->address.host];
-  if (fromAddress >= options.maxPeersPerAddress) {
-    counters->refusedConnections.fetch_add(1, std::memory_order_relaxed);
-    enet_peer_disconnect_now(event.peer, static_cast<uint32_t>(DisconnectReason::ServerFull));
-    return;
+  // The handshake proved the address receives what the server sends: now it counts, both
+  // against its rate of new connections and its cap of connected ones.
+  const uint32_t address = event.peer->address.host;
+  const bool tooOften = !connectionGuard.Allow(address, 1, NowMs());
+  auto counted = playersByAddress.find(address);
+  if (tooOften || (counted != playersByAddress.end() && counted->second >= options.maxPeersPerAddress)) {
+    return RefuseConnection(event.peer, DisconnectReason::AddressLimit);
   }
-  ++fromAddress;
+  ++playersByAddress[address];
   enet_peer_timeout(event.peer, 0, std::min<uint32_t>(5000, options.peerTimeoutMs), options.peerTimeoutMs);
   FloodGuard guard(options.messagesPerSecond, options.messageBurst, options.penaltyDecayPerSecond, NowMs());
   auto player = std::make_unique<Player>(actor, event.peer, guard, NowMs());
@@ -455,6 +457,22 @@ void RoomServer::OnConnect(ENetEvent& event) {
   event.peer->data = player.get();
   players.emplace(actor, std::move(player));
   counters->players.store(static_cast<int64_t>(players.size()), std::memory_order_relaxed);
+}
+
+void RoomServer::RefuseConnection(ENetPeer* peer, DisconnectReason reason) {
+  counters->refusedConnections.fetch_add(1, std::memory_order_relaxed);
+  if (Logging()) {
+    char text[INET_ADDRSTRLEN] = "?";
+    in_addr address{};
+    address.s_addr = peer->address.host;
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    options.log(metrics::LogLine("connection_refused").Add("peer", std::string(text) + ":" + std::to_string(peer->address.port))
+                    .Add("reason", reason == DisconnectReason::AddressLimit ? "address_limit" : "server_full"));
+  }
+  // Told why, reliably: the client shows the reason instead of waiting out a timeout. The
+  // slot is free once the client acknowledges, or soon without it.
+  enet_peer_timeout(peer, 0, 1000, 2000);
+  enet_peer_disconnect(peer, static_cast<uint32_t>(reason));
 }
 
 void RoomServer::OnDisconnect(ENetEvent& event) {

@@ -34,6 +34,7 @@
 #include "server/rooms/RoomServerOptions.h"
 #include "server/rooms/StorageBudget.h"
 #include "server/rooms/RoomServerStats.h"
+#include "server/tickets/SpentTickets.h"
 
 namespace metrics {
 class Registry;
@@ -106,8 +107,8 @@ class RoomServer {
 
   // Raw datagram check; true when it must be dropped.
   bool DropDatagram(const ENetAddress& from, const uint8_t* data, size_t size);
-  // A datagram with connection requests: false when the sender's address is at its cap of
-  // connected players or out of requests.
+  // A datagram with connection requests: false when the sender's address used up its
+  // connections lately.
   bool AdmitConnect(const ENetAddress& from, uint32_t connectId);
   // Closes half-open connections older than halfOpenTimeoutMs.
   void MakeRoomForConnect();
@@ -119,6 +120,8 @@ class RoomServer {
   void DropBrokenReassemblies();
   void OnConnect(ENetEvent& event);
   void OnDisconnect(ENetEvent& event);
+  // Ends a connection that completed its handshake and gets no player, telling it why.
+  void RefuseConnection(ENetPeer* peer, protocol::DisconnectReason reason);
   void OnReceive(ENetEvent& event);
   // One pass over what has arrived; true when it had anything to handle.
   bool Pass();
@@ -259,6 +262,7 @@ class RoomServer {
   std::unique_ptr<Counters> counters;
   std::unique_ptr<metrics::Registry> registry;  // reads `counters` when rendered
   ConnectionGuard connectionGuard;
+  tickets::SpentTickets spentTickets;  // player tickets let in, until they expire
   FragmentTracker fragmentTracker;
   FragmentList datagramFragments;  // the fragments of the datagram being checked
   StorageBudget storage;           // the bytes of every room's objects

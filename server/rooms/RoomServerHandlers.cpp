@@ -114,14 +114,29 @@ void RoomServer::OnHello(Player& p, const Hello& m) {
   bool isBot = false;
   if (options.ticketKey) {
     std::string why;
-    const auto ticket = tickets::Verify(*options.ticketKey, m.ticket, tickets::NowMs(), &why);
+    const int64_t nowMs = tickets::NowMs();
+    auto ticket = tickets::Verify(*options.ticketKey, m.ticket, nowMs, &why);
+    if (ticket) {
+      // A ticket opens one connection: one seen before was copied.
+      const auto spent = spentTickets.Spend(*ticket, nowMs);
+      if (spent != tickets::SpentTickets::Outcome::Fresh) {
+        why = spent == tickets::SpentTickets::Outcome::Replayed ? "used" : "busy";
+        ticket.reset();
+      }
+    }
     if (!ticket) {
       const char* reason = m.ticket.empty() ? "a room ticket is required"
                            : why == "expired" ? "the room ticket has expired"
+                           : why == "used"    ? "the room ticket has been used"
+                           : why == "busy"    ? "too many room tickets at once: try again in a minute"
                                               : "the room ticket is not valid";
       if (Logging())
         options.log(metrics::LogLine("hello_refused").Add("peer", PeerText(p)).Add("actor", p.actor)
-                        .Add("reason", m.ticket.empty() ? "no_ticket" : why == "expired" ? "ticket_expired" : "bad_ticket"));
+                        .Add("reason", m.ticket.empty()   ? "no_ticket"
+                                       : why == "expired" ? "ticket_expired"
+                                       : why == "used"    ? "ticket_replayed"
+                                       : why == "busy"    ? "tickets_full"
+                                                          : "bad_ticket"));
       return Refuse(p, CodeOf<Hello>(), ReturnCode::NotAllowed, reason, PENALTY_REFUSED);
     }
     isBot = ticket->kind == tickets::Kind::Bot;

@@ -47,17 +47,21 @@ struct RoomServerOptions {
   double penaltyToDisconnect = 200;
   double penaltyDecayPerSecond = 50;
 
-  // Connection flood control, applied to raw datagrams before ENet sees them. Only
-  // completed connections count against maxPeersPerAddress: half-open ones (a request
-  // answered, the answer never acknowledged, as forged requests leave them) are closed after
-  // halfOpenTimeoutMs and hold nobody out. New requests per address come from a bucket of
-  // connectAttemptsPerAddress that refills at that many per connectWindowMs; a request a
-  // client resends while its half-open connection waits takes nothing from it. A bot host
-  // runs its bots from one address: raise the first two for it (tanks-server flags).
+  // Connection flood control. An address counts only once its handshake completed (it
+  // received the server's answer, which a forged source never does): half-open connections
+  // (a request answered, the answer never acknowledged) are closed after halfOpenTimeoutMs,
+  // give way to new requests when every slot is taken, and hold nobody of their address out.
+  // Completed connections per address come from a bucket of connectAttemptsPerAddress that
+  // refills at that many per connectWindowMs, and at most maxPeersPerAddress stay connected;
+  // one past either is told why (DisconnectReason::AddressLimit), and an address out of its
+  // bucket is not answered until it refills. The buckets of at most connectGuardAddresses
+  // addresses are remembered, the longest untouched forgotten first. A bot host runs its bots
+  // from one address: raise the first two for it (tanks-server flags).
   size_t maxPeersPerAddress = 16;          // connected players from one IP address
-  size_t connectAttemptsPerAddress = 32;   // new connection requests per window and address
+  size_t connectAttemptsPerAddress = 32;   // new connections per window and address
   uint32_t connectWindowMs = 10000;
   uint32_t halfOpenTimeoutMs = 3000;       // a request answered and never acknowledged
+  size_t connectGuardAddresses = 65536;
 
   // Rooms.
   size_t maxRooms = 1024;

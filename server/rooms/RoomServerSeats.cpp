@@ -149,9 +149,13 @@ Player* RoomServer::SeatFor(const Player& p, const std::string& name, const std:
     // has not yet found dead (a player back quicker than the link's timeout).
     const bool stale = other->peer && !other->standIn && !other->closing && !room->sceneName.empty();
     if (!(other->held || stale) || other->isBot || other->nickName != p.nickName) continue;
-    // With room tickets the name is the accounts service's word; without, the seat's token
-    // proves the seat is this player's.
-    if ((options.ticketKey && !tokenAlways) || SameSecret(token, other->rejoinToken)) seat = other;
+    // A dropped seat: with room tickets the name is the accounts service's word (a ticket
+    // opens one connection, so it is a new one); without, the seat's token proves the seat is
+    // this player's. A seat whose connection still looks alive goes only with its token:
+    // nothing else tells its player's new connection from someone else's under the name, and
+    // the connected player would be thrown out.
+    const bool byName = options.ticketKey && !tokenAlways && other->held;
+    if (byName || SameSecret(token, other->rejoinToken)) seat = other;
   }
   return seat;
 }

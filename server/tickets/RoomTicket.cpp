@@ -95,6 +95,7 @@ std::optional<Ticket> Verify(const Key& key, std::string_view text, std::int64_t
   for (int i = 0; i < 8; ++i) expires |= static_cast<std::uint64_t>((*payload)[1 + i]) << (8 * i);
   ticket.expiresAtMs = static_cast<std::int64_t>(expires);
   ticket.name.assign(payload->begin() + 9, payload->end());
+  ticket.mac.assign(mac->begin(), mac->end());
   if (ticket.name.empty()) {
     *why = "malformed";
     return std::nullopt;

@@ -32,6 +32,7 @@ struct Ticket {
   Kind kind = Kind::Player;
   std::string name;  // the player's account name, or the bot host's name
   std::int64_t expiresAtMs = 0;
+  std::string mac;   // the MAC's bytes, as Verify read them: what tells one ticket from another
 };
 
 std::string Issue(const Key& key, const Ticket& ticket);

@@ -406,6 +406,16 @@ void LobbyManager::StartSearch() {
     if (startButton) startButton->text = CANCEL_BUTTON_TEXT;
 }
 
+void LobbyManager::RefusedForAddress() {
+    engine::Log::Info("the room service refused the connection: too many from this address");
+    if (rejoining_) return RejoinRefused(ADDRESS_LIMIT_TEXT);
+    levelLoading = false;
+    roomState = RoomState::IDLE;
+    if (shopButton) shopButton->SetActive(true);
+    CancelSearch();
+    Dialogs::Of(engine()).ShowMessage(ADDRESS_LIMIT_TEXT);
+}
+
 void LobbyManager::CancelSearch() {
     if (levelLoading) return;
     connectedToMaster = false;
@@ -801,6 +811,7 @@ void LobbyManager::PublishRank(int rankNumber) {
 
 void LobbyManager::OnLinkDropped(mp::DisconnectCause cause) {
     connectedToMaster = false;
+    if (cause == mp::DisconnectCause::AddressLimit && (searching || rejoining_)) return RefusedForAddress();
     // The lobby's own goodbye (a cancel, leaving for the next room's node) is no loss; a bot
     // whose room is gone has nothing to look for.
     if (!searching || botOfRoom_ || rejoining_ || cause == mp::DisconnectCause::DisconnectByClientLogic) return;

@@ -68,6 +68,7 @@ public:
     static constexpr int DEFAULT_BOTS_AFTER_SECONDS = Config::DEFAULT_BOTS_AFTER_SECONDS;
 
     static constexpr const char* BANNED_TEXT = "Пользователь заблокирован";
+    static constexpr const char* ADDRESS_LIMIT_TEXT = "Слишком много подключений с вашего адреса";
     static constexpr const char* SEARCH_BUTTON_TEXT = "В БОЙ!";
     static constexpr const char* CANCEL_BUTTON_TEXT = "ОТМЕНА";
     static constexpr const char* SEARCHING_TEXT = "Поиск игры";
@@ -182,6 +183,9 @@ private:
     void ConnectStep(uint64_t generation, int attempt);
     // The link to the room service ended: a search running connects again by itself.
     void OnLinkDropped(mp::DisconnectCause cause);
+    // The service refused the connection for its address's limits: connecting again at once
+    // would only be refused again, so the search stops and the player is told why.
+    void RefusedForAddress();
     void StartJoinRoutine();
     void JoinStep(uint64_t generation, int step);
     mp::ConnectSettings LobbyConnectSettings();

@@ -87,10 +87,10 @@ protected:
     }
 
     // On `port`, or any free one (the first start).
-    void StartServer(uint16_t port = 0) {
+    void StartServer(uint16_t port = 0, size_t maxPeersPerAddress = 128) {
         rooms::RoomServerOptions options;
         options.port = port;
-        options.maxPeersPerAddress = 128;
+        options.maxPeersPerAddress = maxPeersPerAddress;
         options.connectAttemptsPerAddress = 256;
         options.botHostToken = BOT_TOKEN;
         server_ = std::make_unique<rooms::RoomServer>(options);
@@ -390,6 +390,28 @@ TEST_F(LobbyTest, ABannedUserCannotSearch) {
     EXPECT_EQ(w.messages, std::vector<std::string>{LobbyManager::BANNED_TEXT});
     EXPECT_FALSE(w.lobby()->searching);
     EXPECT_FALSE(w.client->IsConnected());
+}
+
+// A search the service refuses for its address's limits stops, and the player is told why
+// instead of watching the search try again.
+TEST_F(LobbyTest, ASearchOverTheAddresssLimitIsToldWhyAndStops) {
+    server_->Stop();
+    StartServer(port_, 1);
+    // Anna's connection, from the same address, takes the address's one place.
+    Window& anna = Open("Anna");
+    ASSERT_TRUE(anna.client->ConnectUsingSettings(Settings()));
+    ASSERT_TRUE(PumpUntil([&] { return anna.client->IsConnected(); }, 5));
+    Window& boris = Open("Boris");
+    boris.lobby()->OnMainButtonClicked();
+    ASSERT_TRUE(PumpUntil([&] { return !boris.messages.empty(); }, 10));
+    EXPECT_EQ(boris.messages, std::vector<std::string>{LobbyManager::ADDRESS_LIMIT_TEXT});
+    EXPECT_EQ(boris.disconnects, std::vector<mp::DisconnectCause>{mp::DisconnectCause::AddressLimit});
+    EXPECT_FALSE(boris.lobby()->searching);
+    EXPECT_EQ(boris.lobby()->startButton->text, LobbyManager::SEARCH_BUTTON_TEXT);
+    PumpSeconds(5);
+    EXPECT_EQ(boris.client->State(), mp::ClientState::Disconnected);
+    EXPECT_EQ(boris.messages.size(), 1u);
+    EXPECT_TRUE(anna.client->IsConnected());
 }
 
 TEST_F(LobbyTest, AMapWithoutASceneIsReportedAndTheRoomLeft) {

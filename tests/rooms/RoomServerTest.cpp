@@ -591,28 +591,35 @@ TEST_F(RoomServerFixture, GarbageDatagramsAndOversizedPacketsAreDropped) {
   EXPECT_TRUE(b.Take<EventReceived>().empty());
 }
 
-TEST_F(RoomServerFixture, ConnectionsPerAddressAreCapped) {
-  server->Stop();
-  rooms::RoomServerOptions options;
-  options.maxPeersPerAddress = 2;
-  StartServer(options);
-  TestClient& a = NewClient("a");
-  TestClient& b = NewClient("b");
-  (void)a;
-  (void)b;
-  TestClient third;
-  EXPECT_FALSE(third.Connect(server->Port(), 800));
-}
-
-TEST_F(RoomServerFixture, ConnectionRequestsPerAddressAreRateLimited) {
-  server->Stop();
-  rooms::RoomServerOptions options;
-  options.connectAttemptsPerAddress = 3;
-  StartServer(options);
-  for (int i = 0; i < 3; ++i) NewClient("c" + std::to_string(i));
-  TestClient extra;
-  EXPECT_FALSE(extra.Connect(server->Port(), 800));
-  EXPECT_GE(server->Stats().refusedConnections, 1u);
+// Connections of one address past its cap of connected players, or past its rate of new
+// connections, are refused with the reason, which the client shows.
+TEST_F(RoomServerFixture, ConnectionsPastTheirAddresssLimitsAreToldWhy) {
+  struct Case {
+    const char* limit;
+    size_t maxPeers;
+    size_t attempts;
+    bool closeEach;  // the players leave again: only the rate holds the next one back
+  };
+  for (const Case& c : {Case{"connected players", 2, 32, false}, Case{"new connections", 16, 2, true}}) {
+    SCOPED_TRACE(c.limit);
+    server->Stop();
+    clients.clear();
+    rooms::RoomServerOptions options;
+    options.maxPeersPerAddress = c.maxPeers;
+    options.connectAttemptsPerAddress = c.attempts;
+    options.connectWindowMs = 600000;
+    StartServer(options);
+    for (int i = 0; i < 2; ++i) {
+      TestClient& player = NewClient("c" + std::to_string(i));
+      if (c.closeEach) player.Close();
+    }
+    TestClient extra;
+    ASSERT_TRUE(extra.Connect(server->Port(), 1000));
+    ASSERT_TRUE(extra.WaitDisconnected());
+    EXPECT_EQ(extra.disconnectReason, static_cast<uint32_t>(DisconnectReason::AddressLimit));
+    EXPECT_EQ(extra.Take<Welcome>().size(), 0u);
+    EXPECT_GE(server->Stats().refusedConnections, 1u);
+  }
 }
 
 // A spectator sees what the room's players see (their events, objects and states) without

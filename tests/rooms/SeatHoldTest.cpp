@@ -322,18 +322,26 @@ class TicketSeatHoldTest : public RoomServerFixture {
     options.rejoinGraceMs = GRACE_MS;
     StartServer(options);
   }
-  // Connected with a ticket of `name` (greeted unless the ticket is refused).
-  TestClient& WithTicket(const std::string& name, int64_t expiresAtMs = 0) {
-    clients.push_back(std::make_unique<TestClient>());
+  // A fresh ticket of `name`: each a different one, even when issued within one millisecond.
+  std::string Ticket(const std::string& name, int64_t expiresAtMs = 0) {
+    const int64_t expires = expiresAtMs ? expiresAtMs : tickets::NowMs() + tickets::PLAYER_TICKET_MS + ++issued;
+    return tickets::Issue(key, {tickets::Kind::Player, name, expires});
+  }
+  // Connected from sourceAddress with a ticket (greeted unless the ticket is refused).
+  TestClient& WithTicketText(const std::string& ticket, bool expectWelcome = true, const char* sourceAddress = nullptr) {
+    clients.push_back(std::make_unique<TestClient>(sourceAddress));
     TestClient& c = *clients.back();
     EXPECT_TRUE(c.Connect(server->Port()));
-    const int64_t expires = expiresAtMs ? expiresAtMs : tickets::NowMs() + tickets::PLAYER_TICKET_MS;
-    c.Send(Hello{"1.0", "whatever", tickets::Issue(key, {tickets::Kind::Player, name, expires})});
-    if (expiresAtMs) return c;
+    c.Send(Hello{"1.0", "whatever", ticket});
+    if (!expectWelcome) return c;
     if (auto welcome = c.WaitFor<Welcome>()) c.actor = welcome->actor;
     return c;
   }
+  TestClient& WithTicket(const std::string& name, int64_t expiresAtMs = 0) {
+    return WithTicketText(Ticket(name, expiresAtMs), expiresAtMs == 0);
+  }
   tickets::Key key{};
+  int64_t issued = 0;
 };
 
 TEST_F(TicketSeatHoldTest, TheAccountsTicketTakesTheSeatBackAForeignOrStaleOneDoesNot) {
@@ -373,6 +381,54 @@ TEST_F(TicketSeatHoldTest, TheAccountsTicketTakesTheSeatBackAForeignOrStaleOneDo
   auto rejoined = back.WaitFor<JoinedRoom>();
   ASSERT_TRUE(rejoined);
   EXPECT_EQ(rejoined->localActor, seat);
+}
+
+// A ticket opens one connection: the same ticket again, from another address too, within its
+// minute, is refused, and the first connection goes on.
+TEST_F(TicketSeatHoldTest, ATicketLetsInOneConnectionOnly) {
+  const std::string ticket = Ticket("anna");
+  TestClient& first = WithTicketText(ticket);
+  EXPECT_GT(first.actor, 0);
+  for (const char* source : {static_cast<const char*>(nullptr), "127.4.0.1"}) {
+    TestClient& again = WithTicketText(ticket, false, source);
+    auto refused = again.WaitFor<OperationFailed>();
+    ASSERT_TRUE(refused) << (source ? source : "same address");
+    EXPECT_EQ(refused->request, static_cast<uint8_t>(MessageCode::Hello));
+    EXPECT_EQ(refused->message, "the room ticket has been used");
+    EXPECT_TRUE(again.Take<Welcome>().empty());
+  }
+  EXPECT_TRUE(first.Fence());
+  // A new ticket of the same account is a new connection's.
+  EXPECT_GT(WithTicket("anna").actor, 0);
+}
+
+// A seat whose player is still connected is not taken by its account's ticket alone: the
+// player stays, and nobody hears of a seat taken.
+TEST_F(TicketSeatHoldTest, ARejoinWithoutTheTokenLeavesAConnectedPlayersSeatAlone) {
+  TestClient& anna = WithTicket("anna");
+  TestClient& boris = WithTicket("boris");
+  const std::string token = Create(anna, ROOM).rejoinToken;
+  Join(boris, ROOM);
+  anna.Send(LoadScene{"desert"});
+  boris.WaitFor<SceneLoadRequested>();
+  anna.Fence();
+  anna.inbox.clear();
+
+  TestClient& intruder = WithTicket("anna");
+  intruder.Send(RejoinRoom{ROOM, ""});
+  auto refused = intruder.WaitFor<OperationFailed>();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->returnCode, ReturnCode::NotAllowed);
+  EXPECT_TRUE(anna.Fence());
+  EXPECT_FALSE(anna.disconnected);
+  boris.Fence();
+  EXPECT_TRUE(boris.Take<SeatTaken>().empty());
+
+  // With the seat's token, the player's own new connection takes over its old one.
+  TestClient& back = WithTicket("anna");
+  back.Send(RejoinRoom{ROOM, token});
+  ASSERT_TRUE(back.WaitFor<JoinedRoom>());
+  EXPECT_TRUE(anna.WaitDisconnected());
 }
 
 }  // namespace

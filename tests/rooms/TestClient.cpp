@@ -6,9 +6,11 @@ namespace rooms_test {
 
 using namespace protocol;
 
-TestClient::TestClient() {
+TestClient::TestClient(const char* sourceAddress) {
   enet_initialize();
-  host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
+  ENetAddress source{};
+  if (sourceAddress) enet_address_set_host_ip(&source, sourceAddress);
+  host = enet_host_create(sourceAddress ? &source : nullptr, 1, CHANNEL_COUNT, 0, 0);
 }
 
 TestClient::~TestClient() {

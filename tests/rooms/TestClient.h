@@ -18,7 +18,9 @@ namespace rooms_test {
 
 class TestClient {
  public:
-  TestClient();
+  // sourceAddress: the loopback address the client sends from (127.x.y.z), for players of
+  // many addresses; the default is the system's choice, 127.0.0.1.
+  explicit TestClient(const char* sourceAddress = nullptr);
   ~TestClient();
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;

@@ -58,6 +58,7 @@ const char* DisconnectCauseName(DisconnectCause cause) {
     case DisconnectCause::ExceptionOnConnect: return "ExceptionOnConnect";
     case DisconnectCause::ClientTimeout: return "ClientTimeout";
     case DisconnectCause::SeatTaken: return "SeatTaken";
+    case DisconnectCause::AddressLimit: return "AddressLimit";
   }
   return "Unknown";
 }

@@ -38,6 +38,7 @@ enum class DisconnectCause {
   ClientTimeout,             // the connection went silent
   SeatTaken,                 // the player's seat went to another connection of the player, or
                              // a stand-in's seat ran out of its hold
+  AddressLimit,              // too many connections from this address, or too many new ones
 };
 const char* DisconnectCauseName(DisconnectCause cause);
 

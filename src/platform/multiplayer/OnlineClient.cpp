@@ -20,6 +20,7 @@ DisconnectCause CauseOf(uint32_t reason) {
     case protocol::DisconnectReason::ServerFull: return DisconnectCause::ServerFull;
     case protocol::DisconnectReason::ServerStopping: return DisconnectCause::ServerStopping;
     case protocol::DisconnectReason::SeatReturned: return DisconnectCause::SeatTaken;
+    case protocol::DisconnectReason::AddressLimit: return DisconnectCause::AddressLimit;
     case protocol::DisconnectReason::None: break;
   }
   return DisconnectCause::DisconnectByServerLogic;
