@@ -1,11 +1,13 @@
 # Entry points: `make run` plays, `make test` runs every test. Both install what is missing.
 BUILD   ?= build
 ASAN    ?= build-asan
+FUZZ    ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: all deps configure build run test test-release test-asan bench package clean
+.PHONY: all deps configure build run test test-release test-asan bench fuzz package clean
 
 all: build
 
@@ -37,9 +39,19 @@ test: test-release test-asan
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
 
+# The libFuzzer targets of fuzz/ (clang only, a build folder of their own), each run for
+# FUZZ_SECONDS on its corpus. `make test` replays the corpora in both builds instead.
+$(FUZZ)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTANKS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+fuzz: deps $(FUZZ)/build.ninja
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+	bash scripts/run-fuzzers.sh $(FUZZ) $(FUZZ_SECONDS)
+
 # The server's .deb (tanks-server, tanksctl, assets, systemd unit) in $(BUILD).
 package: build
 	cd $(BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

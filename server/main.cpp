@@ -111,7 +111,10 @@ void PrintHelp() {
         "                          credentials (tanksctl bot-credential), and the room relay\n"
         "                          admits only players with a valid ticket, under the ticket's\n"
         "                          name, and bots with a credential. Without it anyone joins the\n"
-        "                          relay under any name: give it to every public server\n"
+        "                          relay under any name: a server bound to any address but\n"
+        "                          loopback refuses to start without it\n"
+        "  --names-unchecked       start a public server without --ticket-key-file all the same:\n"
+        "                          anyone joins its rooms under any name\n"
         "  --trusted-proxy ADDRESS the reverse proxy in front of the accounts service: from it\n"
         "                          the client's address is taken from X-Forwarded-For (for the\n"
         "                          login and sign-up limits); from any other peer it is ignored\n"
@@ -138,6 +141,11 @@ void PrintHelp() {
         "Stop with Ctrl+C (SIGINT) or SIGTERM.\n",
         DEFAULT_ROOMS_PORT, accounts::DEFAULT_HTTP_PORT, accounts::AccountServerOptions{}.adRewardsPerDay,
         accounts::AccountServerOptions{}.battlesPaidPerDay);
+}
+
+// Only this machine reaches a service bound here.
+bool IsLoopbackBind(const std::string& bind) {
+    return bind.rfind("127.", 0) == 0 || bind == "localhost" || bind == "::1";
 }
 
 // --check: what start-up would read, read without starting; every problem on its own line.
@@ -237,6 +245,7 @@ int main(int argc, char** argv) {
     roomOptions.log = [](const std::string& line) { WriteLogLine("rooms", line); };
 
     bool check = false;
+    bool namesUnchecked = false;  // a public bind without tickets, on the operator's word
     std::string botsMode = "here", botTokenFile, tanksProgram = BesideThisProgram("tanks");
     std::string nodeDirectory;  // postgresql:// of the room nodes' directory; empty: alone
     for (int i = 1; i < argc; ++i) {
@@ -341,6 +350,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             roomOptions.ticketKey = accountOptions.ticketKey = key;
+        } else if (arg == "--names-unchecked") {
+            namesUnchecked = true;
         } else if (arg == "--trusted-proxy") {
             accountOptions.trustedProxy = accounts::NormalizedAddress(value("--trusted-proxy"));
             if (accountOptions.trustedProxy.empty()) {
@@ -386,6 +397,14 @@ int main(int argc, char** argv) {
         // the database.
         roomOptions.directory = std::make_shared<nodes::BackgroundNodeDirectory>(std::move(directory));
     }
+    // Without tickets the relay takes every player's name on trust: fine on this machine only.
+    if (!IsLoopbackBind(roomOptions.bind) && !roomOptions.ticketKey && !namesUnchecked) {
+        std::fprintf(stderr,
+                     "tanks-server: --bind %s without --ticket-key-file lets anyone join the rooms under any name: "
+                     "give a ticket key, or --names-unchecked to run so all the same\n",
+                     roomOptions.bind.c_str());
+        return 2;
+    }
     if (check) return CheckConfiguration(roomOptions, accountOptions);
     if (!roomOptions.recordDir.empty() && (!std::filesystem::is_directory(roomOptions.recordDir) ||
                                            access(roomOptions.recordDir.c_str(), W_OK | X_OK) != 0)) {
@@ -394,7 +413,7 @@ int main(int argc, char** argv) {
     }
 
     // A public server without tickets or TLS works, but the operator should know what it gives away.
-    if (roomOptions.bind.rfind("127.", 0) != 0) {
+    if (!IsLoopbackBind(roomOptions.bind)) {
         if (!roomOptions.ticketKey) {
             std::fprintf(stderr, "tanks-server: warning: no --ticket-key-file: anyone may join the rooms under any name\n");
         }
@@ -452,14 +471,16 @@ int main(int argc, char** argv) {
                          why.c_str());
     };
     if (botsMode == "here") startBotHost();
+    // Caught before the start line tells a supervisor the server is up: a stop right after it
+    // is still a normal stop.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     std::printf("tanks-server: rooms on udp://%s:%u%s, accounts on %s://%s:%d%s\n", roomOptions.bind.c_str(),
                 roomServer.Port(), roomOptions.ticketKey ? "" : " (no tickets: any name joins)",
                 accountOptions.tlsCertFile.empty() ? "http" : "https", accountOptions.bind.c_str(),
                 accountServer.Port(), accountOptions.adminToken.empty() ? " (operator endpoints disabled)" : "");
     std::fflush(stdout);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     // A bot host that ended by itself is reaped and started again, unless it keeps ending at
     // once (a broken program: then rooms go without bots).
     auto botHostStarted = std::chrono::steady_clock::now();

@@ -49,4 +49,15 @@ struct DatagramVerdict {
 DatagramVerdict CheckDatagram(std::span<const uint8_t> datagram, size_t maxPacketBytes,
                               FragmentList* fragments = nullptr);
 
+// A message over the size rule arrives in reliable fragments that ENet refuses to reassemble
+// and so never acknowledges: the sender's channel would stall behind it for good. Each such
+// fragment is rewritten in place into a small reliable packet of the same channel and
+// sequence number, which ENet acknowledges and delivers in order. The piece that starts the
+// message becomes OVERSIZED_MESSAGE_MARK followed by the message's code (so the refusal can
+// name the request); every other piece is empty. Returns the datagram's new length; a
+// datagram that does not parse is left as it is, for CheckDatagram to refuse.
+inline constexpr uint8_t OVERSIZED_MESSAGE_MARK = 0x00;  // no message has code 0
+inline constexpr size_t OVERSIZED_MESSAGE_STUB_BYTES = 2;
+size_t StubOversizedFragments(std::span<uint8_t> datagram, size_t maxPacketBytes);
+
 }  // namespace rooms

@@ -35,6 +35,8 @@ constexpr int32_t MAX_ACTOR = 2000000;  // view ids are actor * 1000 + n within 
 int InterceptDatagram(ENetHost* host, ENetEvent*) {
   auto* server = static_cast<RoomServer*>(host->compressor.context);
   if (!server) return 0;
+  host->receivedDataLength = StubOversizedFragments(std::span(host->receivedData, host->receivedDataLength),
+                                                    MAX_CLIENT_MESSAGE_BYTES);
   return server->DropDatagram(host->receivedAddress, host->receivedData, host->receivedDataLength) ? 1 : 0;
 }
 
@@ -503,7 +505,17 @@ void RoomServer::OnReceive(ENetEvent& event) {
     Offence(*p, PENALTY_FLOOD_DROP);
     return;
   }
-  const uint8_t first = event.packet->dataLength > 0 ? event.packet->data[0] : 0;
+  // A message over the size rule reaches here as pieces (StubOversizedFragments): the first
+  // is answered with the refusal, the rest only keep the channel's order.
+  if (event.packet->dataLength == 0) {
+    counters->droppedMessages.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  if (event.packet->dataLength == OVERSIZED_MESSAGE_STUB_BYTES && event.packet->data[0] == OVERSIZED_MESSAGE_MARK) {
+    Refuse(*p, event.packet->data[1], ReturnCode::LimitReached, "message over the size rule", PENALTY_REFUSED);
+    return;
+  }
+  const uint8_t first = event.packet->data[0];
   if (!p->greeted && std::find(std::begin(HELLO_CODES_RETIRED), std::end(HELLO_CODES_RETIRED), first) !=
                          std::end(HELLO_CODES_RETIRED)) {
     // A client of an older wire format: told so in the one message every format shares.

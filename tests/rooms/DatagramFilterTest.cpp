@@ -150,3 +150,31 @@ TEST(FragmentTracker, APeerHoldsABoundedNumberOfUnfinishedPacketsUntilENetIsPast
   tracker.Forget(0);
   EXPECT_EQ(tracker.PacketsInReassembly(), 0u);
 }
+
+TEST(DatagramFilter, AFragmentOfAPacketOverTheBoundBecomesAReliablePieceOfItsSequence) {
+  const size_t max = 8192;
+  // The first fragment of a 20,000-byte packet whose message code is 0x0C.
+  std::vector<uint8_t> first = Fragment(40, 0, 20000, 0, 1000, 1000);
+  first[2 + 24] = 0x0C;
+  first.resize(rooms::StubOversizedFragments(first, max));
+  const std::vector<uint8_t> firstPiece = {0x00, 0x00, 0x86, 0x01, 0x00, 0x01, 0x00, 0x02,
+                                           rooms::OVERSIZED_MESSAGE_MARK, 0x0C};
+  EXPECT_EQ(first, firstPiece);
+  EXPECT_TRUE(CheckDatagram(first, max).pass);
+
+  // A later fragment, with a reliable command behind it that moves up unchanged.
+  std::vector<uint8_t> later = Fragment(40, 3, 20000, 3000, 1000, 1000);
+  const std::vector<uint8_t> reliable = {0x86, 0x00, 0x00, 0x07, 0x00, 0x03, 'a', 'b', 'c'};
+  later.insert(later.end(), reliable.begin(), reliable.end());
+  later.resize(rooms::StubOversizedFragments(later, max));
+  std::vector<uint8_t> laterPiece = {0x00, 0x00, 0x86, 0x01, 0x00, 0x01, 0x00, 0x00};
+  laterPiece.insert(laterPiece.end(), reliable.begin(), reliable.end());
+  EXPECT_EQ(later, laterPiece);
+  EXPECT_TRUE(CheckDatagram(later, max).pass);
+
+  // Fragments within the bound, or whose numbers disagree, are left for the check as they are.
+  for (std::vector<uint8_t> kept : {Fragment(2, 0, 2000, 0, 1000, 1000), Fragment(40, 41, 20000, 0, 1000, 1000),
+                                     Fragment(40, 0, 20000, 0, 1000, 999)}) {
+    EXPECT_EQ(rooms::StubOversizedFragments(kept, max), kept.size());
+  }
+}

@@ -43,6 +43,44 @@ TEST_F(RoomServerFixture, AMessageAsLargeAsAClientMaySendIsRelayed) {
   EXPECT_FALSE(a.disconnected);
 }
 
+TEST_F(RoomServerFixture, AMessageOverTheSizeRuleIsAnsweredAndDroppedAndTheChannelGoesOn) {
+  TestClient& a = NewClient("a");
+  TestClient& b = NewClient("b");
+  Room({&a, &b});
+  struct Case {
+    const char* what;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"one byte over what a client may send", MAX_CLIENT_MESSAGE_BYTES + 1},
+      {"past the largest message the server sends", MAX_MESSAGE_BYTES + 1},
+      {"several times the rule, past the reassembly bound", 100 * 1024},
+  };
+  int code = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++code;
+    // From a client that bypasses the codec, which refuses to encode it. The size alone
+    // refuses it, before anything past the message's code is read.
+    std::vector<uint8_t> raw(c.bytes, 'x');
+    raw[0] = static_cast<uint8_t>(MessageCode::RaiseEvent);
+    a.SendRaw(raw);
+    // Answered, and what the sender sends next goes through.
+    a.Send(RaiseEvent{code + 100, Receivers::Others, Value("next")});
+    auto refused = a.WaitFor<OperationFailed>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->request, static_cast<uint8_t>(MessageCode::RaiseEvent));
+    EXPECT_EQ(refused->returnCode, ReturnCode::LimitReached);
+    auto next = b.WaitFor<EventReceived>();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->code, code + 100);  // the oversized one was never relayed
+    EXPECT_TRUE(a.Fence());
+    EXPECT_FALSE(a.disconnected);
+  }
+  b.Fence();
+  EXPECT_TRUE(b.Take<EventReceived>().empty());
+}
+
 TEST_F(RoomServerFixture, RoomPropertiesHaveAByteBudgetAndEveryWriteIsAnswered) {
   const size_t budget = server->Options().roomPropertiesBytes;
   TestClient& master = NewClient("m");

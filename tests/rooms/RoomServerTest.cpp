@@ -540,7 +540,7 @@ TEST_F(RoomServerFixture, MalformedMessagesAreDroppedAndPersistenceDisconnects) 
   EXPECT_TRUE(a.Fence());
 }
 
-TEST_F(RoomServerFixture, GarbageDatagramsAndOversizedPacketsAreDropped) {
+TEST_F(RoomServerFixture, GarbageDatagramsAreDroppedAndOversizedPacketsAnswered) {
   TestClient& a = NewClient("a");
   TestClient& b = NewClient("b");
   Room({&a, &b});
@@ -571,8 +571,7 @@ TEST_F(RoomServerFixture, GarbageDatagramsAndOversizedPacketsAreDropped) {
   close(sock);
 
   // An unreliable packet beyond the server's packet bound (from a client that bypasses the
-  // codec, which refuses to encode it) is fragmented by ENet and refused.
-  uint64_t garbageBefore = server->Stats().garbageDatagrams;
+  // codec, which refuses to encode it) is fragmented by ENet, refused and answered.
   std::vector<uint8_t> big = {0x0C, 7, 0, 'z', 5, 0};  // RaiseEvent 7 to others: 5 strings
   for (int i = 0; i < 5; ++i) {
     big.insert(big.end(), {'s', 0xA0, 0x0F});  // 4000 bytes each: 20 KB, above 16 KiB
@@ -585,7 +584,9 @@ TEST_F(RoomServerFixture, GarbageDatagramsAndOversizedPacketsAreDropped) {
   b.Send(RaiseEvent{55, Receivers::Others, Value("ok")});
   auto e = a.WaitFor<EventReceived>([](const EventReceived& m) { return m.code == 55; });
   ASSERT_TRUE(e);
-  EXPECT_GT(server->Stats().garbageDatagrams, garbageBefore);
+  auto refused = a.WaitFor<OperationFailed>([](const OperationFailed& f) { return f.request == 0x0C; });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->returnCode, ReturnCode::LimitReached);
   EXPECT_GE(server->Stats().garbageDatagrams, datagrams.size() - 10);  // a random one may pass as ENet
   b.Fence();
   EXPECT_TRUE(b.Take<EventReceived>().empty());

@@ -1,6 +1,7 @@
 // tanks-server as a process, with the bot host it runs beside itself: a server killed outright
 // takes its bot host with it, and a new server binds the same relay port at once; a server
-// stopped normally ends its bot host and reaps it before it exits.
+// stopped normally ends its bot host and reaps it before it exits. A public server without
+// room tickets starts only on the operator's explicit word.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ struct ServerProcess {
   int out = -1;  // its standard output
   uint16_t roomsPort = 0;
   pid_t botHost = 0;
+  std::string said;  // its standard output and error up to the start line (or its end)
 };
 
 class TempFolder {
@@ -47,19 +49,22 @@ class TempFolder {
   std::string path_;
 };
 
-// The start line, "tanks-server: rooms on udp://127.0.0.1:PORT..."; empty when the server
-// ended (or said nothing) first.
-std::string ReadStartLine(int fd) {
-  std::string text;
-  while (text.find('\n') == std::string::npos) {
+constexpr const char* START_LINE = "tanks-server: rooms on udp://";
+
+// Reads what the server says up to its start line, "tanks-server: rooms on udp://HOST:PORT...",
+// into `said`; returns that line, or empty when the server ended (or fell silent) first.
+std::string ReadStartLine(int fd, std::string& said) {
+  for (;;) {
+    if (const size_t at = said.find(START_LINE); at != std::string::npos) {
+      if (const size_t end = said.find('\n', at); end != std::string::npos) return said.substr(at, end - at);
+    }
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, START_PATIENCE_MS) <= 0) return {};
     char buffer[512];
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n <= 0) return {};
-    text.append(buffer, static_cast<size_t>(n));
+    said.append(buffer, static_cast<size_t>(n));
   }
-  return text.substr(0, text.find('\n'));
 }
 
 // The process whose parent is `parent`, if any (the bot host of a server).
@@ -84,22 +89,25 @@ std::optional<pid_t> ChildOf(pid_t parent) {
   return found;
 }
 
-ServerProcess StartServer(const std::string& folder, const std::string& name, uint16_t roomsPort) {
+ServerProcess StartServer(const std::string& folder, const std::string& name, uint16_t roomsPort,
+                          const std::vector<std::string>& extra = {}) {
   ServerProcess server;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return server;
-  const std::vector<std::string> args{TANKS_SERVER_PATH,
-                                      "--rooms-port",
-                                      std::to_string(roomsPort),
-                                      "--http-port",
-                                      "0",
-                                      "--db",
-                                      folder + "/" + name + ".db",
-                                      "--tanks",
-                                      TANKS_PATH};
+  std::vector<std::string> args{TANKS_SERVER_PATH,
+                                "--rooms-port",
+                                std::to_string(roomsPort),
+                                "--http-port",
+                                "0",
+                                "--db",
+                                folder + "/" + name + ".db",
+                                "--tanks",
+                                TANKS_PATH};
+  args.insert(args.end(), extra.begin(), extra.end());
   server.pid = fork();
   if (server.pid == 0) {
     dup2(pipeFds[1], STDOUT_FILENO);
+    dup2(pipeFds[1], STDERR_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
     std::vector<char*> argv;
@@ -110,10 +118,9 @@ ServerProcess StartServer(const std::string& folder, const std::string& name, ui
   }
   close(pipeFds[1]);
   server.out = pipeFds[0];
-  const std::string line = ReadStartLine(server.out);
-  const std::string marker = "udp://127.0.0.1:";
-  if (const size_t at = line.find(marker); at != std::string::npos)
-    server.roomsPort = static_cast<uint16_t>(std::atoi(line.c_str() + at + marker.size()));
+  const std::string line = ReadStartLine(server.out, server.said);
+  if (const size_t at = line.find(':', std::string(START_LINE).size()); !line.empty() && at != std::string::npos)
+    server.roomsPort = static_cast<uint16_t>(std::atoi(line.c_str() + at + 1));
   // The bot host is started before the start line is printed.
   if (server.roomsPort != 0) server.botHost = ChildOf(server.pid).value_or(0);
   return server;
@@ -174,6 +181,44 @@ TEST(ServerProcess, AKilledServerTakesItsBotHostAlongAndANewServerBindsTheSamePo
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   EXPECT_TRUE(EndsWithin(secondBotHostEnd, 0)) << "the server exited before its bot host";
   close(secondBotHostEnd);
+}
+
+TEST(ServerProcess, APublicBindWithoutTicketsStartsOnlyWithNamesUnchecked) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string key = folder.Path() + "/ticket.key";  // made with a fresh key at start
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"every address, no ticket key", {"--bind", "0.0.0.0"}, false},
+      {"every address, names unchecked on the operator's word", {"--bind", "0.0.0.0", "--names-unchecked"}, true},
+      {"every address with a ticket key", {"--bind", "0.0.0.0", "--ticket-key-file", key}, true},
+      {"loopback, no ticket key", {"--bind", "127.0.0.1"}, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--bots", "off"});
+    ServerProcess server = StartServer(folder.Path(), "bind" + std::to_string(++n), 0, args);
+    if (c.starts) {
+      EXPECT_NE(server.roomsPort, 0) << server.said;
+      kill(server.pid, SIGTERM);
+      const std::optional<int> status = WaitForServer(server);
+      ASSERT_TRUE(status.has_value()) << "the server did not stop";
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    } else {
+      EXPECT_EQ(server.roomsPort, 0) << server.said;
+      const std::optional<int> status = WaitForServer(server);
+      ASSERT_TRUE(status.has_value()) << "the server did not end";
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+      EXPECT_NE(server.said.find("without --ticket-key-file"), std::string::npos) << server.said;
+      EXPECT_NE(server.said.find("--names-unchecked"), std::string::npos) << server.said;
+    }
+  }
 }
 
 }  // namespace
