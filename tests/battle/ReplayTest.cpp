@@ -181,7 +181,7 @@ protected:
     }
 
     // A replay viewer of `recording`, on a clock of its own, in the room's spectator seat.
-    std::unique_ptr<Peer> Viewer(std::shared_ptr<const protocol::RecordingReadResult> recording) {
+    std::unique_ptr<Peer> Viewer(std::shared_ptr<const mp::ReplayRecording> recording) {
         auto viewer = MakePeer("viewer", std::make_shared<engine::ManualClock>());
         auto client = std::make_unique<mp::ReplayClient>(*viewer->engine, recording);
         client->AddCallbackTarget(&viewer->events);
@@ -423,7 +423,7 @@ TEST_F(ReplayTest, AReplayShowsTheSidesInTheirColoursEndsOnItsResultAndSeeks) {
     ASSERT_EQ(files.size(), 1u);
     const mp::ReplayLoad load = mp::ReplayClient::Load(files[0].string(), GAME_VERSION_OF_TEST);
     ASSERT_TRUE(load.recording) << load.detail;
-    const uint32_t length = load.recording->messages.back().timeMs;
+    const uint32_t length = load.recording->lengthMs;
     // A moment after the drive and the hit, before the last round's end (its clock ran out
     // some 4 s before the recording's end: the pause after the round, the battle's end).
     const uint32_t sought = length - 5000;
