@@ -44,6 +44,9 @@ RoomServer::RoomServer(RoomServerOptions opts)
       registry(std::make_unique<metrics::Registry>()),
       connectionGuard(options.connectAttemptsPerAddress, options.connectWindowMs),
       payouts(options.maxPendingPayouts, options.payRetryFirstMs, options.payRetryMaxMs) {
+  if (!options.recordDir.empty())
+    recordingFolder = std::make_unique<RecordingFolder>(options.recordDir, options.recordDirMaxBytes,
+                                                        options.recordMinFreeBytes, options.log, options.recordFreeSpace);
   RegisterMetrics();
 }
 
