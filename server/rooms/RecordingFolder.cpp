@@ -99,7 +99,12 @@ bool RecordingFolder::MakeRoom(uint64_t more, std::string* why) {
   std::sort(finished.begin(), finished.end(), Older);
   uint64_t free = freeSpace_(folder_);
   auto fits = [&] { return total + more <= maxBytes_ && free >= minFreeBytes_ + more; };
+  // Recordings are removed only when that makes the room: not for a disk others filled.
+  uint64_t removable = 0;
+  for (const Found& old : finished) removable += old.bytes;
+  const bool helps = total - removable + more <= maxBytes_ && free + removable >= minFreeBytes_ + more;
   for (const Found& old : finished) {
+    if (!helps) break;
     if (fits()) break;
     if (::unlinkat(dir, old.name.c_str(), 0) != 0) continue;
     total -= old.bytes;

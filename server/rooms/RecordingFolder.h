@@ -4,7 +4,7 @@
 // share the disk: a battle's recording must never take the room a sign-up needs).
 //
 // Recordings draw on the budget as they write (Spend). It is checked again every
-// CHECK_EVERY_BYTES written, and whenever a recording asks for more than is left: the oldest
+// CHECK_EVERY_BYTES written, every second (CheckSoon), and whenever a recording asks for more than is left: the oldest
 // finished recordings are removed until the budget holds, and when that is not enough the
 // recording that asked stops (RoomRecorder logs why). Only the server's own files are ever
 // removed: regular files (never through a link) named as the server names them, and never a
@@ -32,6 +32,9 @@ class RecordingFolder {
   // `bytes` more for a recording to write: true when the budget has them (the oldest finished
   // recordings removed as needed), false with the reason otherwise.
   bool Spend(size_t bytes, std::string* why);
+  // The next Spend checks the budget afresh (the service does it every second while it
+  // records: the disk may fill by others' writes, the database's among them).
+  void CheckSoon() { allowance_ = 0; }
   // Whether a new recording may start (room for its first CHECK_EVERY_BYTES).
   bool HasRoom(std::string* why);
 

@@ -521,6 +521,10 @@ void RoomServer::RunTimers() {
     CountFoughtTime(*room, now);
   }
   if (options.payBattle && payouts.Pending() > 0) payouts.Retry(now, PayOne(), PayLog());
+  if (recordingFolder && now - lastRecordingCheckMs >= 1000) {
+    lastRecordingCheckMs = now;
+    recordingFolder->CheckSoon();
+  }
   std::vector<Player*> silent;
   for (auto& [actor, p] : players)
     if (!p->greeted && !p->closing && now - p->connectedAtMs > options.helloTimeoutMs) silent.push_back(p.get());

@@ -286,6 +286,7 @@ class RoomServer {
   uint64_t startMs = 0;
   uint64_t lastTimersMs = 0;
   uint64_t lastLobbyStatsMs = 0;
+  uint64_t lastRecordingCheckMs = 0;
   std::vector<uint8_t> scratch;  // encoding buffer reused by every send
   DatagramBatch datagrams;       // what a pass sends, sent together at its end
 
