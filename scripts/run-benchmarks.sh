@@ -123,6 +123,10 @@ goal "relay: resident growth under the object flood" \
 goal "relay: a player's connect during a 70,000-address connect flood (worst)" \
   "$(awk '/^player connect under the flood/ { print $10; exit }' "$log")" le 2 s
 
+# The largest recording a player may open, of one-byte messages (ran above).
+goal "replay: peak resident memory to open the largest" \
+  "$(awk '/^replay open:/ { print $(NF - 1); exit }' "$log")" le 256 MB
+
 # A tank state update on the wire (ran above): each update is delivered to the room's other
 # players, so the delivery is the figure that counts.
 goal "wire: bytes per tank state delivered, above UDP" \

@@ -76,6 +76,12 @@ void PrintHelp() {
         "                          'tanks --replay FILE'); the folder must exist and be writable\n"
         "  --record-max-bytes N    the largest recording; past it the battle's recording stops\n"
         "                          with a log line (default 16777216, at most 67108864)\n"
+        "  --record-dir-max-bytes N  all recordings of the folder together (default 1073741824);\n"
+        "                          past it the oldest are removed, or recording stops\n"
+        "  --record-min-free-bytes N  free bytes kept on the folder's disk, for the accounts'\n"
+        "                          database too (default 268435456); the same when it runs low\n"
+        "  --record-max-concurrent N  recordings written at once (default 32; 2 of rooms\n"
+        "                          started from one address)\n"
         "  --http-connections-per-address N  open HTTP connections one IP address may hold\n"
         "                          (default 32); raise it behind a proxy that hides addresses\n"
         "  --db PATH               SQLite database of the accounts (default ./tanks-accounts.db;\n"
@@ -312,6 +318,17 @@ int main(int argc, char** argv) {
             constexpr long most = static_cast<long>(protocol::MAX_RECORDING_BYTES);
             if (!ParseCount(value("--record-max-bytes"), most, count)) return BadCount("--record-max-bytes", most);
             roomOptions.recordMaxBytes = static_cast<size_t>(count);
+        } else if (arg == "--record-dir-max-bytes") {
+            constexpr long most = 1L << 50;
+            if (!ParseCount(value("--record-dir-max-bytes"), most, count)) return BadCount("--record-dir-max-bytes", most);
+            roomOptions.recordDirMaxBytes = static_cast<uint64_t>(count);
+        } else if (arg == "--record-min-free-bytes") {
+            constexpr long most = 1L << 50;
+            if (!ParseCount(value("--record-min-free-bytes"), most, count)) return BadCount("--record-min-free-bytes", most);
+            roomOptions.recordMinFreeBytes = static_cast<uint64_t>(count);
+        } else if (arg == "--record-max-concurrent") {
+            if (!ParseCount(value("--record-max-concurrent"), 4096, count)) return BadCount("--record-max-concurrent", 4096);
+            roomOptions.recordMaxConcurrent = static_cast<size_t>(count);
         } else if (arg == "--http-connections-per-address") {
             if (!ParseCount(value("--http-connections-per-address"), 65535, count)) return BadCount("--http-connections-per-address", 65535);
             accountOptions.maxConnectionsPerAddress = static_cast<size_t>(count);

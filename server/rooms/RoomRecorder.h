@@ -7,7 +7,8 @@
 // The file lives in the operator's recording folder under a name the service makes itself
 // (time, a counter and random digits; nothing a client sent), is created exclusively and
 // grows to at most maxBytes: the record that would pass that ends the recording with a log
-// line, as does a failed write. Relay thread only.
+// line, as does a failed write, and so does a record the folder's budget has no room for
+// (RecordingFolder.h). Relay thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "protocol/Recording.h"
+#include "server/rooms/RecordingFolder.h"
 
 namespace rooms {
 
@@ -26,8 +28,9 @@ class RoomRecorder {
  public:
   using LogFn = std::function<void(const std::string&)>;
 
-  // A new file in `folder` beginning with `header`; null (and `error`) when it cannot be made.
-  static std::unique_ptr<RoomRecorder> Open(const std::string& folder, const protocol::RecordingHeader& header,
+  // A new file in `folder` beginning with `header`; null (and `error`) when it cannot be made
+  // or the folder has no room. The folder outlives its recorders.
+  static std::unique_ptr<RoomRecorder> Open(RecordingFolder& folder, const protocol::RecordingHeader& header,
                                             size_t maxBytes, uint64_t nowMs, LogFn log, std::string* error);
   ~RoomRecorder();
   RoomRecorder(const RoomRecorder&) = delete;
@@ -41,6 +44,8 @@ class RoomRecorder {
   bool Stopped() const { return file_ == nullptr; }
   const std::string& Path() const { return path_; }
   size_t Bytes() const { return bytes_; }
+  // The address of the player whose scene load started it (the per-address cap's key).
+  uint32_t starterAddress = 0;
 
   // The name of a new recording: battle-YYYYMMDD-HHMMSS-<counter>-<8 hex>.tanksreplay.
   static std::string NewFileName(int64_t unixMs, uint64_t counter, uint32_t random);
@@ -50,6 +55,7 @@ class RoomRecorder {
   RoomRecorder() = default;
   void Stop(const std::string& why);
 
+  RecordingFolder* folder_ = nullptr;
   std::FILE* file_ = nullptr;
   std::string path_;
   size_t maxBytes_ = 0;

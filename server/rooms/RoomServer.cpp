@@ -46,6 +46,9 @@ RoomServer::RoomServer(RoomServerOptions opts)
       registry(std::make_unique<metrics::Registry>()),
       connectionGuard(options.connectAttemptsPerAddress, options.connectWindowMs, options.connectGuardAddresses),
       payouts(options.maxPendingPayouts, options.payRetryFirstMs, options.payRetryMaxMs) {
+  if (!options.recordDir.empty())
+    recordingFolder = std::make_unique<RecordingFolder>(options.recordDir, options.recordDirMaxBytes,
+                                                        options.recordMinFreeBytes, options.log, options.recordFreeSpace);
   RegisterMetrics();
 }
 
@@ -548,6 +551,10 @@ void RoomServer::RunTimers() {
     CountFoughtTime(*room, now);
   }
   if (options.payBattle && payouts.Pending() > 0) payouts.Retry(now, PayOne(), PayLog());
+  if (recordingFolder && now - lastRecordingCheckMs >= 1000) {
+    lastRecordingCheckMs = now;
+    recordingFolder->CheckSoon();
+  }
   std::vector<Player*> silent;
   for (auto& [actor, p] : players)
     if (!p->greeted && !p->closing && now - p->connectedAtMs > options.helloTimeoutMs) silent.push_back(p.get());

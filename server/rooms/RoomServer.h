@@ -222,7 +222,9 @@ class RoomServer {
   void MakeMaster(Room& room, int32_t actor);
   // Starts the room's recording (once a room, when the service records): the room's state as
   // a spectator's JoinedRoom, then everything relayed to it.
-  void StartRecording(Room& room);
+  void StartRecording(Room& room, const Player& starter);
+  // Why a new recording may not start now (its caps of recordings at once); empty when it may.
+  std::string RecordingRefusal(const Player& starter) const;
   Player* FindInRoom(Room& room, int32_t actor);
   Room* FindRoom(const std::string& name);
   void DeleteRoom(Room& room);
@@ -278,6 +280,8 @@ class RoomServer {
   };
   std::vector<HalfOpen> halfOpen;  // per peer slot: since when its connection waits
 
+  // The recording folder's budget (with a folder): before the rooms, whose recorders use it.
+  std::unique_ptr<RecordingFolder> recordingFolder;
   std::unordered_map<int32_t, std::unique_ptr<Player>> players;  // by actor
   std::map<std::string, std::unique_ptr<Room>> roomsByName;
   std::vector<Room*> roomOrder;  // creation order: join random fills the oldest room first
@@ -286,6 +290,7 @@ class RoomServer {
   uint64_t startMs = 0;
   uint64_t lastTimersMs = 0;
   uint64_t lastLobbyStatsMs = 0;
+  uint64_t lastRecordingCheckMs = 0;
   std::vector<uint8_t> scratch;  // encoding buffer reused by every send
   DatagramBatch datagrams;       // what a pass sends, sent together at its end
 

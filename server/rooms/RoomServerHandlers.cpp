@@ -558,22 +558,40 @@ void RoomServer::OnLoadScene(Player& p, const LoadScene& m) {
   room.storedBytes = 0;
   for (Player* member : room.players) member->storedBytes = 0;
   SendToRoom(room, SceneLoadRequested{p.actor, room.sceneName, room.sceneLoadId}, Receivers::Others, &p);
-  if (!options.recordDir.empty() && !room.recorded) StartRecording(room);
+  if (recordingFolder && !room.recorded) StartRecording(room, p);
 }
 
-void RoomServer::StartRecording(Room& room) {
+std::string RoomServer::RecordingRefusal(const Player& starter) const {
+  size_t fromAddress = 0;
+  for (const Room* other : roomOrder)
+    if (other->recorder && !other->recorder->Stopped() && other->recorder->starterAddress == starter.address)
+      ++fromAddress;
+  if (recordingFolder->Writing() >= options.recordMaxConcurrent)
+    return std::to_string(recordingFolder->Writing()) + " recordings are being written, as many as the service writes at once";
+  // A bot host runs the bots of many rooms from one address: its bots are the service's own.
+  if (!starter.isBot && fromAddress >= options.recordMaxPerAddress)
+    return "rooms started from the same address are being recorded already (" + std::to_string(fromAddress) + ")";
+  return "";
+}
+
+void RoomServer::StartRecording(Room& room, const Player& starter) {
   room.recorded = true;
+  if (const std::string refusal = RecordingRefusal(starter); !refusal.empty()) {
+    if (options.log) options.log("room " + room.name + " not recorded: " + refusal);
+    return;
+  }
   protocol::RecordingHeader header;
   header.gameVersion = room.gameVersion;
   header.roomName = room.name;
   header.startedAtUnixMs = tickets::NowMs();
   header.serviceClockAtStart = ServerTime();
   std::string error;
-  room.recorder = RoomRecorder::Open(options.recordDir, header, options.recordMaxBytes, NowMs(), options.log, &error);
+  room.recorder = RoomRecorder::Open(*recordingFolder, header, options.recordMaxBytes, NowMs(), options.log, &error);
   if (!room.recorder) {
     if (options.log) options.log("room " + room.name + " not recorded: " + error);
     return;
   }
+  room.recorder->starterAddress = starter.address;
   if (options.log) options.log("recording room " + room.name + " to " + room.recorder->Path());
   // What a spectator joining now would get: the room as it stands, on the scene just loaded
   // (its objects went with the previous scene).

@@ -137,6 +137,18 @@ struct RoomServerOptions {
   // minute, each player adding its share.
   std::string recordDir;
   size_t recordMaxBytes = 16 * 1024 * 1024;
+  // The folder's budget (RecordingFolder.h): its recordings together at most recordDirMaxBytes,
+  // and recordMinFreeBytes kept free on its disk (which the accounts' database may share).
+  // Past either the oldest finished recordings are removed, and when that is not enough the
+  // recordings stop with a log line. recordFreeSpace reads the disk's free bytes (statvfs
+  // when unset).
+  uint64_t recordDirMaxBytes = uint64_t{1} << 30;
+  uint64_t recordMinFreeBytes = uint64_t{256} << 20;
+  std::function<uint64_t(const std::string& folder)> recordFreeSpace;
+  // Recordings written at once, in all and of rooms whose battle was started (its scene
+  // loaded) from one address; a room past either is not recorded, with a log line.
+  size_t recordMaxConcurrent = 32;
+  size_t recordMaxPerAddress = 2;
 
   // Room nodes (NodeDirectory.h). With a directory this server is one node of several behind
   // one lobby: it registers at Start (refused when a live node holds its address), publishes

@@ -121,8 +121,8 @@ int RunApp(const CommandLine& options, const Setup& setup) {
     if (options.guest) InstallGuestProfile(e);
     // A recording of a map this game does not have is another game's.
     if (replayLoad.recording) {
-        const auto* room = std::get_if<protocol::JoinedRoom>(&replayLoad.recording->messages.front().message);
-        if (room && !room->sceneName.empty() && !e.HasScene(room->sceneName)) {
+        const protocol::JoinedRoom* room = &replayLoad.recording->room;
+        if (!room->sceneName.empty() && !e.HasScene(room->sceneName)) {
             replayLoad.problem = mp::ReplayProblem::OtherVersion;
             replayLoad.detail = "the recorded map \"" + room->sceneName + "\" is not in this game";
             replayLoad.recording.reset();

@@ -17,6 +17,7 @@
 #include "app/App.h"
 #include "platform/multiplayer/Client.h"
 #include "platform/multiplayer/EmbeddedRoomService.h"
+#include "platform/multiplayer/ReplayClient.h"
 #include "protocol/Recording.h"
 
 namespace app {
@@ -35,7 +36,7 @@ struct NetworkOptions {
     bool spectate = false;
     // A recorded battle to watch instead of a room on a service (tanks --replay): played back
     // by a replay client as the spectator of its room.
-    std::shared_ptr<const protocol::RecordingReadResult> replay;
+    std::shared_ptr<const mp::ReplayRecording> replay;
     // A bot host's bots: when a battle is over and the room left, back into the room for the
     // next battle (the master loads the scene anew).
     bool rejoinAfterBattle = false;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "platform/multiplayer/ReplayClient.h"
 #include "protocol/MessageCodec.h"
 #include "protocol/Recording.h"
+#include "server/rooms/RecordingFolder.h"
 #include "server/rooms/RoomServer.h"
 #include "tank/ArmorController.h"
 #include "tank/ScriptedTankInput.h"
@@ -86,10 +88,14 @@ protected:
         fs::remove_all(dir);
     }
 
-    void StartServer(size_t maxBytes = 64 * 1024 * 1024) {
+    void StartServer(size_t maxBytes = 64 * 1024 * 1024,
+                     const std::function<void(rooms::RoomServerOptions&)>& configure = {}) {
         rooms::RoomServerOptions o;
         o.recordDir = dir.string();
         o.recordMaxBytes = maxBytes;
+        // The disk's free space as the test says (the real disk's is nobody's to arrange).
+        o.recordFreeSpace = [this](const std::string&) { return diskFree; };
+        if (configure) configure(o);
         o.log = [this](const std::string& line) { serverLog.push_back(line); };
         // The service runs on the test's clock, so the recording's times are the battle's.
         o.clock = [c = clock] { return static_cast<uint64_t>(c->UnixMillis()); };
@@ -175,13 +181,15 @@ protected:
 
     std::vector<fs::path> Recordings() const {
         std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (rooms::RecordingFolder::IsRecordingName(entry.path().filename().string()) && !entry.is_symlink())
+                files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         return files;
     }
 
     // A replay viewer of `recording`, on a clock of its own, in the room's spectator seat.
-    std::unique_ptr<Peer> Viewer(std::shared_ptr<const protocol::RecordingReadResult> recording) {
+    std::unique_ptr<Peer> Viewer(std::shared_ptr<const mp::ReplayRecording> recording) {
         auto viewer = MakePeer("viewer", std::make_shared<engine::ManualClock>());
         auto client = std::make_unique<mp::ReplayClient>(*viewer->engine, recording);
         client->AddCallbackTarget(&viewer->events);
@@ -195,6 +203,7 @@ protected:
     }
 
     fs::path dir;
+    uint64_t diskFree = uint64_t{1} << 40;
     std::vector<std::string> serverLog;
     Peer* master = nullptr;
     Peer* other = nullptr;
@@ -423,7 +432,7 @@ TEST_F(ReplayTest, AReplayShowsTheSidesInTheirColoursEndsOnItsResultAndSeeks) {
     ASSERT_EQ(files.size(), 1u);
     const mp::ReplayLoad load = mp::ReplayClient::Load(files[0].string(), GAME_VERSION_OF_TEST);
     ASSERT_TRUE(load.recording) << load.detail;
-    const uint32_t length = load.recording->messages.back().timeMs;
+    const uint32_t length = load.recording->lengthMs;
     // A moment after the drive and the hit, before the last round's end (its clock ran out
     // some 4 s before the recording's end: the pause after the round, the battle's end).
     const uint32_t sought = length - 5000;
@@ -571,6 +580,214 @@ TEST_F(ReplayTest, FilesOfAnotherVersionCutShortOrDamagedAreRefused) {
     // Not a file at all.
     const mp::ReplayLoad missing = mp::ReplayClient::Load((dir / "nothing-here").string(), GAME_VERSION_OF_TEST);
     EXPECT_EQ(missing.problem, mp::ReplayProblem::Unreadable);
+}
+
+// The recording folder's budget: a new recording makes room by removing the oldest finished
+// recordings (only regular files named as the service names them: nothing else in the folder,
+// no link and no file a link points at), and a recording the budget has no room left for stops
+// with a log line, what it wrote still a whole recording.
+TEST_F(ReplayTest, TheFolderBudgetRemovesTheOldestRecordingsAndTouchesNothingElse) {
+    constexpr uint64_t OLD_BYTES = 600;
+    const fs::path outside = fs::path(::testing::TempDir()) / ("kept-" + std::to_string(::getpid()) + ".tanksreplay");
+    struct Old {
+        std::string name;
+        int ageSeconds;
+    };
+    // Oldest first by time, not by name.
+    const std::vector<Old> olds = {{"battle-20240301-120000-7-0000000a.tanksreplay", 3000},
+                                   {"battle-20240101-120000-1-0000000b.tanksreplay", 2000},
+                                   {"battle-20240201-120000-3-0000000c.tanksreplay", 1000}};
+    const std::vector<std::string> strangers = {"notes.txt", "battle-backup.tanksreplay", "battle-1-0a.tanksreplay.bak",
+                                                "Battle-20200101-000000-1-00000000.tanksreplay"};
+    auto fill = [&](const fs::path& path, uint64_t bytes) {
+        std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+    };
+    for (const Old& old : olds) {
+        fill(dir / old.name, OLD_BYTES);
+        fs::last_write_time(dir / old.name, fs::file_time_type::clock::now() - std::chrono::seconds(old.ageSeconds));
+    }
+    for (const std::string& name : strangers) {
+        fill(dir / name, OLD_BYTES);
+        fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::hours(100));
+    }
+    // A link named as a recording, to a file outside the folder, older than all.
+    fill(outside, OLD_BYTES);
+    const std::string link = "battle-20000101-000000-1-00000001.tanksreplay";
+    fs::create_symlink(outside, dir / link);
+    fs::create_directory(dir / "battle-20000101-000000-2-00000002.tanksreplay");
+
+    // Room for two old recordings and a little: the oldest goes when the battle's starts.
+    constexpr uint64_t BUDGET = 2 * OLD_BYTES + 400;
+    ASSERT_NO_FATAL_FAILURE(StartServer(64 * 1024 * 1024, [&](rooms::RoomServerOptions& o) { o.recordDirMaxBytes = BUDGET; }));
+    ASSERT_NO_FATAL_FAILURE(StartBattle("budget"));
+    EXPECT_FALSE(fs::exists(dir / olds[0].name)) << "the oldest recording makes room";
+    EXPECT_TRUE(ServerLogged("removed the old recording " + olds[0].name));
+    EXPECT_TRUE(fs::exists(dir / olds[1].name));
+    EXPECT_TRUE(fs::exists(dir / olds[2].name));
+    // The battle writes on past the budget: the older ones go, then the recording stops.
+    PumpSeconds(6);
+    EXPECT_FALSE(fs::exists(dir / olds[1].name));
+    EXPECT_FALSE(fs::exists(dir / olds[2].name));
+    EXPECT_TRUE(ServerLogged("stopped (the recording folder is full"));
+    std::vector<size_t> removedAt;
+    for (const Old& old : olds)
+        removedAt.push_back(static_cast<size_t>(
+            std::find_if(serverLog.begin(), serverLog.end(),
+                         [&](const std::string& line) { return line.find("removed the old recording " + old.name) != std::string::npos; }) -
+            serverLog.begin()));
+    EXPECT_TRUE(std::is_sorted(removedAt.begin(), removedAt.end())) << "oldest first, by time";
+    FinishBattle();
+    for (const std::string& name : strangers) EXPECT_TRUE(fs::exists(dir / name)) << name << " is not a recording";
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << "a link is not the service's file";
+    EXPECT_EQ(fs::file_size(outside), OLD_BYTES) << "nor is what it points at";
+    EXPECT_TRUE(fs::is_directory(dir / "battle-20000101-000000-2-00000002.tanksreplay"));
+    fs::remove(outside);
+
+    // What the budget holds: the battle's recording, whole as far as it goes.
+    std::vector<fs::path> files = Recordings();
+    files.erase(std::remove_if(files.begin(), files.end(), [&](const fs::path& f) { return fs::is_directory(f); }),
+                files.end());
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path battle = files[0];
+    EXPECT_LE(fs::file_size(battle), BUDGET);
+    const mp::ReplayLoad load = mp::ReplayClient::Load(battle.string(), GAME_VERSION_OF_TEST);
+    EXPECT_TRUE(load.recording) << load.detail;
+}
+
+// The free-space floor of the folder's disk (which the accounts' database may share): a
+// recording stops with a log line once the disk runs low, and no new one starts while it is;
+// the battle itself goes on. With room again, the next battle is recorded.
+TEST_F(ReplayTest, AFreeSpaceFloorStopsRecordingBeforeTheDiskFills) {
+    constexpr uint64_t FLOOR = 100 * 1024 * 1024;
+    diskFree = FLOOR + 10 * 1024 * 1024;
+    ASSERT_NO_FATAL_FAILURE(StartServer(64 * 1024 * 1024, [&](rooms::RoomServerOptions& o) { o.recordMinFreeBytes = FLOOR; }));
+    ASSERT_NO_FATAL_FAILURE(StartBattle("floor"));
+    PumpSeconds(1);
+    ASSERT_TRUE(ServerLogged("recording room floor"));
+    // Something else filled the disk, past what removing recordings would give back: they stay.
+    diskFree = FLOOR - 1024 * 1024;
+    PumpSeconds(2);
+    EXPECT_TRUE(ServerLogged("stopped (the recording folder's disk has " + std::to_string(FLOOR - 1024 * 1024) +
+                             " bytes free, and " + std::to_string(FLOOR) + " are kept free)"));
+    const std::pair<int, int> live = FinishBattle();
+    EXPECT_EQ(live.first, 2) << "the battle went on unrecorded";
+    ASSERT_EQ(Recordings().size(), 1u);
+    EXPECT_TRUE(mp::ReplayClient::Load(Recordings()[0].string(), GAME_VERSION_OF_TEST).recording);
+
+    // A new battle while the disk is low: not recorded, and said so.
+    Peer& c = Connect("C", Team::red);
+    Peer& d = Connect("D", Team::blue);
+    ASSERT_NO_FATAL_FAILURE(MeetInRoom(c, d, "floor-2"));
+    c.client->LoadLevel(BATTLE_SCENE);
+    ASSERT_TRUE(PumpUntil([&] { return ServerLogged("room floor-2 not recorded: the recording folder's disk has"); }));
+    EXPECT_EQ(Recordings().size(), 1u);
+}
+
+// A recording of a battle held by the file alone: a header, the room, then `messages`.
+std::vector<uint8_t> CraftRecording(const std::vector<protocol::Message>& messages, size_t repeatLast = 1) {
+    protocol::RecordingHeader header;
+    header.gameVersion = GAME_VERSION_OF_TEST;
+    header.roomName = "crafted";
+    std::vector<uint8_t> out;
+    protocol::WriteRecordingHeader(header, out);
+    protocol::JoinedRoom room;
+    room.roomName = "crafted";
+    room.maxPlayers = 8;
+    room.masterActor = 1;
+    room.players = {protocol::PlayerInfo{1, "A", {{mp::TEAM_PROPERTY_KEY, protocol::Value(int32_t{0})}}, false}};
+    room.sceneName = BATTLE_SCENE;
+    room.sceneLoadId = 1;
+    std::vector<uint8_t> encoded;
+    EXPECT_TRUE(protocol::Encode(room, encoded));
+    protocol::WriteRecord(0, true, encoded, out);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_TRUE(protocol::Encode(messages[i], encoded));
+        const size_t times = i + 1 == messages.size() ? repeatLast : 1;
+        for (size_t n = 0; n < times; ++n) protocol::WriteRecord(100, true, encoded, out);
+    }
+    return out;
+}
+
+// A file of millions of one-byte messages opens through a buffer of a fixed size, whatever
+// its length; a file past the largest recording is refused with its size.
+TEST_F(ReplayTest, MillionsOfTinyMessagesOpenInAFixedBufferAndAnOversizedFileIsRefused) {
+    constexpr size_t TINY = 2'000'000;
+    const std::vector<uint8_t> bytes = CraftRecording({protocol::LeftRoom{}}, TINY);
+    const fs::path file = dir / "tiny.tanksreplay";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    const mp::ReplayLoad load = mp::ReplayClient::Load(file.string(), GAME_VERSION_OF_TEST);
+    ASSERT_TRUE(load.recording) << load.detail;
+    EXPECT_EQ(load.recording->messages, TINY + 1);
+    EXPECT_TRUE(load.recording->bytes == nullptr) << "the file is read again when it plays, not kept";
+    // Read as the playback reads it: one buffer, a record at a time.
+    auto source = load.recording->Open();
+    ASSERT_TRUE(source);
+    protocol::RecordingReader reader(*source);
+    ASSERT_TRUE(reader.ReadHeader());
+    protocol::RecordedMessage m;
+    size_t read = 0;
+    size_t mostBuffered = 0;
+    while (reader.Next(m)) {
+        ++read;
+        mostBuffered = std::max(mostBuffered, reader.BufferedBytes());
+    }
+    EXPECT_EQ(read, TINY + 1);
+    EXPECT_EQ(mostBuffered, protocol::RecordingReader::BUFFER_BYTES);
+    ASSERT_TRUE(reader.Rewind());
+    ASSERT_TRUE(reader.Next(m));
+    EXPECT_TRUE(std::holds_alternative<protocol::JoinedRoom>(m.message)) << "a rewind starts from the room again";
+
+    // One byte past the largest recording.
+    fs::resize_file(file, protocol::MAX_RECORDING_BYTES + 1);
+    const mp::ReplayLoad tooLarge = mp::ReplayClient::Load(file.string(), GAME_VERSION_OF_TEST);
+    EXPECT_FALSE(tooLarge.recording);
+    EXPECT_EQ(tooLarge.problem, mp::ReplayProblem::Damaged);
+    EXPECT_NE(tooLarge.detail.find("larger than any recording (" + std::to_string(protocol::MAX_RECORDING_BYTES)),
+              std::string::npos)
+        << tooLarge.detail;
+}
+
+// A file with 5,000 tanks at once plays with the live room's cap of 512 objects: the rest are
+// left out (with a log line), a destroyed one makes room for the next; a frame gets at most
+// its share of the messages.
+TEST_F(ReplayTest, AReplayHoldsTheLiveRoomsObjectCap) {
+    constexpr int32_t SPAWNS = 5000;
+    std::vector<protocol::Message> messages;
+    for (int32_t n = 0; n < SPAWNS; ++n) {
+        protocol::ObjectInstantiated made;
+        made.owner = 1;
+        made.viewId = 1000 + n + 1;
+        made.templateName = "T-50";
+        made.position = {static_cast<float>(n % 70), static_cast<float>(n / 70), 0, 0};
+        made.rotation = {0, 0, 0, 1};
+        messages.push_back(made);
+    }
+    messages.push_back(protocol::ObjectDestroyed{1, 1001});
+    protocol::ObjectInstantiated late;
+    late.owner = 1;
+    late.viewId = 9999;
+    late.templateName = "T-50";
+    late.rotation = {0, 0, 0, 1};
+    messages.push_back(late);
+    const mp::ReplayLoad load = mp::ReplayClient::Parse(CraftRecording(messages), GAME_VERSION_OF_TEST);
+    ASSERT_TRUE(load.recording) << load.detail;
+
+    engine::LogCapture log;
+    std::unique_ptr<Peer> viewer = Viewer(load.recording);
+    auto* replay = static_cast<mp::ReplayClient*>(viewer->client.get());
+    viewer->engine->RunFrame(1.0f);  // every message is due
+    EXPECT_LE(replay->Delivered(), mp::ReplayClient::MAX_MESSAGES_PER_FRAME);
+    for (int i = 0; i < 10 && !replay->Finished(); ++i) viewer->engine->RunFrame(DT);
+    ASSERT_TRUE(replay->Finished());
+    EXPECT_EQ(replay->LiveObjects(), mp::ReplayClient::MAX_OBJECTS);
+    EXPECT_EQ(replay->SkippedObjects(), static_cast<size_t>(SPAWNS) - mp::ReplayClient::MAX_OBJECTS);
+    const size_t tanks = viewer->engine->scene().FindObjectsOfType<TankController>().size();
+    EXPECT_LE(tanks, mp::ReplayClient::MAX_OBJECTS);
+    const std::string& text = log.Text();
+    const size_t said = text.find("objects at once");
+    EXPECT_NE(said, std::string::npos) << "left out with a log line";
+    EXPECT_EQ(text.find("objects at once", said + 1), std::string::npos) << "once, not a line an object";
 }
 
 }  // namespace

@@ -2,19 +2,56 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "platform/engine/Log.h"
 
 namespace mp {
 
-ReplayLoad ReplayClient::Parse(std::span<const uint8_t> bytes, const std::string& gameVersion) {
+namespace {
+
+class FileSource : public protocol::RecordingSource {
+ public:
+  explicit FileSource(std::FILE* file) : file_(file) {}
+  ~FileSource() override { std::fclose(file_); }
+  size_t Read(uint8_t* into, size_t most) override { return std::fread(into, 1, most, file_); }
+  bool SeekTo(size_t offset) override {
+    std::clearerr(file_);
+    return ::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+  }
+  bool Failed() const override { return std::ferror(file_) != 0; }
+
+ private:
+  std::FILE* file_;
+};
+
+// Reads the whole recording once, one record at a time: refused unless every record is sound,
+// it is of gameVersion and it begins with its room.
+ReplayLoad Check(std::shared_ptr<ReplayRecording> recording, const std::string& gameVersion) {
   ReplayLoad load;
-  auto result = std::make_shared<protocol::RecordingReadResult>(protocol::ReadRecording(bytes));
+  std::unique_ptr<protocol::RecordingSource> source = recording->Open();
+  if (!source) return ReplayLoad{nullptr, ReplayProblem::Unreadable, "cannot open " + recording->path};
+  protocol::RecordingReader reader(*source);
+  protocol::RecordedMessage message;
+  bool first = true;
+  if (reader.ReadHeader()) {
+    recording->header = reader.Header();
+    while (reader.Next(message)) {
+      if (first) {
+        // A playback begins with the room: anything else is not a battle recorded by a room service.
+        const auto* room = std::get_if<protocol::JoinedRoom>(&message.message);
+        if (!room) return ReplayLoad{nullptr, ReplayProblem::Damaged, "the recording does not begin with its room"};
+        recording->room = *room;
+        first = false;
+      }
+      recording->lengthMs = message.timeMs;
+    }
+    recording->messages = reader.RecordsRead();
+  }
   using protocol::RecordingError;
-  switch (result->error) {
+  switch (reader.Error()) {
     case RecordingError::None: break;
     case RecordingError::NotARecording: load.problem = ReplayProblem::NotARecording; break;
     case RecordingError::OtherFormat: load.problem = ReplayProblem::OtherVersion; break;
@@ -23,45 +60,96 @@ ReplayLoad ReplayClient::Parse(std::span<const uint8_t> bytes, const std::string
     case RecordingError::Corrupt: load.problem = ReplayProblem::Damaged; break;
   }
   if (load.problem != ReplayProblem::None) {
-    load.detail = std::string(protocol::RecordingErrorName(result->error)) + " at byte " +
-                  std::to_string(result->errorOffset) + (result->detail.empty() ? "" : ": " + result->detail);
+    load.detail = std::string(protocol::RecordingErrorName(reader.Error())) + " at byte " +
+                  std::to_string(reader.ErrorOffset()) + (reader.Detail().empty() ? "" : ": " + reader.Detail());
     return load;
   }
-  if (result->header.gameVersion != gameVersion) {
+  if (recording->header.gameVersion != gameVersion) {
     load.problem = ReplayProblem::OtherVersion;
-    load.detail = "a battle of game version " + result->header.gameVersion + ", this is version " + gameVersion;
+    load.detail = "a battle of game version " + recording->header.gameVersion + ", this is version " + gameVersion;
     return load;
   }
-  // A playback begins with the room: anything else is not a battle recorded by a room service.
-  if (result->messages.empty() || !std::holds_alternative<protocol::JoinedRoom>(result->messages.front().message)) {
-    load.problem = ReplayProblem::Damaged;
-    load.detail = "the recording does not begin with its room";
-    return load;
-  }
-  load.recording = std::move(result);
+  if (first) return ReplayLoad{nullptr, ReplayProblem::Damaged, "the recording does not begin with its room"};
+  load.recording = std::move(recording);
   return load;
 }
 
+}  // namespace
+
+std::unique_ptr<protocol::RecordingSource> ReplayRecording::Open() const {
+  if (path.empty()) return protocol::MemoryRecordingSource(bytes ? std::span<const uint8_t>(*bytes) : std::span<const uint8_t>());
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return nullptr;
+  return std::make_unique<FileSource>(file);
+}
+
+ReplayLoad ReplayClient::Parse(std::span<const uint8_t> bytes, const std::string& gameVersion) {
+  if (bytes.size() > protocol::MAX_RECORDING_BYTES)
+    return ReplayLoad{nullptr, ReplayProblem::Damaged,
+                      "larger than any recording (" + std::to_string(protocol::MAX_RECORDING_BYTES) + " bytes)"};
+  auto recording = std::make_shared<ReplayRecording>();
+  recording->bytes = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+  return Check(std::move(recording), gameVersion);
+}
+
 ReplayLoad ReplayClient::Load(const std::string& path, const std::string& gameVersion) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ReplayLoad{nullptr, ReplayProblem::Unreadable, "cannot open " + path};
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0);
-  if (size < 0) return ReplayLoad{nullptr, ReplayProblem::Unreadable, "cannot read " + path};
-  if (static_cast<uint64_t>(size) > protocol::MAX_RECORDING_BYTES)
-    return ReplayLoad{nullptr, ReplayProblem::Damaged, path + " is larger than any recording"};
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-    return ReplayLoad{nullptr, ReplayProblem::Unreadable, "cannot read " + path};
-  ReplayLoad load = Parse(bytes, gameVersion);
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return ReplayLoad{nullptr, ReplayProblem::Unreadable, "cannot open " + path + ": " + error.message()};
+  // The same bound a room service records to: a longer file is none of its recordings.
+  if (size > protocol::MAX_RECORDING_BYTES)
+    return ReplayLoad{nullptr, ReplayProblem::Damaged,
+                      path + " is larger than any recording (" + std::to_string(protocol::MAX_RECORDING_BYTES) +
+                          " bytes)"};
+  auto recording = std::make_shared<ReplayRecording>();
+  recording->path = path;
+  ReplayLoad load = Check(std::move(recording), gameVersion);
   if (!load.recording) load.detail = path + ": " + load.detail;
   return load;
 }
 
-ReplayClient::ReplayClient(engine::Engine& engine, std::shared_ptr<const protocol::RecordingReadResult> recording)
+ReplayClient::ReplayClient(engine::Engine& engine, std::shared_ptr<const ReplayRecording> recording)
     : Client(engine), recording_(std::move(recording)) {
-  if (!recording_) recording_ = std::make_shared<protocol::RecordingReadResult>();
+  if (!recording_) recording_ = std::make_shared<ReplayRecording>();
+}
+
+ReplayClient::~ReplayClient() = default;
+
+void ReplayClient::ReadFromStart() {
+  pending_.reset();
+  exhausted_ = false;
+  delivered_ = 0;
+  liveViews_.clear();
+  if (reader_ && reader_->Rewind()) return;
+  reader_.reset();
+  source_ = recording_->Open();
+  if (source_) {
+    reader_ = std::make_unique<protocol::RecordingReader>(*source_);
+    if (!reader_->ReadHeader()) reader_.reset();
+  }
+  if (!reader_) {
+    exhausted_ = true;
+    engine::Log::Warning("the recording " + recording_->path + " cannot be read again");
+  }
+}
+
+bool ReplayClient::Admit(const protocol::Message& message) {
+  if (const auto* made = std::get_if<protocol::ObjectInstantiated>(&message)) {
+    if (!liveViews_.count(made->viewId) && liveViews_.size() >= MAX_OBJECTS) {
+      if (skippedObjects_++ == 0)
+        engine::Log::Warning("the recording holds more than " + std::to_string(MAX_OBJECTS) +
+                             " objects at once, as no room does: the ones past them are left out");
+      return false;
+    }
+    liveViews_.insert(made->viewId);
+  } else if (const auto* gone = std::get_if<protocol::ObjectDestroyed>(&message)) {
+    liveViews_.erase(gone->viewId);
+  } else if (std::holds_alternative<protocol::SceneLoadRequested>(message) ||
+             std::holds_alternative<protocol::JoinedRoom>(message)) {
+    // A scene load ends its objects, on every client of the room.
+    liveViews_.clear();
+  }
+  return true;
 }
 
 uint32_t ReplayClient::PositionMs() const {
@@ -71,7 +159,7 @@ uint32_t ReplayClient::PositionMs() const {
 }
 
 uint32_t ReplayClient::LengthMs() const {
-  return recording_->messages.empty() ? 0 : recording_->messages.back().timeMs;
+  return recording_->lengthMs;
 }
 
 void ReplayClient::SetSpeed(float speed) {
@@ -92,14 +180,13 @@ void ReplayClient::SeekTo(uint32_t ms) {
 }
 
 void ReplayClient::Restart() {
-  const auto* room = std::get_if<protocol::JoinedRoom>(&recording_->messages.front().message);
-  if (!room) return;
+  if (recording_->messages == 0) return;
   restarting_ = true;
   ++restarts_;
   // The room and the battle stay as they are until the scene goes (this frame's end); nothing
   // more is delivered meanwhile.
   leaveRequested_ = false;
-  LoadSceneForRoom(room->sceneName);
+  LoadSceneForRoom(recording_->room.sceneName);
 }
 
 void ReplayClient::OnSceneLoaded(engine::Engine& engine, engine::Scene& scene) {
@@ -108,7 +195,7 @@ void ReplayClient::OnSceneLoaded(engine::Engine& engine, engine::Scene& scene) {
     // message, at the new scene's first frame.
     restarting_ = false;
     ForgetRoomLocally();
-    next_ = 0;
+    ReadFromStart();
     leaveRequests_ = 0;
     startTime_ = engine.time().time;
   }
@@ -146,7 +233,8 @@ bool ReplayClient::ConnectUsingSettings(const ConnectSettings& settings) {
   started_ = leaveRequested_ = restarting_ = false;
   leaveRequests_ = 0;
   seekTarget_.reset();
-  next_ = 0;
+  skippedObjects_ = 0;
+  ReadFromStart();
   SetState(ClientState::Connecting);
   Inbound welcome;
   welcome.message = protocol::Welcome{REPLAY_ACTOR, recording_->header.serviceClockAtStart};
@@ -160,7 +248,7 @@ bool ReplayClient::Transmit(const protocol::Message& message, bool) {
     started_ = true;
     startTime_ = engine().time().time;
     engine::Log::Info("playing the battle of room \"" + recording_->header.roomName + "\" back (" +
-                      std::to_string(recording_->messages.size()) + " messages, " +
+                      std::to_string(recording_->messages) + " messages, " +
                       std::to_string(LengthMs() / 1000) + " s)");
   } else if (std::holds_alternative<protocol::LeaveRoom>(message)) {
     leaveRequested_ = true;
@@ -176,11 +264,27 @@ void ReplayClient::ReceiveInto(std::deque<Inbound>& queue) {
   }
   if (!connected_ || !started_ || leaveRequested_ || restarting_) return;
   const uint32_t position = PositionMs();
-  const auto& messages = recording_->messages;
-  while (next_ < messages.size() && messages[next_].timeMs <= position) {
-    Inbound in;
-    in.message = messages[next_++].message;
-    queue.push_back(std::move(in));
+  for (size_t handed = 0; handed < MAX_MESSAGES_PER_FRAME; ++handed) {
+    if (!pending_ && !exhausted_) {
+      protocol::RecordedMessage next;
+      if (reader_ && reader_->Next(next)) {
+        pending_ = std::move(next);
+      } else {
+        exhausted_ = true;
+        // Sound when it was opened: the file changed since.
+        if (reader_ && reader_->Error() != protocol::RecordingError::None)
+          engine::Log::Warning("the recording ends early: " + std::string(protocol::RecordingErrorName(reader_->Error())) +
+                               " at byte " + std::to_string(reader_->ErrorOffset()));
+      }
+    }
+    if (!pending_ || pending_->timeMs > position) break;
+    ++delivered_;
+    if (Admit(pending_->message)) {
+      Inbound in;
+      in.message = std::move(pending_->message);
+      queue.push_back(std::move(in));
+    }
+    pending_.reset();
   }
   // The recorded service clock, at the recording's pace.
   const uint32_t clock = static_cast<uint32_t>(recording_->header.serviceClockAtStart) + position;

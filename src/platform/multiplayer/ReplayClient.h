@@ -17,12 +17,19 @@
 // is to a battle's state). Either way the host then runs frames, without showing them, until
 // the playback reaches the time (CatchUp), so the battle is there as playing through it had
 // made it. Paused stays paused, on the picture of the time sought.
+//
+// Bounded whatever the file holds: the recording is read as a stream (protocol's
+// RecordingReader), one record ahead of the playback, and read again from its start when it
+// plays over; at most MAX_MESSAGES_PER_FRAME are handed to the game a frame; and the live
+// room's object cap holds: an object past MAX_OBJECTS at once is left out, with a log line.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/multiplayer/Client.h"
 #include "protocol/Recording.h"
@@ -38,8 +45,21 @@ enum class ReplayProblem {
   Damaged,       // truncated or corrupt
 };
 
+// A recording read through once and found whole: what a playback needs before it starts. The
+// playback reads its records again from the file (or the bytes).
+struct ReplayRecording {
+  protocol::RecordingHeader header;
+  protocol::JoinedRoom room;  // its first message: the room as its battle's scene loaded
+  size_t messages = 0;
+  uint32_t lengthMs = 0;  // the last message's time
+  std::string path;       // the file; empty: `bytes`
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  // The recording's bytes from their start; null when the file cannot be opened.
+  std::unique_ptr<protocol::RecordingSource> Open() const;
+};
+
 struct ReplayLoad {
-  std::shared_ptr<const protocol::RecordingReadResult> recording;  // null when refused
+  std::shared_ptr<const ReplayRecording> recording;  // null when refused
   ReplayProblem problem = ReplayProblem::None;
   std::string detail;  // for the log: what exactly is wrong, and where
 };
@@ -51,7 +71,8 @@ class ReplayClient : public Client {
   // The same for bytes already in memory (tests, the fuzz target).
   static ReplayLoad Parse(std::span<const uint8_t> bytes, const std::string& gameVersion);
 
-  ReplayClient(engine::Engine& engine, std::shared_ptr<const protocol::RecordingReadResult> recording);
+  ReplayClient(engine::Engine& engine, std::shared_ptr<const ReplayRecording> recording);
+  ~ReplayClient() override;
 
   bool IsOffline() const override { return false; }
   bool ConnectUsingSettings(const ConnectSettings& settings) override;
@@ -62,7 +83,7 @@ class ReplayClient : public Client {
   const protocol::RecordingHeader& Header() const { return recording_->header; }
   bool Started() const { return started_; }
   // Every recorded message has been delivered.
-  bool Finished() const { return next_ >= recording_->messages.size(); }
+  bool Finished() const { return exhausted_ && !pending_; }
   // The game left the recorded room (its battle is over, or the viewer left it).
   bool LeaveRequested() const { return leaveRequested_; }
   // How often the game has left the room since the playback (re)started: the battle's own end
@@ -101,20 +122,38 @@ class ReplayClient : public Client {
   // The actor the spectator of a recording is: above every actor a room service gives out.
   static constexpr int32_t REPLAY_ACTOR = 2000001;
 
+  // A live room's cap of networked objects at once (the room service's default).
+  static constexpr size_t MAX_OBJECTS = 512;
+  // Messages handed to the game in one frame at most; the rest follow in the next ones.
+  static constexpr size_t MAX_MESSAGES_PER_FRAME = 4096;
+  // Messages handed to the game (or left out) since the playback (re)started.
+  size_t Delivered() const { return delivered_; }
+  // Networked objects of the recording alive now, and those left out past MAX_OBJECTS.
+  size_t LiveObjects() const { return liveViews_.size(); }
+  size_t SkippedObjects() const { return skippedObjects_; }
+  // What the playback holds of the file: the reader's buffer.
+  size_t BufferedBytes() const { return reader_ ? reader_->BufferedBytes() : 0; }
+
  protected:
   bool Transmit(const protocol::Message& message, bool reliable) override;
   void ReceiveInto(std::deque<Inbound>& queue) override;
   void CloseTransport(DisconnectCause cause) override;
 
  private:
-  std::shared_ptr<const protocol::RecordingReadResult> recording_;
+  std::shared_ptr<const ReplayRecording> recording_;
+  std::unique_ptr<protocol::RecordingSource> source_;
+  std::unique_ptr<protocol::RecordingReader> reader_;
+  std::optional<protocol::RecordedMessage> pending_;  // read, not yet due
+  bool exhausted_ = false;                             // the reader is at the file's end
+  size_t delivered_ = 0;
+  std::unordered_set<int32_t> liveViews_;
+  size_t skippedObjects_ = 0;
   std::deque<Inbound> notices_;
   bool connected_ = false;
   bool started_ = false;
   bool leaveRequested_ = false;
   int leaveRequests_ = 0;
   double startTime_ = 0;  // the engine's game time when playback started
-  size_t next_ = 0;       // the next record to deliver
   bool paused_ = false;
   float speed_ = 1;
   std::optional<uint32_t> seekTarget_;
@@ -123,6 +162,10 @@ class ReplayClient : public Client {
   int restarts_ = 0;
 
   void Restart();
+  // Reading from the first record again.
+  void ReadFromStart();
+  // Keeps the live room's object cap: false for a message the game is not to get.
+  bool Admit(const protocol::Message& message);
 };
 
 }  // namespace mp
