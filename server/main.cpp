@@ -130,6 +130,8 @@ void PrintHelp() {
         "                          (default: the folder of --config)\n"
         "  --ad-rewards-per-day N  advertisement rewards paid per account and day (default %d)\n"
         "  --battles-per-day N     battles paid per account and day (default %d)\n"
+        "  --min-battle-seconds N  a battle is paid only after its map was played with both\n"
+        "                          sides on it this long (default %u)\n"
         "  --check                 read the configuration, assets, files and ports as a start\n"
         "                          would, say what is wrong (exit 1) or \"configuration ok\"\n"
         "  --bots MODE             who brings bots to rooms that wait too long (the game's\n"
@@ -146,7 +148,7 @@ void PrintHelp() {
         "  --help                  this text\n\n"
         "Stop with Ctrl+C (SIGINT) or SIGTERM.\n",
         DEFAULT_ROOMS_PORT, accounts::DEFAULT_HTTP_PORT, accounts::AccountServerOptions{}.adRewardsPerDay,
-        accounts::AccountServerOptions{}.battlesPaidPerDay);
+        accounts::AccountServerOptions{}.battlesPaidPerDay, rooms::RoomServerOptions{}.minBattleMs / 1000);
 }
 
 // Only this machine reaches a service bound here.
@@ -387,6 +389,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--battles-per-day") {
             if (!ParseCount(value("--battles-per-day"), 1000, count)) return BadCount("--battles-per-day", 1000);
             accountOptions.battlesPaidPerDay = static_cast<int>(count);
+        } else if (arg == "--min-battle-seconds") {
+            if (!ParseCount(value("--min-battle-seconds"), 3600, count)) return BadCount("--min-battle-seconds", 3600);
+            roomOptions.minBattleMs = static_cast<uint32_t>(count) * 1000;
         } else if (arg == "--bots") {
             botsMode = value("--bots");
             if (botsMode != "here" && botsMode != "elsewhere" && botsMode != "off") {

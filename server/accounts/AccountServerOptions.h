@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ struct AccountServerOptions {
   // only for the service a game starts inside itself, where the player is the only one who
   // plays. A shared service pays battles only as the room service reports them.
   bool acceptClientBattleResults = false;
+  // The time in Unix milliseconds the economy's limits count by (a battle a moment ago, the
+  // UTC day's battles and advertisements): unset, the wall clock; tests drive it.
+  std::function<std::int64_t()> clock;
 
   // The key room tickets and bot credentials are signed with, shared with the room service;
   // none = POST /v1/tickets answers 503.

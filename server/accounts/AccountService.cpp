@@ -419,6 +419,8 @@ std::optional<Reply> AccountService::RefuseCaller(const std::string& name,
   return std::nullopt;
 }
 
+std::int64_t AccountService::EconomyNowMs() const { return options_.clock ? options_.clock() : NowMs(); }
+
 Reply AccountService::Operate(const std::string& name, const std::string& kind, const Rule& rule) {
   std::optional<Reply> refused;
   const auto stored = db_.ModifyLogged(
@@ -441,7 +443,7 @@ Reply AccountService::Operate(const std::string& name, const std::string& kind, 
           return std::nullopt;
         }
         if (!outcome.changed) return std::nullopt;  // answered with the stored record as it is
-        *operation = AccountStore::Operation{NowMs(), name, kind, outcome.detail};
+        *operation = AccountStore::Operation{EconomyNowMs(), name, kind, outcome.detail};
         return record.dump();
       });
   if (refused) return *refused;
@@ -493,7 +495,7 @@ Reply AccountService::ClaimHeroSteps(const std::string& name, const std::string&
 Reply AccountService::AdReward(const std::string& name, const std::string& authorization) {
   if (auto refused = RefuseCaller(name, authorization)) return *refused;
   const Json config = Config();
-  const std::int64_t now = NowMs();
+  const std::int64_t now = EconomyNowMs();
   return Operate(name, "ad-reward", [&](Json& record, const AccountStore::OperationCount& count) {
     const int today = count("ad-reward", now - now % DAY_MS);
     return economy::AdReward(record, config, today, options_.adRewardsPerDay);
@@ -524,7 +526,7 @@ Reply AccountService::ReportBattle(const std::string& name, const std::string& a
 Reply AccountService::PayBattle(const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
   if (!rules::IsValidUserName(name)) return Error(400, "bad name");
   const Json config = Config();
-  const std::int64_t now = NowMs();
+  const std::int64_t now = EconomyNowMs();
   return Operate(name, "battle", [&](Json& record, const AccountStore::OperationCount& count) {
     return economy::BattlePayout(record, config, silver, outcome, count("battle", now - economy::MIN_BATTLE_MS),
                                  count("battle", now - now % DAY_MS), options_.battlesPaidPerDay);

@@ -94,6 +94,8 @@ class AccountService {
   // Runs `rule` on the stored record of `name` in one transaction and logs it as `kind`.
   using Rule = std::function<economy::Outcome(rules::Json& record, const AccountStore::OperationCount&)>;
   Reply Operate(const std::string& name, const std::string& kind, const Rule& rule);
+  // Now by the options' clock: when operations happen and what the daily limits count.
+  std::int64_t EconomyNowMs() const;
   // The caller's name when it may change the record of `name`, else the refusal.
   std::optional<Reply> RefuseCaller(const std::string& name, const std::string& authorization) const;
 

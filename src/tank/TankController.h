@@ -165,6 +165,8 @@ public:
     int BoundedDamage(int damage) const { return std::min(damage, std::max(0, MaxHealth)); }
     // The tank named `shooter` belongs to the player `senderNick`.
     bool ShooterOwnedBy(const std::string& shooter, const std::string& senderNick) const;
+    // The player `senderNick` drives a tank of the other side than this one's.
+    bool FightsAgainst(const std::string& senderNick) const;
     void ApplyDamage(int damage, bool skip);
     void OnHpChanged(int damage);
     // `fromMaster`: the call was sent by the room's master client (others are dropped).

@@ -45,6 +45,27 @@ bool TankController::ShooterOwnedBy(const std::string& shooter, const std::strin
     return owner && !senderNick.empty() && owner->nickName == senderNick;
 }
 
+bool TankController::FightsAgainst(const std::string& senderNick) const {
+    if (!playground || senderNick.empty()) return false;
+    // A side as the battle's roster has it (a tank's own team is set only once it started).
+    auto sideOf = [this](const TankController& tank) {
+        const Team listed = playground->TeamOfPlayer(tank.nickName);
+        return listed != Team::none ? listed : tank.team;
+    };
+    const Team mine = sideOf(*this);
+    // The sender's own tank, or a tank it drives (the bots of a bot host), on the other side.
+    for (const engine::Handle<TankController>& handle : playground->tanks) {
+        const TankController* tank = handle.Get();
+        if (!tank || tank == this) continue;
+        const Team side = sideOf(*tank);
+        if (side == Team::none || side == mine) continue;
+        mp::NetworkView* view = tank->networkView();
+        const mp::Player* owner = view ? view->Owner() : nullptr;
+        if (tank->nickName == senderNick || (owner && owner->nickName == senderNick)) return true;
+    }
+    return false;
+}
+
 void TankController::RegisterHit(const std::string& src, const std::string& dst, int damage,
                                  const std::string& senderNick) {
     if (!IsMasterClient()) return;

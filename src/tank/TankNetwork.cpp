@@ -168,8 +168,18 @@ void TankController::RegisterRemoteCalls() {
                                                               SentByMaster(info));
                                           });
     view->RegisterRpc<std::string, std::string>(
-        *this, "OnTrackDestroyedRPC",
-        [this](const std::string& side, const std::string& code) { OnTrackDestroyedRPC(side, code); });
+        *this, "OnTrackDestroyedRPC", [this](const std::string& side, const std::string& code, const mp::MessageInfo& info) {
+            // A track breaks under the shell of the shooter's own client: the master takes the
+            // call from itself or from a player who drives a tank of the other side, never from
+            // a teammate, a spectator or a stranger.
+            const std::string sender = info.sender ? info.sender->nickName : std::string();
+            if (!SentByMaster(info) && !FightsAgainst(sender)) {
+                engine::Log::Warning("OnTrackDestroyedRPC of \"" + nickName + "\" dropped: sent by actor " +
+                                     std::to_string(info.senderActor) + ", neither the master nor an enemy");
+                return;
+            }
+            OnTrackDestroyedRPC(side, code);
+        });
     view->RegisterRpc<std::string, std::string>(
         *this, "SetTrackRPC", [this](const std::string& side, const std::string& code, const mp::MessageInfo& info) {
             SetTrackRPC(side, code, SentByMaster(info));

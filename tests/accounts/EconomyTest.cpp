@@ -457,5 +457,42 @@ TEST_P(EconomyServiceTest, BattleResultsArePaidOnlyByTheServiceThatTakesThemAndW
       << "another player's record";
 }
 
+
+// An account's battles are paid up to the day's limit, counted by the UTC day in the store:
+// past it a battle is refused for good (403, no later try would be paid), another account's
+// day is its own, a restart forgets nothing, and the next UTC day pays again, even a minute
+// later. A refused battle is no paid battle of the new day.
+TEST_P(EconomyServiceTest, BattlesPastTheDaysLimitArePaidAgainOnlyOnTheNextUtcDay) {
+  constexpr std::int64_t MINUTE = 60 * 1000, DAY = 24 * 60 * MINUTE;
+  const std::int64_t midnight = 20000 * DAY;  // a UTC midnight
+  auto now = std::make_shared<std::atomic<std::int64_t>>(midnight - 4 * MINUTE);
+  AccountServerOptions options = Options();
+  options.battlesPaidPerDay = 3;
+  options.clock = [now] { return now->load(); };
+  StartWith(options);
+  const std::string fighter = NewAccount("fighter");
+  const std::string neighbour = NewAccount("neighbour");
+  // Battles half a minute apart, each past the one-battle-a-moment rule.
+  auto battle = [&](const char* name) {
+    const int status = server_->PayBattle(name, 100, protocol::BattleOutcome::Won);
+    *now += MINUTE / 2;
+    return status;
+  };
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(battle("fighter"), 200) << "battle " << i;
+  EXPECT_EQ(battle("fighter"), 403) << "the fourth battle of the day";
+  EXPECT_EQ(battle("neighbour"), 200);
+  StartWith(options);
+  EXPECT_EQ(battle("fighter"), 403) << "after a restart";
+  ASSERT_LT(now->load(), midnight);
+  EXPECT_EQ(Record("fighter", fighter)["_silver"], 300);
+
+  now->store(midnight);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(battle("fighter"), 200) << "the new day's battle " << i;
+  EXPECT_EQ(battle("fighter"), 403) << "the new day's fourth battle";
+  const Answer ops = client_->Get("/v1/admin/users/fighter/operations", ADMIN_TOKEN);
+  EXPECT_EQ(ops.body["operations"].size(), 6u) << "only paid battles are operations";
+  EXPECT_EQ(Record("neighbour", neighbour)["_silver"], 100);
+}
+
 }  // namespace
 }  // namespace accounts::testing

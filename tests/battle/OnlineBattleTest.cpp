@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -346,6 +347,9 @@ TEST_F(OnlineBattleTest, ForgedDecisionsAndBadValuesFromAnotherPlayerChangeNothi
     // A loss of hit points called in, as a ram once was, and the master's answer forged.
     victimSeenByOther->networkView()->RPC("OnHpChanged", mp::RpcTarget::MasterClient, int32_t{5000});
     victimSeenByOther->networkView()->RPC("SetHpFromMaster", mp::RpcTarget::All, protocol::IntArray{1, 5000});
+    // A broken track called in for a tank of the caller's own side (no enemy's shell broke it).
+    other->playground->FindTank("B")->networkView()->RPC("OnTrackDestroyedRPC", mp::RpcTarget::MasterClient,
+                                                         std::string("l"), std::string("fl"));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     TankController* foulTank = other->playground->FindTank("B");
     foulTank->networkView()->RPC("InitFakeShell", mp::RpcTarget::Others, protocol::Vector4{nan, 0, 0, 0});
@@ -365,6 +369,7 @@ TEST_F(OnlineBattleTest, ForgedDecisionsAndBadValuesFromAnotherPlayerChangeNothi
         EXPECT_FALSE(pg->roundIsFinished) << p->nick;
         EXPECT_FLOAT_EQ(pg->roster->Find("B")->reward, 0) << p->nick;
         EXPECT_EQ(pg->FindTank("A")->Health, full) << p->nick;
+        EXPECT_FALSE(pg->FindTank("B")->tracked) << p->nick;
         EXPECT_GT(pg->timeLeft, timeLeft - 1000) << p->nick;
     }
     auto* feed = master->engine->scene().FindObjectOfType<killBarController>();
@@ -374,6 +379,7 @@ TEST_F(OnlineBattleTest, ForgedDecisionsAndBadValuesFromAnotherPlayerChangeNothi
     EXPECT_TRUE(log.Contains("not the master, dropped")) << log.Text();
     EXPECT_TRUE(log.Contains("OnHpChanged of \"A\" dropped: sent by actor")) << log.Text();
     EXPECT_TRUE(log.Contains("SetHpFromMaster dropped: not sent by the master client")) << log.Text();
+    EXPECT_TRUE(log.Contains("OnTrackDestroyedRPC of \"B\" dropped")) << log.Text();
     EXPECT_TRUE(log.Contains("the master did not ask for it")) << log.Text();
     EXPECT_TRUE(log.Contains("negative damage")) << log.Text();
     EXPECT_TRUE(log.Contains("InitFakeShell")) << log.Text();
@@ -392,6 +398,38 @@ TEST_F(OnlineBattleTest, ForgedDecisionsAndBadValuesFromAnotherPlayerChangeNothi
     // The master's own word still counts: a time-out it decides ends the round for both.
     master->playground->timeLeft = 10;
     ASSERT_TRUE(PumpUntil([&] { return other->playground->roundIsFinished; }));
+}
+
+// A track breaks under a shell of the other side: the shooter's client counts the track's
+// damage, the master breaks it on every client, whether the shell was the master's own or
+// another player's. A teammate's call to break a track is dropped.
+TEST_F(OnlineBattleTest, ATrackBreaksUnderAnEnemysShellAndNeverAtATeammatesCall) {
+    ASSERT_NO_FATAL_FAILURE(StartBattle("tracks"));
+    BattlePeer& third = JoinThird("tracks");  // "C", red as the master "A"
+    engine::LogCapture log;
+    auto everywhere = [&](const char* nick, bool TankController::*track) {
+        for (auto& p : peers)
+            if (!(p->playground->FindTank(nick)->*track)) return false;
+        return true;
+    };
+    third.playground->FindTank("A")->networkView()->RPC("OnTrackDestroyedRPC", mp::RpcTarget::MasterClient,
+                                                        std::string("l"), std::string("fl"));
+    PumpSeconds(0.5f);
+    for (auto& p : peers) EXPECT_FALSE(p->playground->FindTank("A")->tracked) << p->nick;
+    EXPECT_TRUE(log.Contains("OnTrackDestroyedRPC of \"A\" dropped")) << log.Text();
+
+    // Blue B's shell, counted on B's copy of A.
+    TankController* struckByB = other->playground->FindTank("A");
+    struckByB->DamageTrack(struckByB->MaxTrackHealth, "r", "rr");
+    EXPECT_TRUE(PumpUntil([&] { return everywhere("A", &TankController::rTrackTracked); }));
+    // The master's own shell on B.
+    TankController* struckByA = master->playground->FindTank("B");
+    struckByA->DamageTrack(struckByA->MaxTrackHealth, "l", "rl");
+    EXPECT_TRUE(PumpUntil([&] { return everywhere("B", &TankController::lTrackTracked); }));
+    for (auto& p : peers) {
+        EXPECT_FALSE(p->playground->FindTank("A")->lTrackTracked) << p->nick;
+        EXPECT_FALSE(p->playground->FindTank("C")->tracked) << p->nick;
+    }
 }
 
 // The master leaves in the middle of a round: the room's next master carries the round on
@@ -550,6 +588,85 @@ TEST_F(OnlineBattleTest, TheBattleIsPaidOnceToEachPlayerThroughTheRoomService) {
     PumpSeconds(0.5f);
     EXPECT_EQ(reports, 2);
     EXPECT_EQ(stored("A", "_silver"), silverBefore + 300);
+    server->Stop();
+    accountsServer.Stop();
+}
+
+// A payout the accounts service cannot take yet (the player had a battle paid a moment ago:
+// 429) waits in the room service and is tried again further apart until it is taken, once. A
+// payout it refuses by its rules (the player's battles of the day are paid: 403) is final:
+// logged, never tried again, nothing paid.
+TEST_F(OnlineBattleTest, APayoutRefusedForNowIsPaidOnceLaterAndOneRefusedForGoodIsNeverTriedAgain) {
+    accounts::testing::TempDir dir;
+    accounts::AccountServerOptions accountOptions = accounts::testing::FastOptions(dir.Path());
+    accountOptions.battlesPaidPerDay = 2;
+    accountOptions.clock = [clock = clock] { return clock->UnixMillis(); };
+    accounts::AccountServer accountsServer(accountOptions);
+    std::string error;
+    ASSERT_TRUE(accountsServer.Start(&error)) << error;
+    accounts::testing::Client admin(accountsServer.Port());
+    for (const char* name : {"A", "B"}) ASSERT_EQ(admin.Signup(name, "secret-pw").status, 201) << name;
+    auto stored = [&](const char* name, const char* key) {
+        return admin.Get(std::string("/v1/admin/users/") + name, accounts::testing::ADMIN_TOKEN).body.value(key, -1);
+    };
+    auto battlesPaid = [&](const char* name) {
+        return admin.Get(std::string("/v1/admin/users/") + name + "/operations", accounts::testing::ADMIN_TOKEN)
+            .body["operations"].size();
+    };
+    // B's two battles of the day, half a minute apart, are paid before this one; A's one is
+    // paid just before this battle ends.
+    ASSERT_EQ(accountsServer.PayBattle("B", 10, protocol::BattleOutcome::Won), 200);
+    clock->Advance(30000);
+    ASSERT_EQ(accountsServer.PayBattle("B", 10, protocol::BattleOutcome::Won), 200);
+    clock->Advance(30000);
+    ASSERT_EQ(accountsServer.PayBattle("A", 1000, protocol::BattleOutcome::Won), 200);
+    const int silverOfA = stored("A", "_silver"), silverOfB = stored("B", "_silver");
+
+    server->Stop();
+    rooms::RoomServerOptions roomOptions = PayingRoomService();
+    std::map<std::string, std::vector<int>> answers;
+    roomOptions.payBattle = [&](const std::string& name, std::int64_t silver, protocol::BattleOutcome outcome) {
+        const int status = accountsServer.PayBattle(name, silver, outcome);
+        answers[name].push_back(status);
+        return status;
+    };
+    std::vector<std::string> roomLog;
+    roomOptions.log = [&](const std::string& line) { roomLog.push_back(line); };
+    auto logged = [&](const std::string& text) {
+        return std::any_of(roomLog.begin(), roomLog.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    server = std::make_unique<rooms::RoomServer>(roomOptions);
+    ASSERT_TRUE(server->Start(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartBattle("retried"));
+    ASSERT_TRUE(master->client->SendRaw(protocol::LoadScene{BATTLE_SCENE}));
+    master->playground->roster->Find("A")->reward = 100;
+    master->playground->roster->Find("B")->reward = 40;
+    master->client->SetRoomProperties({{Playground::RED_SCORE_KEY, protocol::Value(int32_t{2})},
+                                       {Playground::BLUE_SCORE_KEY, protocol::Value(int32_t{1})},
+                                       {Playground::ROUNDS_PLAYED_KEY, protocol::Value(int32_t{4})}});
+    ASSERT_TRUE(PumpUntil([&] { return Score(*other, "r") == 2; }));
+    PumpSeconds(PAID_BATTLE_SECONDS);
+    master->playground->timeLeft = 10;
+    ASSERT_TRUE(PumpUntil([&] { return answers["A"].size() == 1 && answers["B"].size() == 1; }, 8));
+    EXPECT_EQ(answers["A"], std::vector<int>{429});
+    EXPECT_EQ(answers["B"], std::vector<int>{403});
+    EXPECT_EQ(stored("A", "_silver"), silverOfA) << "not paid yet";
+
+    // Past the accounts service's moment between two battles, the kept payout is taken; the
+    // one refused for good is not asked again.
+    ASSERT_TRUE(PumpUntil([&] { return answers["A"].back() == 200; }, 40));
+    PumpSeconds(70);
+    EXPECT_EQ(answers["A"].back(), 200);
+    EXPECT_EQ(std::count(answers["A"].begin(), answers["A"].end(), 200), 1) << "taken once";
+    EXPECT_TRUE(std::all_of(answers["A"].begin(), answers["A"].end() - 1, [](int s) { return s == 429; }));
+    EXPECT_EQ(stored("A", "_silver"), silverOfA + 300);
+    EXPECT_EQ(battlesPaid("A"), 2u);
+    EXPECT_EQ(answers["B"], std::vector<int>{403});
+    EXPECT_EQ(stored("B", "_silver"), silverOfB);
+    EXPECT_EQ(battlesPaid("B"), 2u);
+    EXPECT_TRUE(logged("battle pay of B (40 silver) refused by the accounts service (403): not paid"));
+    EXPECT_TRUE(logged("battle pay of A (300 silver) not taken (429): kept, next try in 1000 ms"));
+    EXPECT_TRUE(logged("battle pay of A (300 silver) taken at attempt"));
     server->Stop();
     accountsServer.Stop();
 }
