@@ -247,17 +247,9 @@ void AccountDatabase::AddNameSkeletons(const Log& log) {
         Statement s = c.Prepare("SELECT name FROM credentials ORDER BY name");
         while (s.Step()) names.push_back(s.Text(0));
       }
-      std::unordered_map<std::string, std::string> holders;
-      for (const std::string& name : names) {
-        const auto skeleton = NameSkeleton(name);
-        if (!skeleton) continue;
-        const auto [held, fresh] = holders.emplace(*skeleton, name);
-        if (!fresh) {
-          if (log) log("warning: account " + name + " looks like " + held->second);
-          continue;
-        }
+      for (const auto& [name, skeleton] : SkeletonsOfExistingNames(names, log)) {
         c.Prepare("UPDATE credentials SET name_skeleton = ?1 WHERE name = ?2")
-            .Bind(1, *skeleton)
+            .Bind(1, skeleton)
             .Bind(2, name)
             .Run();
         ++filled;

@@ -199,18 +199,12 @@ static void AddNameSkeletons(pqxx::work& tx, const AccountStore::Log& log) {
       "AND attname = 'name_skeleton' AND NOT attisdropped").empty();
   if (hasColumn) return;
   tx.exec("ALTER TABLE credentials ADD COLUMN name_skeleton text UNIQUE");
-  std::unordered_map<std::string, std::string> holders;
+  std::vector<std::string> names;
+  for (const auto& row : tx.exec("SELECT name FROM credentials ORDER BY name"))
+    names.push_back(row[0].as<std::string>());
   std::size_t filled = 0;
-  for (const auto& row : tx.exec("SELECT name FROM credentials ORDER BY name")) {
-    const std::string name = row[0].as<std::string>();
-    const auto skeleton = NameSkeleton(name);
-    if (!skeleton) continue;
-    const auto [held, fresh] = holders.emplace(*skeleton, name);
-    if (!fresh) {
-      if (log) log("warning: account " + name + " looks like " + held->second);
-      continue;
-    }
-    tx.exec_params("UPDATE credentials SET name_skeleton = $1 WHERE name = $2", *skeleton, name);
+  for (const auto& [name, skeleton] : SkeletonsOfExistingNames(names, log)) {
+    tx.exec_params("UPDATE credentials SET name_skeleton = $1 WHERE name = $2", skeleton, name);
     ++filled;
   }
   if (log) log("database: added name skeletons to " + std::to_string(filled) + " accounts");

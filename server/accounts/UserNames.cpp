@@ -1,5 +1,7 @@
 #include "server/accounts/UserNames.h"
 
+#include <unordered_map>
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -129,6 +131,23 @@ bool HasInvisibleCharacters(std::string_view name) {
     if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return true;
   }
   return false;
+}
+
+std::vector<std::pair<std::string, std::string>> SkeletonsOfExistingNames(
+    const std::vector<std::string>& names, const std::function<void(const std::string&)>& log) {
+  std::vector<std::pair<std::string, std::string>> held;
+  std::unordered_map<std::string, std::string> holders;
+  for (const std::string& name : names) {
+    const auto skeleton = NameSkeleton(name);
+    if (!skeleton) continue;
+    const auto [holder, fresh] = holders.emplace(*skeleton, name);
+    if (!fresh) {
+      if (log) log("warning: account " + name + " looks like " + holder->second);
+      continue;
+    }
+    held.emplace_back(name, *skeleton);
+  }
+  return held;
 }
 
 }  // namespace accounts

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace accounts {
 
@@ -32,5 +35,11 @@ std::optional<std::string> NameSkeleton(std::string_view name);
 // Cyrillic letter in it). Digits, spaces and the usual separators belong to every script;
 // scripts written together (Japanese kana with Han) count as one.
 bool MixesScripts(std::string_view name);
+
+// The skeletons a store gives its accounts from before skeletons, as (name, skeleton) pairs:
+// of names that look alike only the first in the order given holds the skeleton (the unique
+// index allows one), and each later one is logged; all keep logging in under their names.
+std::vector<std::pair<std::string, std::string>> SkeletonsOfExistingNames(
+    const std::vector<std::string>& names, const std::function<void(const std::string&)>& log);
 
 }  // namespace accounts
