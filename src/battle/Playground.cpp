@@ -509,7 +509,7 @@ void Playground::OnLeftRoom() {
         TeamRoster::Last(engine()).reset();
         // The battle screen stays and goes back into the seat itself (a game closed meanwhile
         // finds the record and goes back from its menu).
-        if (lost && !lost->IsOffline()) return StartReconnecting();
+        if (lost && !lost->IsOffline()) return StartReconnecting(*record);
     } else if (sentAway) {
         RejoinRecord::Clear(engine());
     }

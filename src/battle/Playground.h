@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/rx/DisposableGroup.h"
 #include "protocol/Value.h"
 #include "net/NetworkHub.h"
+#include "net/RejoinRecord.h"
 #include "tank/Battlefield.h"
 #include "tank/TankTypes.h"
 
@@ -194,13 +196,14 @@ private:
     // seat. The seat's hold running out, or its room refusing, ends the battle here: the menu
     // says why.
     void KeepLink(int64_t now);
-    void StartReconnecting();
+    void StartReconnecting(const RejoinRecord& seat);
     void GiveUpBattle(const char* why);
     void ShowLinkText(const std::string& text);
     // The tanks still on the map once the room is gone (no longer networked, so each would
     // count as this player's own): no input, no shot, no physics.
     void FreezeTanks();
     bool reconnecting_ = false;
+    std::optional<RejoinRecord> heldSeat_;  // the seat gone back into, from the drop on
     int reconnectAttempts_ = 0;
     double nextReconnectAt_ = 0;
     bool seatAsked_ = false;

@@ -44,12 +44,11 @@ void Playground::KeepLink(int64_t now) {
         return;
     }
     // The seat is held for a while after the drop; past that there is nothing to go back to.
-    const std::optional<RejoinRecord> record = RejoinRecord::Load(engine());
-    if (!c || !record) return GiveUpBattle(link_loss::BATTLE_LOST_TEXT);
+    const std::optional<RejoinRecord>& record = heldSeat_;
+    if (!c || !record || !record->Valid(engine().UnixMillis())) return GiveUpBattle(link_loss::BATTLE_LOST_TEXT);
     if (c->State() == mp::ClientState::Disconnected && time().time >= nextReconnectAt_) {
         ++reconnectAttempts_;
-        nextReconnectAt_ = time().time + std::max(MIN_RECONNECT_PAUSE_SECONDS,
-                                                  static_cast<double>(link_loss::RetryDelaySeconds(reconnectAttempts_ + 1)));
+        nextReconnectAt_ = time().time + link_loss::PauseAfterAttempts(reconnectAttempts_, MIN_RECONNECT_PAUSE_SECONDS);
         seatAsked_ = false;
         engine::Log::Info("reconnecting to the room service, attempt " + std::to_string(reconnectAttempts_));
         c->Reconnect();
@@ -78,9 +77,11 @@ void Playground::FreezeTanks() {
     }
 }
 
-void Playground::StartReconnecting() {
+void Playground::StartReconnecting(const RejoinRecord& seat) {
     engine::Log::Info("the link to the room service dropped in the battle: going back into the seat");
     reconnecting_ = true;
+    // The seat as the battle last recorded it: nothing refreshes the record while the link is down.
+    heldSeat_ = seat;
     reconnectAttempts_ = 0;
     nextReconnectAt_ = time().time;
     seatAsked_ = false;

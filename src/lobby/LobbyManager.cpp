@@ -268,7 +268,7 @@ void LobbyManager::RejoinStep() {
     if (rejoinSent_) return;
     if (c && c->State() == mp::ClientState::Disconnected && time().time >= rejoinRetryAt_) {
         ++rejoinAttempts_;
-        rejoinRetryAt_ = time().time + std::max(REJOIN_RETRY_SECONDS, static_cast<double>(link_loss::RetryDelaySeconds(rejoinAttempts_ + 1)));
+        rejoinRetryAt_ = time().time + link_loss::PauseAfterAttempts(rejoinAttempts_, REJOIN_RETRY_SECONDS);
         c->ConnectUsingSettings(LobbyConnectSettings());
         // The first attempt is the way back; from the second on the service is away.
         if (rejoinAttempts_ > 1 && connectionStateText) connectionStateText->text = link_loss::Text(rejoinAttempts_);
@@ -290,7 +290,7 @@ void LobbyManager::SeatCheckStep() {
         seatAsked_ = false;
         if (time().time < seatCheckAt_) return;
         ++seatCheckAttempts_;
-        seatCheckAt_ = time().time + std::max(REJOIN_RETRY_SECONDS, static_cast<double>(link_loss::RetryDelaySeconds(seatCheckAttempts_ + 1)));
+        seatCheckAt_ = time().time + link_loss::PauseAfterAttempts(seatCheckAttempts_, REJOIN_RETRY_SECONDS);
         c->ConnectUsingSettings(LobbyConnectSettings());
         return;
     }
@@ -379,9 +379,7 @@ void LobbyManager::OnMainButtonClicked() {
         if (rejoinOffer_) ForgetOffer();
         if (shopButton) shopButton->SetActive(false);
         searchStartedAt = time().time;
-        connectAttempts_ = 0;
-        linkLost_ = false;
-        nextConnectAt_ = 0;
+        ForgetLinkLoss();
         StartSearch();
     }
 }
@@ -416,15 +414,19 @@ void LobbyManager::RefusedForAddress() {
     Dialogs::Of(engine()).ShowMessage(ADDRESS_LIMIT_TEXT);
 }
 
+void LobbyManager::ForgetLinkLoss() {
+    connectAttempts_ = 0;
+    linkLost_ = false;
+    nextConnectAt_ = 0;
+}
+
 void LobbyManager::CancelSearch() {
     if (levelLoading) return;
     connectedToMaster = false;
     if (mp::Client* c = client()) c->Disconnect();
     StopRoutines();
     ++teamGeneration_;
-    connectAttempts_ = 0;
-    linkLost_ = false;
-    nextConnectAt_ = 0;
+    ForgetLinkLoss();
     ShowSearchState(0);
     if (startButton) startButton->text = SEARCH_BUTTON_TEXT;
     searching = false;

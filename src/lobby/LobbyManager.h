@@ -183,6 +183,8 @@ private:
     void ConnectStep(uint64_t generation, int attempt);
     // The link to the room service ended: a search running connects again by itself.
     void OnLinkDropped(mp::DisconnectCause cause);
+    // A new or cancelled search starts with no lost link behind it: no attempts, no pause.
+    void ForgetLinkLoss();
     // The service refused the connection for its address's limits: connecting again at once
     // would only be refused again, so the search stops and the player is told why.
     void RefusedForAddress();

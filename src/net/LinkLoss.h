@@ -35,6 +35,12 @@ inline float RetryDelaySeconds(int attempt) {
     return std::min(MAX_RETRY_SECONDS, static_cast<float>(1 << std::min(attempt - 2, 8)));
 }
 
+// The pause after `made` attempts before the next one, never under `atLeast` seconds (a
+// connection attempt itself takes a while to fail).
+inline double PauseAfterAttempts(int made, double atLeast) {
+    return std::max(atLeast, static_cast<double>(RetryDelaySeconds(made + 1)));
+}
+
 // A message for the next main menu (why a battle ended early): kept by the engine across the
 // scene load, shown and cleared by the menu.
 struct MenuNotice {
