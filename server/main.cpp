@@ -153,7 +153,7 @@ void PrintHelp() {
 
 // Only this machine reaches a service bound here.
 bool IsLoopbackBind(const std::string& bind) {
-    return bind.rfind("127.", 0) == 0 || bind == "localhost" || bind == "::1";
+    return bind == "localhost" || accounts::IsLoopbackAddress(bind);
 }
 
 // --check: what start-up would read, read without starting; every problem on its own line.

@@ -71,10 +71,6 @@ const char* MethodLabel(const std::string& method) {
   return "other";
 }
 
-bool IsLoopback(const std::string& address) {
-  return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
-}
-
 std::array<unsigned char, crypto_generichash_BYTES> Digest(std::string_view text) {
   std::array<unsigned char, crypto_generichash_BYTES> out{};
   crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
@@ -234,7 +230,7 @@ void AccountServer::Impl::CountOutcome(std::string_view operation, int status) {
 }
 
 bool MayScrapeMetrics(const std::string& remoteAddress, const std::string& authorization, const std::string& token) {
-  if (IsLoopback(remoteAddress)) return true;
+  if (IsLoopbackAddress(remoteAddress)) return true;
   constexpr std::string_view BEARER = "Bearer ";
   if (token.empty() || authorization.rfind(BEARER, 0) != 0) return false;
   // Digests of equal length: the comparison's time says nothing about the token.

@@ -49,4 +49,8 @@ std::string ClientAddress(const std::string& peer, const std::vector<std::string
   return peer;
 }
 
+bool IsLoopbackAddress(const std::string& address) {
+  return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
 }  // namespace accounts
